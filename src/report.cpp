@@ -1,0 +1,51 @@
+#include "report.h"
+
+#include <ostream>
+
+state_total_list state_totals(const production_table& table)
+{
+    state_total_list totals{};
+    for (int state = 0; state < state_count; ++state) {
+        double total = 0.0;
+        for (const year_figures& year : table) {
+            total += year[state];
+        }
+        totals[state] = total;
+    }
+    return totals;
+}
+
+void write_table_listing(const production_table& table, std::ostream& out)
+{
+    for (const year_figures& year : table) {
+        for (const double figure : year) {
+            out << figure << '\t';
+        }
+        out << std::endl;
+    }
+}
+
+void write_year_totals(const production_table& table, std::ostream& out)
+{
+    out << "------ mizane tolid gandom keshvar dar har sal ---" << std::endl;
+    for (int year = 0; year < year_count; ++year) {
+        double total = 0.0;
+        for (const double figure : table[year]) {
+            total += figure;
+        }
+        out << std::endl;
+        out << "product of year" << '\t' << year + 1 << "  : " << total << std::endl;
+    }
+}
+
+void write_state_totals(const production_table& table, std::ostream& out)
+{
+    out << std::endl;
+    out << "------ total product of each state ---" << std::endl;
+    const state_total_list totals = state_totals(table);
+    for (int state = 0; state < state_count; ++state) {
+        out << std::endl;
+        out << std::endl;
+        out << " total product of state" << '\t' << state + 1 << "  : " << totals[state] << std::endl;
+    }
+}

@@ -1,0 +1,29 @@
+#ifndef REPORT_H
+#define REPORT_H
+
+#include <array>
+#include <iosfwd>
+
+#include "production_table.h"
+
+// The total of each state over all years, state index 0 first.
+using state_total_list = std::array<double, state_count>;
+
+// Sums each state's figures one at a time in year order, starting from 0.0.
+// Every part of the report that shows or ranks state totals uses these
+// values, so they agree to the last bit.
+state_total_list state_totals(const production_table& table);
+
+// The report's sections, in the order the report writes them. Each writes to
+// `out` with the stream's default number formatting and ends its last line.
+
+// The table as entered: one line per year, each figure followed by a tab.
+void write_table_listing(const production_table& table, std::ostream& out);
+
+// A heading, then each year's total over all states, numbered from 1.
+void write_year_totals(const production_table& table, std::ostream& out);
+
+// A heading, then each state's total over all years, numbered from 1.
+void write_state_totals(const production_table& table, std::ostream& out);
+
+#endif

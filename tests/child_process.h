@@ -1,0 +1,25 @@
+#ifndef CHILD_PROCESS_H
+#define CHILD_PROCESS_H
+
+#include <string>
+
+// How a run of the built program ended and what it wrote.
+struct program_run {
+    bool exited = false;  // false: ended by a signal
+    int status = -1;      // exit status, or the signal's number
+    std::string out;
+    std::string err;
+};
+
+// Runs the program in a new session, so it has no controlling terminal,
+// with standard input read from the file at `input_path`. Standard output
+// goes to `output_path` when given, else it is captured like standard error.
+program_run run_program_on_file(const std::string& input_path, const char* output_path = nullptr);
+
+// The same, with standard input holding exactly `input`.
+program_run run_program_on_text(const std::string& input);
+
+// The whole content of a file.
+std::string read_file(const std::string& path);
+
+#endif

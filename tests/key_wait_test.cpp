@@ -1,0 +1,192 @@
+// Runs the program in a pseudo-terminal, as a user at a console would, to
+// check the closing key wait: it comes after all output, blocks, does not
+// echo, ends on one key, and leaves the terminal as it found it.
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+const std::string fixtures = FIXTURE_DIR;
+
+bool same_settings(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// What arrives on `fd` within `wait`, stopping early once `enough` bytes are in.
+std::string read_for(int fd, milliseconds wait, std::size_t enough = std::string::npos)
+{
+    std::string text;
+    const auto deadline = steady_clock::now() + wait;
+    while (text.size() < enough) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        char buffer[4096];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+// The report as a terminal shows it: every newline sent as CR LF.
+std::string as_on_terminal(const std::string& text)
+{
+    std::string shown;
+    for (const char c : text) {
+        shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    return shown;
+}
+
+// Waits up to `wait` for `done` to hold.
+template <typename Condition>
+bool eventually(Condition done, milliseconds wait)
+{
+    const auto deadline = steady_clock::now() + wait;
+    while (!done()) {
+        if (steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
+}
+
+struct key_case {
+    const char* name;
+    std::string typed_ahead;  // typed while the report is still being written
+    std::string key;          // typed during the wait; empty: SIGTERM is sent
+    bool exits;               // exits with status 0, else dies by `end_signal`
+    int end_signal;
+};
+
+void PrintTo(const key_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class key_wait_in_a_terminal : public testing::TestWithParam<key_case> {};
+
+TEST_P(key_wait_in_a_terminal, ends_on_one_key_and_restores_the_terminal)
+{
+    const key_case& c = GetParam();
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Start only once the test has read the terminal's settings.
+        char go = 0;
+        close(start[1]);
+        const int input = open((fixtures + "/grid_rows.txt").c_str(), O_RDONLY);
+        if (read(start[0], &go, 1) != 1 || input < 0 || dup2(input, 0) < 0) {
+            _exit(126);
+        }
+        execl(PROGRAM_PATH, "production-report", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(start[0]);
+
+    // Settings a little off the defaults, to tell restoring from resetting.
+    termios before{};
+    ASSERT_EQ(tcgetattr(master, &before), 0);
+    before.c_cc[VERASE] = 0x08;
+    before.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    ASSERT_EQ(tcsetattr(master, TCSANOW, &before), 0);
+    ASSERT_EQ(tcgetattr(master, &before), 0);
+    // A second descriptor on the terminal shows, after the program has
+    // ended, what it left unread for the next program.
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+
+    if (!c.typed_ahead.empty()) {
+        ASSERT_EQ(write(master, c.typed_ahead.data(), c.typed_ahead.size()),
+                  static_cast<ssize_t>(c.typed_ahead.size()));
+    }
+    ASSERT_EQ(write(start[1], "g", 1), 1);
+    close(start[1]);
+
+    // Everything is written before the wait, and the typed-ahead keys only
+    // echoed, while the terminal still echoes.
+    const std::string expected = as_on_terminal(c.typed_ahead + read_file(fixtures + "/grid.expected"));
+    EXPECT_EQ(read_for(master, milliseconds(10000), expected.size()), expected);
+
+    termios during{};
+    EXPECT_TRUE(eventually(
+        [&] { return tcgetattr(master, &during) == 0 && (during.c_lflag & ECHO) == 0; },
+        milliseconds(10000)))
+        << "echo was not switched off";
+    EXPECT_EQ(during.c_lflag & ICANON, 0U);
+
+    // It blocks, whatever was typed before.
+    int wait_status = 0;
+    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_EQ(waitpid(child, &wait_status, WNOHANG), 0) << "the program did not wait for a key";
+
+    if (c.key.empty()) {
+        kill(child, SIGTERM);
+    } else {
+        ASSERT_EQ(write(master, c.key.data(), c.key.size()), static_cast<ssize_t>(c.key.size()));
+    }
+    const bool ended = eventually([&] { return waitpid(child, &wait_status, WNOHANG) == child; },
+                                  milliseconds(10000));
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &wait_status, 0);
+        FAIL() << "the program did not end after the key";
+    }
+    if (c.exits) {
+        EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) << wait_status;
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == c.end_signal) << wait_status;
+    }
+
+    // Nothing echoed, the settings as they were, nothing of the key left over.
+    EXPECT_EQ(read_for(master, milliseconds(200)), "");
+    termios after{};
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    EXPECT_TRUE(same_settings(before, after));
+    ASSERT_EQ(write(master, "\n", 1), 1);
+    EXPECT_EQ(read_for(terminal, milliseconds(1000), 1), "\n");
+
+    close(terminal);
+    close(master);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    keys, key_wait_in_a_terminal,
+    testing::Values(key_case{"plain_key", "", "x", true, 0},
+                    key_case{"arrow_key", "", "\x1b[A", true, 0},
+                    key_case{"key_typed_before_the_wait", "zz", "x", true, 0},
+                    key_case{"ctrl_c", "", "\x03", false, SIGINT},
+                    key_case{"sigterm", "", "", false, SIGTERM}),
+    [](const testing::TestParamInfo<key_case>& info) { return info.param.name; });
+
+}  // namespace

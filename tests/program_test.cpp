@@ -1,0 +1,116 @@
+// Runs the built program as a separate process, with no controlling
+// terminal, and checks its output byte for byte.
+
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+
+namespace {
+
+const std::string fixtures = FIXTURE_DIR;
+
+// The instruction line and the prompts of years 1 to `years`, as written
+// when standard input is not a terminal.
+std::string prompts_up_to(int years)
+{
+    std::string text = "please enter the product of states in each year\n";
+    for (int year = 1; year <= years; ++year) {
+        text += "year " + std::to_string(year) + " >>> ";
+    }
+    return text;
+}
+
+// `count` figures: 1 2 3 ..., ten to a line.
+std::string figures(int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        text += std::to_string(i) + (i % 10 == 0 ? "\n" : " ");
+    }
+    return text;
+}
+
+class same_table_any_layout : public testing::TestWithParam<const char*> {};
+
+TEST_P(same_table_any_layout, gives_the_expected_report)
+{
+    const program_run run = run_program_on_file(fixtures + "/" + GetParam());
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, read_file(fixtures + "/grid.expected"));
+}
+
+INSTANTIATE_TEST_SUITE_P(grid, same_table_any_layout,
+                         testing::Values("grid_rows.txt", "grid_one_line.txt",
+                                         "grid_one_per_line.txt", "grid_no_final_newline.txt"));
+
+TEST(example_table, gives_its_expected_report)
+{
+    const program_run run = run_program_on_file(EXAMPLE_DIR "/wheat.txt");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, read_file(EXAMPLE_DIR "/wheat.expected"));
+}
+
+struct bad_input {
+    const char* name;
+    std::string input;
+    int prompted_years;  // prompts written before the failure
+    std::string message;
+};
+
+void PrintTo(const bad_input& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class bad_input_fails : public testing::TestWithParam<bad_input> {};
+
+TEST_P(bad_input_fails, with_status_1_a_message_and_no_report)
+{
+    const bad_input& c = GetParam();
+    const program_run run = run_program_on_text(c.input);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, prompts_up_to(c.prompted_years));
+    EXPECT_EQ(run.err, "production-report: " + c.message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, bad_input_fails,
+    testing::Values(
+        bad_input{"empty", "", 1,
+                  "line 1: cannot read the figure of year 1, state 1: "
+                  "the input ended after 0 of the 450 figures"},
+        bad_input{"only_100_figures", figures(100), 4,
+                  "line 10: cannot read the figure of year 4, state 11: "
+                  "the input ended after 100 of the 450 figures"},
+        bad_input{"word", figures(36) + "abc 5\n", 2,
+                  "line 4: cannot read the figure of year 2, state 7: 'abc' is not a number"},
+        bad_input{"decimal_comma", "1,5 2 3\n", 1,
+                  "line 1: cannot read the figure of year 1, state 2: "
+                  "',5' is not a number (the decimal point is a full stop)"},
+        bad_input{"too_large", figures(300) + "1e400\n", 11,
+                  "line 31: cannot read the figure of year 11, state 1: "
+                  "'1e400' is out of the range of a double"},
+        bad_input{"exponent_without_digits", "7 3e", 1,
+                  "line 1: cannot read the figure of year 1, state 2: '3e' is not a number"},
+        bad_input{"infinity", figures(449) + "inf\n", 15,
+                  "line 45: cannot read the figure of year 15, state 30: 'inf' is not a number"},
+        bad_input{"not_a_number", "\n\nnan\n", 1,
+                  "line 3: cannot read the figure of year 1, state 1: 'nan' is not a number"}),
+    [](const testing::TestParamInfo<bad_input>& info) { return info.param.name; });
+
+TEST(unwritable_output, fails_with_status_1_and_says_why)
+{
+    const program_run run = run_program_on_file(fixtures + "/grid_rows.txt", "/dev/full");
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "production-report: write error: No space left on device\n");
+}
+
+}  // namespace

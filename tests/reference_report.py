@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""An independent model of production-report's output, written from the
+report's rules rather than from the program, used to work out the expected
+report of a large table such as the example (tables that are small enough
+have their expected reports worked out by hand).
+
+Usage: reference_report.py TABLE > EXPECTED
+
+Python's floats are IEEE doubles and '%g' is C's general format with six
+significant digits, as the program's stream formatting is. The model refuses
+tables whose report would hold a NaN, whose spelling is the platform's.
+"""
+import sys
+
+YEARS, STATES = 15, 30
+
+
+def g(value):
+    return '%g' % value
+
+
+def report(figures):
+    table = [figures[y * STATES:(y + 1) * STATES] for y in range(YEARS)]
+    out = ["please enter the product of states in each year\n"]
+    out += ["year %d >>> " % (y + 1) for y in range(YEARS)]
+
+    for row in table:
+        out.append("".join(g(v) + "\t" for v in row) + "\n")
+
+    out.append("------ mizane tolid gandom keshvar dar har sal ---\n")
+    for y, row in enumerate(table):
+        total = 0.0
+        for v in row:
+            total += v
+        out.append("\nproduct of year\t%d  : %s\n" % (y + 1, g(total)))
+
+    totals = []
+    for s in range(STATES):
+        total = 0.0
+        for row in table:
+            total += row[s]
+        totals.append(total)
+    out.append("\n------ total product of each state ---\n")
+    for s, total in enumerate(totals):
+        out.append("\n\n total product of state\t%d  : %s\n" % (s + 1, g(total)))
+
+    out.append("\n------ Annual growth rate of each state ---\n")
+    for s in range(STATES):
+        out.append("\nAnnual growth rate of  state %d\n" % s)
+        for k in range(1, 14):
+            earlier, later = table[k - 1][s], table[k][s]
+            if earlier == 0:
+                sys.exit("reference_report: a zero figure gives a rate the platform spells")
+            out.append("in year-%d= %s\n" % (k, g((later - earlier) / earlier)))
+        out.append("\n-------\n")
+
+    best, highest = 0, float("-inf")
+    weakest, lowest = 0, totals[0]
+    for s, total in enumerate(totals):
+        if total > highest:
+            best, highest = s, total
+        if lowest > total:
+            weakest, lowest = s, total
+    out.append("\n\nbest state is %d\n\n  weakest state is %d\n" % (best + 1, weakest + 1))
+    return "".join(out)
+
+
+def main():
+    with open(sys.argv[1]) as table_file:
+        figures = [float(word) for word in table_file.read().split()]
+    if len(figures) != YEARS * STATES:
+        sys.exit("reference_report: the table needs %d figures" % (YEARS * STATES))
+    sys.stdout.write(report(figures))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,177 @@
+#include "report.h"
+
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every cell holds `figure`.
+production_table filled_with(double figure)
+{
+    production_table table{};
+    for (year_figures& year : table) {
+        year.fill(figure);
+    }
+    return table;
+}
+
+// The figure of year y, state s (both from 1) is 100 * y + s, so the total
+// of year y is 3000 * y + 465 and that of state s is 12000 + 15 * s.
+production_table hundreds_table()
+{
+    production_table table{};
+    for (int year = 0; year < year_count; ++year) {
+        for (int state = 0; state < state_count; ++state) {
+            table[year][state] = 100.0 * (year + 1) + (state + 1);
+        }
+    }
+    return table;
+}
+
+template <typename Section>
+std::string written(Section section, const production_table& table)
+{
+    std::ostringstream out;
+    section(table, out);
+    return out.str();
+}
+
+std::string year_totals_text(const std::string (&totals)[year_count])
+{
+    std::string text = "------ mizane tolid gandom keshvar dar har sal ---\n";
+    for (int year = 0; year < year_count; ++year) {
+        text += "\nproduct of year\t" + std::to_string(year + 1) + "  : " + totals[year] + "\n";
+    }
+    return text;
+}
+
+std::string state_totals_text(const std::string (&totals)[state_count])
+{
+    std::string text = "\n------ total product of each state ---\n";
+    for (int state = 0; state < state_count; ++state) {
+        text += "\n\n total product of state\t" + std::to_string(state + 1) + "  : " + totals[state] + "\n";
+    }
+    return text;
+}
+
+TEST(table_listing, writes_each_year_on_a_line_with_a_tab_after_every_figure)
+{
+    std::string expected;
+    for (int year = 1; year <= year_count; ++year) {
+        for (int state = 1; state <= state_count; ++state) {
+            expected += std::to_string(100 * year + state) + "\t";
+        }
+        expected += "\n";
+    }
+    EXPECT_EQ(written(write_table_listing, hundreds_table()), expected);
+}
+
+TEST(table_listing, writes_figures_with_six_significant_digits)
+{
+    struct listed {
+        double figure;
+        const char* text;
+    };
+    const listed cases[] = {
+        {2.50, "2.5"},      {0.000012, "1.2e-05"},     {1000000, "1e+06"},
+        {0.0001, "0.0001"}, {-12.5, "-12.5"},          {1.0 / 3, "0.333333"},
+        {999999.7, "1e+06"}, {123456.7, "123457"},     {0, "0"},
+    };
+    for (const listed& c : cases) {
+        production_table table{};
+        table[0][0] = c.figure;
+        const std::string listing = written(write_table_listing, table);
+        EXPECT_EQ(listing.substr(0, listing.find('\t')), c.text) << "figure " << c.figure;
+    }
+}
+
+TEST(year_totals, sum_each_year_over_all_states)
+{
+    std::string totals[year_count];
+    for (int year = 0; year < year_count; ++year) {
+        totals[year] = std::to_string(3000 * (year + 1) + 465);
+    }
+    EXPECT_EQ(written(write_year_totals, hundreds_table()), year_totals_text(totals));
+}
+
+TEST(state_totals, sum_each_state_over_all_years)
+{
+    std::string totals[state_count];
+    for (int state = 0; state < state_count; ++state) {
+        totals[state] = std::to_string(12000 + 15 * (state + 1));
+    }
+    EXPECT_EQ(written(write_state_totals, hundreds_table()), state_totals_text(totals));
+}
+
+TEST(totals, of_negative_figures_are_negative)
+{
+    // 30 * -1.5 = -45 a year, 15 * -1.5 = -22.5 a state.
+    std::string years[year_count];
+    std::string states[state_count];
+    for (std::string& total : years) {
+        total = "-45";
+    }
+    for (std::string& total : states) {
+        total = "-22.5";
+    }
+    const production_table table = filled_with(-1.5);
+    EXPECT_EQ(written(write_year_totals, table), year_totals_text(years));
+    EXPECT_EQ(written(write_state_totals, table), state_totals_text(states));
+}
+
+TEST(totals, of_a_table_of_zeros_are_zero)
+{
+    std::string years[year_count];
+    std::string states[state_count];
+    for (std::string& total : years) {
+        total = "0";
+    }
+    for (std::string& total : states) {
+        total = "0";
+    }
+    const production_table table = filled_with(0.0);
+    EXPECT_EQ(written(write_year_totals, table), year_totals_text(years));
+    EXPECT_EQ(written(write_state_totals, table), state_totals_text(states));
+
+    std::string zero_row;
+    for (int state = 0; state < state_count; ++state) {
+        zero_row += "0\t";
+    }
+    std::string listing;
+    for (int year = 0; year < year_count; ++year) {
+        listing += zero_row + "\n";
+    }
+    EXPECT_EQ(written(write_table_listing, table), listing);
+}
+
+TEST(totals, overflow_to_infinity)
+{
+    production_table table{};
+    table[0][0] = std::numeric_limits<double>::max();
+    table[1][0] = std::numeric_limits<double>::max();
+    table[2][29] = -std::numeric_limits<double>::max();
+    table[3][29] = -std::numeric_limits<double>::max();
+    EXPECT_EQ(state_totals(table)[0], std::numeric_limits<double>::infinity());
+
+    const std::string states = written(write_state_totals, table);
+    EXPECT_NE(states.find("state\t1  : inf\n"), std::string::npos) << states;
+    EXPECT_NE(states.find("state\t30  : -inf\n"), std::string::npos) << states;
+    EXPECT_NE(written(write_year_totals, table).find("year\t1  : 1.79769e+308\n"), std::string::npos);
+}
+
+TEST(state_totals, add_the_years_in_order_from_the_first)
+{
+    // In year order 1e16 + 1 rounds back to 1e16, so the state's total is 0;
+    // any other order would keep the 1.
+    production_table table{};
+    table[0][4] = 1e16;
+    table[1][4] = 1.0;
+    table[2][4] = -1e16;
+    EXPECT_EQ(state_totals(table)[4], 0.0);
+    EXPECT_NE(written(write_state_totals, table).find("state\t5  : 0\n"), std::string::npos);
+}
+
+}  // namespace

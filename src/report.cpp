@@ -49,3 +49,20 @@ void write_state_totals(const production_table& table, std::ostream& out)
         out << " total product of state" << '\t' << state + 1 << "  : " << totals[state] << std::endl;
     }
 }
+
+void write_growth_rates(const production_table& table, std::ostream& out)
+{
+    out << std::endl;
+    out << "------ Annual growth rate of each state ---" << std::endl;
+    for (int state = 0; state < state_count; ++state) {
+        out << std::endl;
+        out << "Annual growth rate of  state " << state << std::endl;
+        for (int earlier_year = 1; earlier_year < year_count - 1; ++earlier_year) {
+            const double earlier = table[earlier_year - 1][state];
+            const double later = table[earlier_year][state];
+            out << "in year-" << earlier_year << "= " << (later - earlier) / earlier << '\n';
+        }
+        out << std::endl;
+        out << "-------" << std::endl;
+    }
+}

@@ -26,4 +26,11 @@ void write_year_totals(const production_table& table, std::ostream& out);
 // A heading, then each state's total over all years, numbered from 1.
 void write_state_totals(const production_table& table, std::ostream& out);
 
+// A heading, then for each state the growth rate of its figure from each
+// year to the next: (later - earlier) / earlier, a plain ratio. A state is
+// labelled by its index, counted from 0, and a rate by the number of the
+// earlier year, counted from 1; the change into the last year is not written.
+// A zero earlier figure gives an infinity or a NaN, written as such.
+void write_growth_rates(const production_table& table, std::ostream& out);
+
 #endif

@@ -3,7 +3,9 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -172,6 +174,70 @@ TEST(state_totals, add_the_years_in_order_from_the_first)
     table[2][4] = -1e16;
     EXPECT_EQ(state_totals(table)[4], 0.0);
     EXPECT_NE(written(write_state_totals, table).find("state\t5  : 0\n"), std::string::npos);
+}
+
+// The lines of `text`, each without its newline.
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(growth_rates, label_states_from_0_and_rates_by_the_earlier_year_up_to_13)
+{
+    // Every state: 1 in year 1, 3 in years 2 to 14, 100 in year 15. So the
+    // rate labelled 1 is 2, the others 0, and the jump into year 15 is not
+    // written.
+    production_table table = filled_with(3.0);
+    table[0].fill(1.0);
+    table[year_count - 1].fill(100.0);
+
+    std::string expected = "\n------ Annual growth rate of each state ---\n";
+    for (int state = 0; state < state_count; ++state) {
+        expected += "\nAnnual growth rate of  state " + std::to_string(state) + "\n";
+        expected += "in year-1= 2\n";
+        for (int year = 2; year <= 13; ++year) {
+            expected += "in year-" + std::to_string(year) + "= 0\n";
+        }
+        expected += "\n-------\n";
+    }
+    const std::string section = written(write_growth_rates, table);
+    EXPECT_EQ(section, expected);
+
+    const std::vector<std::string> lines = lines_of(section);
+    ASSERT_EQ(lines.size(), 512U);
+    EXPECT_EQ(lines[3], "Annual growth rate of  state 0");
+    EXPECT_EQ(lines[512 - 16], "Annual growth rate of  state 29");
+}
+
+TEST(growth_rates, are_the_change_divided_by_the_earlier_figure)
+{
+    struct rate {
+        double earlier;
+        double later;
+        const char* text;  // a pattern, for the platform's spelling of NaN
+    };
+    const rate cases[] = {
+        {100, 150, "0.5"},    {200, 100, "-0.5"},  {7, 7, "0"},
+        {-3, -3, "-0"},       {-100, -50, "-0.5"}, {3, 4, "0.333333"},
+        {0, 5, "inf"},        {0, -5, "-inf"},     {0, 0, "-?nan"},
+    };
+    for (const rate& c : cases) {
+        // State 3 (labelled 3) goes from `earlier` in year 5 to `later` in
+        // year 6, which is the rate labelled 5.
+        production_table table = filled_with(1.0);
+        table[4][3] = c.earlier;
+        table[5][3] = c.later;
+        const std::vector<std::string> lines = lines_of(written(write_growth_rates, table));
+        const std::size_t state_3 = 2 + 3 * 17;
+        ASSERT_EQ(lines.at(state_3 + 1), "Annual growth rate of  state 3");
+        EXPECT_THAT(lines.at(state_3 + 1 + 5), testing::MatchesRegex(std::string("in year-5= ") + c.text))
+            << c.earlier << " to " << c.later;
+    }
 }
 
 }  // namespace

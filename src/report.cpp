@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <limits>
 #include <ostream>
 
 state_total_list state_totals(const production_table& table)
@@ -65,4 +66,29 @@ void write_growth_rates(const production_table& table, std::ostream& out)
         out << std::endl;
         out << "-------" << std::endl;
     }
+}
+
+void write_best_and_weakest(const production_table& table, std::ostream& out)
+{
+    const state_total_list totals = state_totals(table);
+    // The search for the best starts below every total, so that it names a
+    // state even when no total is positive.
+    int best = 0;
+    double highest = -std::numeric_limits<double>::infinity();
+    int weakest = 0;
+    double lowest = totals[0];
+    for (int state = 0; state < state_count; ++state) {
+        if (totals[state] > highest) {
+            best = state;
+            highest = totals[state];
+        }
+        if (lowest > totals[state]) {
+            weakest = state;
+            lowest = totals[state];
+        }
+    }
+    out << std::endl;
+    out << std::endl;
+    out << "best state is " << best + 1 << "\n\n";
+    out << "  weakest state is " << weakest + 1 << std::endl;
 }

@@ -33,4 +33,10 @@ void write_state_totals(const production_table& table, std::ostream& out);
 // A zero earlier figure gives an infinity or a NaN, written as such.
 void write_growth_rates(const production_table& table, std::ostream& out);
 
+// The numbers, counted from 1, of the state with the largest total and of
+// the state with the smallest, after two empty lines. Totals are compared as
+// full doubles; of equal totals the lowest-numbered state wins, and a NaN
+// total never replaces another.
+void write_best_and_weakest(const production_table& table, std::ostream& out);
+
 #endif

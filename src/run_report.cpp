@@ -17,6 +17,7 @@ int run_report(std::istream& figures, std::ostream& out, std::ostream& errors)
         write_year_totals(table, out);
         write_state_totals(table, out);
         write_growth_rates(table, out);
+        write_best_and_weakest(table, out);
     }
 
     // Once a write has failed the stream writes nothing more, so errno still

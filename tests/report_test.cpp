@@ -1,5 +1,8 @@
 #include "report.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -237,6 +240,46 @@ TEST(growth_rates, are_the_change_divided_by_the_earlier_figure)
         ASSERT_EQ(lines.at(state_3 + 1), "Annual growth rate of  state 3");
         EXPECT_THAT(lines.at(state_3 + 1 + 5), testing::MatchesRegex(std::string("in year-5= ") + c.text))
             << c.earlier << " to " << c.later;
+    }
+}
+
+TEST(best_and_weakest, compare_the_full_totals_and_keep_the_first_of_equals)
+{
+    struct ranking {
+        const char* name;
+        std::vector<double> totals;  // of states 1, 2, ...; the rest copy the last
+        int best;
+        int weakest;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> negative(state_count, -10.0);
+    negative[2] = -1.0;
+    negative[11] = -50.0;
+    std::vector<double> nearly_alike(state_count, 1.0);
+    nearly_alike[19] = std::nextafter(1.0, 2.0);
+    nearly_alike[24] = std::nextafter(1.0, 0.0);
+    std::vector<double> nan_first(state_count, 2.0);
+    nan_first[0] = nan;
+    nan_first[6] = 8.0;
+    const ranking cases[] = {
+        {"ties", {5, 9, 9, 2, 3}, 2, 4},
+        {"zero first", {0, 4}, 2, 1},
+        {"all negative", negative, 3, 12},
+        {"all equal", {7}, 1, 1},
+        {"alike in print", nearly_alike, 20, 25},
+        {"all zero", {0}, 1, 1},
+        {"NaN first", nan_first, 7, 1},
+    };
+    for (const ranking& c : cases) {
+        // Only the first year holds figures, so each state's total is its figure.
+        production_table table{};
+        for (int state = 0; state < state_count; ++state) {
+            table[0][state] = c.totals[std::min<std::size_t>(state, c.totals.size() - 1)];
+        }
+        EXPECT_EQ(written(write_best_and_weakest, table),
+                  "\n\nbest state is " + std::to_string(c.best) + "\n\n  weakest state is " +
+                      std::to_string(c.weakest) + "\n")
+            << c.name;
     }
 }
 

@@ -120,16 +120,17 @@ void report_unreadable_figure(std::istream& in, figure_tracker& tracker, std::os
         tracker.sgetc(), std::streambuf::traits_type::eof());
     const int line = nothing_taken && at_end ? tracker.last_line() : tracker.line();
 
-    errors << "production-report: line " << line << ": cannot read the figure of year "
-           << year + 1 << ", state " << state + 1 << ": ";
+    errors << "production-report: line " << line << ": cannot read the figure of year " << year + 1
+           << ", state " << state + 1 << ": ";
     if (nothing_taken && at_end) {
         errors << "the input ended after " << year * state_count + state << " of the "
                << figure_count << " figures";
     } else {
         // An extraction that overflows stores the largest double of the
         // number's sign; one that finds no number stores zero.
-        const bool out_of_range = !nothing_taken && (stored == std::numeric_limits<double>::max() ||
-                                                     stored == std::numeric_limits<double>::lowest());
+        const bool out_of_range =
+            !nothing_taken && (stored == std::numeric_limits<double>::max() ||
+                               stored == std::numeric_limits<double>::lowest());
         take_rest_of_word(tracker);
         const std::string_view text = tracker.figure_text();
         write_quoted(errors, text, tracker.figure_text_cut());

@@ -47,7 +47,8 @@ void write_state_totals(const production_table& table, std::ostream& out)
     for (int state = 0; state < state_count; ++state) {
         out << std::endl;
         out << std::endl;
-        out << " total product of state" << '\t' << state + 1 << "  : " << totals[state] << std::endl;
+        out << " total product of state" << '\t' << state + 1 << "  : " << totals[state]
+            << std::endl;
     }
 }
 

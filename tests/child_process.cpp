@@ -37,7 +37,8 @@ program_run run_program(int input_fd, const char* output_path)
     if (child == 0) {
         setsid();
         const int out_fd = output_path != nullptr ? open(output_path, O_WRONLY) : fileno(out);
-        if (out_fd < 0 || dup2(input_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(fileno(err), 2) < 0) {
+        if (out_fd < 0 || dup2(input_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
+            dup2(fileno(err), 2) < 0) {
             _exit(126);
         }
         execl(PROGRAM_PATH, "production-report", static_cast<char*>(nullptr));

@@ -85,8 +85,8 @@ TEST(data_entry, stops_at_a_figure_that_is_not_a_number)
         {"1 2\n\n\n  -", "line 4: cannot read the figure of year 1, state 3: '-' is not a number"},
         {"1\n2\n\n", "line 3: cannot read the figure of year 1, state 3: "
                      "the input ended after 2 of the 450 figures"},
-        {numbered_figures(59) + " -1e999 9",
-         "line 2: cannot read the figure of year 2, state 30: '-1e999' is out of the range of a double"},
+        {numbered_figures(59) + " -1e999 9", "line 2: cannot read the figure of year 2, state 30: "
+                                             "'-1e999' is out of the range of a double"},
         {"1.5e+x", "line 1: cannot read the figure of year 1, state 1: '1.5e+x' is not a number"},
         {",", "line 1: cannot read the figure of year 1, state 1: "
               "',' is not a number (the decimal point is a full stop)"},

@@ -135,13 +135,14 @@ TEST_P(key_wait_in_a_terminal, ends_on_one_key_and_restores_the_terminal)
 
     // Everything is written before the wait, and the typed-ahead keys only
     // echoed, while the terminal still echoes.
-    const std::string expected = as_on_terminal(c.typed_ahead + read_file(fixtures + "/grid.expected"));
+    const std::string expected =
+        as_on_terminal(c.typed_ahead + read_file(fixtures + "/grid.expected"));
     EXPECT_EQ(read_for(master, milliseconds(10000), expected.size()), expected);
 
     termios during{};
-    EXPECT_TRUE(eventually(
-        [&] { return tcgetattr(master, &during) == 0 && (during.c_lflag & ECHO) == 0; },
-        milliseconds(10000)))
+    EXPECT_TRUE(
+        eventually([&] { return tcgetattr(master, &during) == 0 && (during.c_lflag & ECHO) == 0; },
+                   milliseconds(10000)))
         << "echo was not switched off";
     EXPECT_EQ(during.c_lflag & ICANON, 0U);
 
@@ -165,7 +166,8 @@ TEST_P(key_wait_in_a_terminal, ends_on_one_key_and_restores_the_terminal)
     if (c.exits) {
         EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) << wait_status;
     } else {
-        EXPECT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == c.end_signal) << wait_status;
+        EXPECT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == c.end_signal)
+            << wait_status;
     }
 
     // Nothing echoed, the settings as they were, nothing of the key left over.
@@ -180,13 +182,14 @@ TEST_P(key_wait_in_a_terminal, ends_on_one_key_and_restores_the_terminal)
     close(master);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    keys, key_wait_in_a_terminal,
-    testing::Values(key_case{"plain_key", "", "x", true, 0},
-                    key_case{"arrow_key", "", "\x1b[A", true, 0},
-                    key_case{"key_typed_before_the_wait", "zz", "x", true, 0},
-                    key_case{"ctrl_c", "", "\x03", false, SIGINT},
-                    key_case{"sigterm", "", "", false, SIGTERM}),
-    [](const testing::TestParamInfo<key_case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(keys, key_wait_in_a_terminal,
+                         testing::Values(key_case{"plain_key", "", "x", true, 0},
+                                         key_case{"arrow_key", "", "\x1b[A", true, 0},
+                                         key_case{"key_typed_before_the_wait", "zz", "x", true, 0},
+                                         key_case{"ctrl_c", "", "\x03", false, SIGINT},
+                                         key_case{"sigterm", "", "", false, SIGTERM}),
+                         [](const testing::TestParamInfo<key_case>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

@@ -57,7 +57,8 @@ std::string state_totals_text(const std::string (&totals)[state_count])
 {
     std::string text = "\n------ total product of each state ---\n";
     for (int state = 0; state < state_count; ++state) {
-        text += "\n\n total product of state\t" + std::to_string(state + 1) + "  : " + totals[state] + "\n";
+        text += "\n\n total product of state\t" + std::to_string(state + 1) + "  : " +
+                totals[state] + "\n";
     }
     return text;
 }
@@ -81,9 +82,9 @@ TEST(table_listing, writes_figures_with_six_significant_digits)
         const char* text;
     };
     const listed cases[] = {
-        {2.50, "2.5"},      {0.000012, "1.2e-05"},     {1000000, "1e+06"},
-        {0.0001, "0.0001"}, {-12.5, "-12.5"},          {1.0 / 3, "0.333333"},
-        {999999.7, "1e+06"}, {123456.7, "123457"},     {0, "0"},
+        {2.50, "2.5"},       {0.000012, "1.2e-05"}, {1000000, "1e+06"},
+        {0.0001, "0.0001"},  {-12.5, "-12.5"},      {1.0 / 3, "0.333333"},
+        {999999.7, "1e+06"}, {123456.7, "123457"},  {0, "0"},
     };
     for (const listed& c : cases) {
         production_table table{};
@@ -164,7 +165,8 @@ TEST(totals, overflow_to_infinity)
     const std::string states = written(write_state_totals, table);
     EXPECT_NE(states.find("state\t1  : inf\n"), std::string::npos) << states;
     EXPECT_NE(states.find("state\t30  : -inf\n"), std::string::npos) << states;
-    EXPECT_NE(written(write_year_totals, table).find("year\t1  : 1.79769e+308\n"), std::string::npos);
+    EXPECT_NE(written(write_year_totals, table).find("year\t1  : 1.79769e+308\n"),
+              std::string::npos);
 }
 
 TEST(state_totals, add_the_years_in_order_from_the_first)
@@ -225,9 +227,9 @@ TEST(growth_rates, are_the_change_divided_by_the_earlier_figure)
         const char* text;  // a pattern, for the platform's spelling of NaN
     };
     const rate cases[] = {
-        {100, 150, "0.5"},    {200, 100, "-0.5"},  {7, 7, "0"},
-        {-3, -3, "-0"},       {-100, -50, "-0.5"}, {3, 4, "0.333333"},
-        {0, 5, "inf"},        {0, -5, "-inf"},     {0, 0, "-?nan"},
+        {100, 150, "0.5"}, {200, 100, "-0.5"},  {7, 7, "0"},
+        {-3, -3, "-0"},    {-100, -50, "-0.5"}, {3, 4, "0.333333"},
+        {0, 5, "inf"},     {0, -5, "-inf"},     {0, 0, "-?nan"},
     };
     for (const rate& c : cases) {
         // State 3 (labelled 3) goes from `earlier` in year 5 to `later` in
@@ -238,7 +240,8 @@ TEST(growth_rates, are_the_change_divided_by_the_earlier_figure)
         const std::vector<std::string> lines = lines_of(written(write_growth_rates, table));
         const std::size_t state_3 = 2 + 3 * 17;
         ASSERT_EQ(lines.at(state_3 + 1), "Annual growth rate of  state 3");
-        EXPECT_THAT(lines.at(state_3 + 1 + 5), testing::MatchesRegex(std::string("in year-5= ") + c.text))
+        EXPECT_THAT(lines.at(state_3 + 1 + 5),
+                    testing::MatchesRegex(std::string("in year-5= ") + c.text))
             << c.earlier << " to " << c.later;
     }
 }
@@ -262,12 +265,9 @@ TEST(best_and_weakest, compare_the_full_totals_and_keep_the_first_of_equals)
     nan_first[0] = nan;
     nan_first[6] = 8.0;
     const ranking cases[] = {
-        {"ties", {5, 9, 9, 2, 3}, 2, 4},
-        {"zero first", {0, 4}, 2, 1},
-        {"all negative", negative, 3, 12},
-        {"all equal", {7}, 1, 1},
-        {"alike in print", nearly_alike, 20, 25},
-        {"all zero", {0}, 1, 1},
+        {"ties", {5, 9, 9, 2, 3}, 2, 4},          {"zero first", {0, 4}, 2, 1},
+        {"all negative", negative, 3, 12},        {"all equal", {7}, 1, 1},
+        {"alike in print", nearly_alike, 20, 25}, {"all zero", {0}, 1, 1},
         {"NaN first", nan_first, 7, 1},
     };
     for (const ranking& c : cases) {

@@ -1,0 +1,65 @@
+// Runs the whole report, data entry to the last line, on the fuzzer's bytes
+// as standard input, and checks what every run must satisfy whatever the
+// input: a full report and no message, or one message and no report.
+
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "run_report.h"
+
+namespace {
+
+constexpr std::string_view instruction = "please enter the product of states in each year\n";
+constexpr std::string_view message_start = "production-report: line ";
+constexpr std::string_view last_line_start = "  weakest state is ";
+// The instruction line, the prompts with the listing's first row, 14 more
+// rows, the totals (1 + 30 + 2 + 90 lines), the growth rates (512) and the
+// ranking (5).
+constexpr std::size_t report_lines = 656;
+
+bool starts_with(std::string_view text, std::string_view start)
+{
+    return text.substr(0, start.size()) == start;
+}
+
+std::size_t count_lines(std::string_view text)
+{
+    std::size_t lines = 0;
+    for (const char c : text) {
+        lines += c == '\n' ? 1 : 0;
+    }
+    return lines;
+}
+
+bool run_is_sound(int status, std::string_view out, std::string_view err)
+{
+    if (!starts_with(out, instruction)) {
+        return false;
+    }
+    if (status == 0) {
+        const std::size_t last_line = out.rfind('\n', out.size() - 2) + 1;
+        return err.empty() && count_lines(out) == report_lines &&
+               starts_with(out.substr(last_line), last_line_start);
+    }
+    // No report: nothing but prompts after the instruction line, and one
+    // message.
+    return status == 1 && count_lines(out) == 1 && starts_with(err, message_start) &&
+           count_lines(err) == 1 && err.back() == '\n';
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::istringstream figures(std::string(reinterpret_cast<const char*>(data), size));
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = run_report(figures, out, err);
+    if (!run_is_sound(status, out.str(), err.str())) {
+        __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what lands there:
+# the program, which runs, and its man page, which renders without warnings.
+# Usage: install_test.sh CMAKE BUILD_DIR FIXTURE_DIR
+set -euo pipefail
+cmake=$1 build=$2 fixtures=$3
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "install test: $*" >&2; exit 1; }
+
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+program=$prefix/bin/production-report
+page=$prefix/share/man/man1/production-report.1
+[[ -x $program ]] || fail "no program at $program"
+[[ -f $page ]] || fail "no man page at $page"
+
+setsid "$program" <"$fixtures/grid_rows.txt" | cmp - "$fixtures/grid.expected" ||
+  fail "the installed program's report differs"
+
+warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+[[ -z $warnings ]] || fail "the man page renders with warnings: $warnings"
+MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q '^EXIT STATUS' || fail "the man page has no EXIT STATUS"
+echo "install test: program and man page installed and working"

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Benchmarks a whole run of production-report (Release build) on the example
+# table beside two baselines on the same input: cat of the expected report,
+# the least any program can do, and bench/report.awk, the same report in
+# awk. Prints wall times from hyperfine, with output to a pipe and no
+# terminal attached, and instruction counts from callgrind, which stay the
+# same on a noisy machine; then the ratios against the targets.
+# Usage: bench/run.sh [RUNS]   (needs hyperfine and valgrind)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-500}
+
+cmake --preset release >/dev/null
+cmake --build --preset release >/dev/null
+program=build/release/src/production-report
+table=examples/wheat.txt
+expected=examples/wheat.expected
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# All three must write the very same report.
+setsid -w "$program" <"$table" | cmp - "$expected"
+awk -f bench/report.awk "$table" | cmp - "$expected"
+
+setsid -w hyperfine --style basic --warmup 50 --runs "$runs" --output=pipe \
+  --export-csv "$work/times.csv" \
+  -n cat "cat $expected" \
+  -n awk "awk -f bench/report.awk $table" \
+  -n production-report "$program < $table" </dev/null >"$work/hyperfine.log" 2>&1
+
+instructions() {
+  setsid -w valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : //p'
+}
+cat_ir=$(instructions cat "$expected" </dev/null)
+awk_ir=$(instructions awk -f bench/report.awk "$table" </dev/null)
+program_ir=$(instructions "$program" <"$table")
+
+awk -F, -v runs="$runs" -v cat_ir="$cat_ir" -v awk_ir="$awk_ir" -v program_ir="$program_ir" '
+  NR > 1 { mean[$1] = $2 }
+  END {
+    time_ratio = mean["production-report"] / mean["cat"]
+    ir_ratio = program_ir / awk_ir
+    printf "wall time, mean of %d runs:\n", runs
+    printf "  %-18s %6.2f ms\n", "cat", mean["cat"] * 1000
+    printf "  %-18s %6.2f ms\n", "awk", mean["awk"] * 1000
+    printf "  %-18s %6.2f ms  (%.2f x cat, %.2f x awk)\n", "production-report",
+           mean["production-report"] * 1000, time_ratio, mean["production-report"] / mean["awk"]
+    printf "instructions (callgrind):\n"
+    printf "  %-18s %10d\n", "cat", cat_ir
+    printf "  %-18s %10d\n", "awk", awk_ir
+    printf "  %-18s %10d  (%.2f x awk)\n", "production-report", program_ir, ir_ratio
+    printf "targets: time at most 1.5 x cat: %s; instructions at most 0.5 x awk: %s\n",
+           time_ratio <= 1.5 ? "met" : "missed", ir_ratio <= 0.5 ? "met" : "missed"
+  }' "$work/times.csv"

@@ -11,6 +11,12 @@
 
 namespace {
 
+// White space as the classic locale has it: what separates figures.
+bool is_white_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 constexpr int figure_count = year_count * state_count;
 
 // How much of an unreadable figure a message quotes.
@@ -26,7 +32,8 @@ public:
     // Forgets the text of the previous figure.
     void start_figure() { text_seen_ = 0; }
 
-    // The text taken since start_figure(), at most quote_limit characters.
+    // The text taken since start_figure(), less the white space before it,
+    // at most quote_limit characters.
     std::string_view figure_text() const
     {
         return {text_.data(), text_seen_ < text_.size() ? text_seen_ : text_.size()};
@@ -61,6 +68,9 @@ private:
         if (at_line_start_) {
             ++line_;
         }
+        if (text_seen_ == 0 && is_white_space(taken)) {
+            return;
+        }
         if (text_seen_ < text_.size()) {
             text_[text_seen_] = taken;
         }
@@ -78,11 +88,10 @@ private:
 // input, and only as much as a message quotes) into the tracker's text.
 void take_rest_of_word(figure_tracker& tracker)
 {
-    const std::locale& classic = std::locale::classic();
     while (!tracker.figure_text_cut()) {
         const auto next = tracker.sgetc();
         if (std::streambuf::traits_type::eq_int_type(next, std::streambuf::traits_type::eof()) ||
-            std::isspace(std::streambuf::traits_type::to_char_type(next), classic)) {
+            is_white_space(std::streambuf::traits_type::to_char_type(next))) {
             return;
         }
         tracker.sbumpc();
@@ -162,7 +171,6 @@ bool enter_table(std::istream& figures, std::ostream& prompts, std::ostream& err
             return false;
         }
         for (int state = 0; state < state_count; ++state) {
-            in >> std::ws;
             tracker.start_figure();
             double& cell = table[year][state];
             if (!(in >> cell)) {

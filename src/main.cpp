@@ -8,6 +8,11 @@
 
 int main()
 {
+    // Only the C++ streams are used, so they need not keep in step with C's
+    // stdio; unsynchronised, they read and write through their own buffers
+    // rather than one stdio call per character.
+    std::ios::sync_with_stdio(false);
+
     const int status = run_report(std::cin, std::cout, std::cerr);
     wait_for_key();
     return status;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -44,23 +45,32 @@ std::string written(Section section, const production_table& table)
     return out.str();
 }
 
-std::string year_totals_text(const std::string (&totals)[year_count])
+// The text of each total, given the number (from 1) of its year or state.
+using total_texts = std::function<std::string(int number)>;
+
+std::string year_totals_text(const total_texts& total)
 {
     std::string text = "------ mizane tolid gandom keshvar dar har sal ---\n";
-    for (int year = 0; year < year_count; ++year) {
-        text += "\nproduct of year\t" + std::to_string(year + 1) + "  : " + totals[year] + "\n";
+    for (int year = 1; year <= year_count; ++year) {
+        text += "\nproduct of year\t" + std::to_string(year) + "  : " + total(year) + "\n";
     }
     return text;
 }
 
-std::string state_totals_text(const std::string (&totals)[state_count])
+std::string state_totals_text(const total_texts& total)
 {
     std::string text = "\n------ total product of each state ---\n";
-    for (int state = 0; state < state_count; ++state) {
-        text += "\n\n total product of state\t" + std::to_string(state + 1) + "  : " +
-                totals[state] + "\n";
+    for (int state = 1; state <= state_count; ++state) {
+        text +=
+            "\n\n total product of state\t" + std::to_string(state) + "  : " + total(state) + "\n";
     }
     return text;
+}
+
+// Every total written as `text`.
+total_texts all(const char* text)
+{
+    return [text](int) { return std::string(text); };
 }
 
 TEST(table_listing, writes_each_year_on_a_line_with_a_tab_after_every_figure)
@@ -96,51 +106,29 @@ TEST(table_listing, writes_figures_with_six_significant_digits)
 
 TEST(year_totals, sum_each_year_over_all_states)
 {
-    std::string totals[year_count];
-    for (int year = 0; year < year_count; ++year) {
-        totals[year] = std::to_string(3000 * (year + 1) + 465);
-    }
-    EXPECT_EQ(written(write_year_totals, hundreds_table()), year_totals_text(totals));
+    EXPECT_EQ(written(write_year_totals, hundreds_table()),
+              year_totals_text([](int year) { return std::to_string(3000 * year + 465); }));
 }
 
 TEST(state_totals, sum_each_state_over_all_years)
 {
-    std::string totals[state_count];
-    for (int state = 0; state < state_count; ++state) {
-        totals[state] = std::to_string(12000 + 15 * (state + 1));
-    }
-    EXPECT_EQ(written(write_state_totals, hundreds_table()), state_totals_text(totals));
+    EXPECT_EQ(written(write_state_totals, hundreds_table()),
+              state_totals_text([](int state) { return std::to_string(12000 + 15 * state); }));
 }
 
 TEST(totals, of_negative_figures_are_negative)
 {
     // 30 * -1.5 = -45 a year, 15 * -1.5 = -22.5 a state.
-    std::string years[year_count];
-    std::string states[state_count];
-    for (std::string& total : years) {
-        total = "-45";
-    }
-    for (std::string& total : states) {
-        total = "-22.5";
-    }
     const production_table table = filled_with(-1.5);
-    EXPECT_EQ(written(write_year_totals, table), year_totals_text(years));
-    EXPECT_EQ(written(write_state_totals, table), state_totals_text(states));
+    EXPECT_EQ(written(write_year_totals, table), year_totals_text(all("-45")));
+    EXPECT_EQ(written(write_state_totals, table), state_totals_text(all("-22.5")));
 }
 
 TEST(totals, of_a_table_of_zeros_are_zero)
 {
-    std::string years[year_count];
-    std::string states[state_count];
-    for (std::string& total : years) {
-        total = "0";
-    }
-    for (std::string& total : states) {
-        total = "0";
-    }
     const production_table table = filled_with(0.0);
-    EXPECT_EQ(written(write_year_totals, table), year_totals_text(years));
-    EXPECT_EQ(written(write_state_totals, table), state_totals_text(states));
+    EXPECT_EQ(written(write_year_totals, table), year_totals_text(all("0")));
+    EXPECT_EQ(written(write_state_totals, table), state_totals_text(all("0")));
 
     std::string zero_row;
     for (int state = 0; state < state_count; ++state) {

@@ -127,16 +127,16 @@ TEST_P(key_wait_in_a_terminal, ends_on_one_key_and_restores_the_terminal)
     ASSERT_GE(terminal, 0);
 
     if (!c.typed_ahead.empty()) {
+        // Keys typed before the program runs wait in the terminal, echoed.
         ASSERT_EQ(write(master, c.typed_ahead.data(), c.typed_ahead.size()),
                   static_cast<ssize_t>(c.typed_ahead.size()));
+        ASSERT_EQ(read_for(master, milliseconds(10000), c.typed_ahead.size()), c.typed_ahead);
     }
     ASSERT_EQ(write(start[1], "g", 1), 1);
     close(start[1]);
 
-    // Everything is written before the wait, and the typed-ahead keys only
-    // echoed, while the terminal still echoes.
-    const std::string expected =
-        as_on_terminal(c.typed_ahead + read_file(fixtures + "/grid.expected"));
+    // Everything is written before the wait.
+    const std::string expected = as_on_terminal(read_file(fixtures + "/grid.expected"));
     EXPECT_EQ(read_for(master, milliseconds(10000), expected.size()), expected);
 
     termios during{};

@@ -18,64 +18,11 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "terminal.h"
 
 namespace {
 
-using std::chrono::milliseconds;
-using std::chrono::steady_clock;
-
 const std::string fixtures = FIXTURE_DIR;
-
-bool same_settings(const termios& a, const termios& b)
-{
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-// What arrives on `fd` within `wait`, stopping early once `enough` bytes are in.
-std::string read_for(int fd, milliseconds wait, std::size_t enough = std::string::npos)
-{
-    std::string text;
-    const auto deadline = steady_clock::now() + wait;
-    while (text.size() < enough) {
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
-        pollfd ready{fd, POLLIN, 0};
-        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-            break;
-        }
-        char buffer[4096];
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0) {
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
-
-// The report as a terminal shows it: every newline sent as CR LF.
-std::string as_on_terminal(const std::string& text)
-{
-    std::string shown;
-    for (const char c : text) {
-        shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    }
-    return shown;
-}
-
-// Waits up to `wait` for `done` to hold.
-template <typename Condition>
-bool eventually(Condition done, milliseconds wait)
-{
-    const auto deadline = steady_clock::now() + wait;
-    while (!done()) {
-        if (steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    return true;
-}
 
 struct key_case {
     const char* name;

@@ -1,0 +1,62 @@
+#include "terminal.h"
+
+#include <cstring>
+
+#include <poll.h>
+#include <unistd.h>
+
+bool same_settings(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+namespace {
+
+// Reads what arrives on `fd` within `wait` into `text` until `done(text)`.
+template <typename Done>
+void read_into(int fd, std::string& text, milliseconds wait, Done done)
+{
+    using std::chrono::steady_clock;
+    const auto deadline = steady_clock::now() + wait;
+    while (!done(text)) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            return;
+        }
+        char buffer[4096];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            return;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+}  // namespace
+
+std::string read_for(int fd, milliseconds wait, std::size_t enough)
+{
+    std::string text;
+    read_into(fd, text, wait, [enough](const std::string& t) { return t.size() >= enough; });
+    return text;
+}
+
+std::string read_until(int fd, const std::string& end, milliseconds wait)
+{
+    std::string text;
+    read_into(fd, text, wait, [&end](const std::string& t) {
+        return t.size() >= end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0;
+    });
+    return text;
+}
+
+std::string as_on_terminal(const std::string& text)
+{
+    std::string shown;
+    for (const char c : text) {
+        shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    return shown;
+}

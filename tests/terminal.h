@@ -1,0 +1,41 @@
+#ifndef TERMINAL_H
+#define TERMINAL_H
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <termios.h>
+
+// Helpers for tests that run the program in a pseudo-terminal. They wait
+// for what the terminal shows, never for a guessed time.
+
+using std::chrono::milliseconds;
+
+// Whether two sets of terminal settings are the same.
+bool same_settings(const termios& a, const termios& b);
+
+// What arrives on `fd` within `wait`, stopping early once `enough` bytes are in.
+std::string read_for(int fd, milliseconds wait, std::size_t enough = std::string::npos);
+
+// What arrives on `fd` until it ends with `end`, or within `wait` if it never does.
+std::string read_until(int fd, const std::string& end, milliseconds wait);
+
+// `text` as a terminal shows it: every newline sent as CR LF.
+std::string as_on_terminal(const std::string& text);
+
+// Waits up to `wait` for `done` to hold.
+template <typename Condition>
+bool eventually(Condition done, milliseconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    return true;
+}
+
+#endif

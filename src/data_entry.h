@@ -2,22 +2,42 @@
 #define DATA_ENTRY_H
 
 #include <iosfwd>
+#include <string_view>
 
 #include "production_table.h"
 
 // Writes the instruction line and, for each year, its prompt to `prompts`,
 // and reads that year's figures from `figures` into `table`, state index 0
-// first. Each figure is read with the standard extraction of a double in the
-// classic locale, so white space, line breaks included, only separates
-// figures, and a figure ends where the text stops forming a number. Nothing
-// after the last figure is read.
+// first.
 //
-// Returns true when every figure was read. At the first figure that cannot be
-// read it stops and writes one message to `errors` that names the input line,
-// the year and the state (both counted from 1) and the cause, and returns
-// false. It also stops and returns false, without a message, as soon as
-// writing to `prompts` fails, so that the caller can report the write error.
+// The input is read as words: runs of characters other than white space
+// (space, tab, newline, vertical tab, form feed, carriage return). A UTF-8
+// byte-order mark at the very start is skipped. Each word must be a figure
+// as read_figure() reads it. Nothing after the last figure's word is read
+// but the one character that ends it, and nothing more once the input has
+// ended.
+//
+// Returns true when every figure was read. At the first word that is not a
+// figure, at the end of the input or at a read error it stops, writes one
+// message to `errors` that names the place (the line, the year and the
+// state, both counted from 1) and the cause, and returns false. No
+// exception of the stream buffer under `figures` leaves it. It also stops
+// and returns false, without a message, as soon as writing to `prompts`
+// fails, so that the caller can report the write error.
 bool enter_table(std::istream& figures, std::ostream& prompts, std::ostream& errors,
                  production_table& table);
+
+// How a word reads as a figure.
+enum class figure_reading { figure, not_a_number, out_of_range };
+
+// Reads `word` as the standard extraction of a double reads it in the
+// classic locale, when it takes the whole word: an optional sign, digits
+// with at most one decimal point and at least one digit, then optionally
+// `e` or `E`, an optional sign and at least one digit. Stores the value
+// that the extraction gives, bit for bit, in `value`, and returns figure; a
+// magnitude too small for a double reads as the extraction reads it (zero of
+// the word's sign). Returns out_of_range for a magnitude too large for a
+// double and not_a_number for any other word, leaving `value` alone.
+figure_reading read_figure(std::string_view word, double& value);
 
 #endif

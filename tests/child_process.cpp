@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -37,8 +38,9 @@ program_run run_program(int input_fd, const char* output_path)
     if (child == 0) {
         setsid();
         const int out_fd = output_path != nullptr ? open(output_path, O_WRONLY) : fileno(out);
-        if (out_fd < 0 || dup2(input_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
-            dup2(fileno(err), 2) < 0) {
+        const bool input_ready =
+            input_fd < 0 ? close(0) == 0 || errno == EBADF : dup2(input_fd, 0) == 0;
+        if (out_fd < 0 || !input_ready || dup2(out_fd, 1) < 0 || dup2(fileno(err), 2) < 0) {
             _exit(126);
         }
         execl(PROGRAM_PATH, "production-report", static_cast<char*>(nullptr));
@@ -81,6 +83,11 @@ program_run run_program_on_text(const std::string& input)
     program_run run = run_program(fileno(file), nullptr);
     std::fclose(file);
     return run;
+}
+
+program_run run_program_on_descriptor(int input_fd)
+{
+    return run_program(input_fd, nullptr);
 }
 
 std::string read_file(const std::string& path)

@@ -19,6 +19,10 @@ program_run run_program_on_file(const std::string& input_path, const char* outpu
 // The same, with standard input holding exactly `input`.
 program_run run_program_on_text(const std::string& input);
 
+// The same, with the descriptor `input_fd` as standard input, or with
+// standard input closed when it is negative.
+program_run run_program_on_descriptor(int input_fd);
+
 // The whole content of a file.
 std::string read_file(const std::string& path);
 

@@ -1,7 +1,21 @@
 #include "data_entry.h"
 
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ios>
+#include <limits>
+#include <locale>
+#include <random>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +55,7 @@ std::string numbered_figures(int count)
 
 TEST(data_entry, fills_the_table_year_by_year_and_reads_nothing_after_it)
 {
+    // Of what follows the last figure only the line break that ends it is taken.
     const entry e = enter(numbered_figures(450) + "451 more");
     ASSERT_TRUE(e.complete) << e.errors;
     for (int year = 0; year < year_count; ++year) {
@@ -49,7 +64,7 @@ TEST(data_entry, fills_the_table_year_by_year_and_reads_nothing_after_it)
         }
     }
     EXPECT_EQ(e.errors, "");
-    EXPECT_EQ(e.left, "\n451 more");
+    EXPECT_EQ(e.left, "451 more");
 }
 
 TEST(data_entry, writes_the_instruction_line_and_one_prompt_per_year)
@@ -63,37 +78,117 @@ TEST(data_entry, writes_the_instruction_line_and_one_prompt_per_year)
 
 TEST(data_entry, accepts_the_number_forms_of_the_standard_extraction)
 {
-    const entry e = enter("-12.5 .5 3e2 +7 1E-3 " + numbered_figures(445));
+    const entry e = enter("-12.5 .5 3e2 +7 1E-3 5. 007 -0 " + numbered_figures(442));
     ASSERT_TRUE(e.complete) << e.errors;
     EXPECT_EQ(e.table[0][0], -12.5);
     EXPECT_EQ(e.table[0][1], 0.5);
     EXPECT_EQ(e.table[0][2], 300);
     EXPECT_EQ(e.table[0][3], 7);
     EXPECT_EQ(e.table[0][4], 0.001);
-    EXPECT_EQ(e.table[0][5], 1);
+    EXPECT_EQ(e.table[0][5], 5);
+    EXPECT_EQ(e.table[0][6], 7);
+    EXPECT_TRUE(e.table[0][7] == 0 && std::signbit(e.table[0][7]));
+    EXPECT_EQ(e.table[0][8], 1);
 }
 
-TEST(data_entry, stops_at_a_figure_that_is_not_a_number)
+TEST(data_entry, separates_figures_by_any_white_space)
+{
+    std::string input = numbered_figures(450);
+    const char separators[] = {' ', '\t', '\v', '\f', '\r'};
+    for (std::size_t i = 0, n = 0; i < input.size(); ++i) {
+        if (input[i] == ' ') {
+            input[i] = separators[n++ % sizeof separators];
+        }
+    }
+    const entry e = enter(input);
+    ASSERT_TRUE(e.complete) << e.errors;
+    EXPECT_EQ(e.table[14][29], 450);
+}
+
+TEST(data_entry, skips_a_byte_order_mark_at_the_very_start_only)
+{
+    const entry marked = enter("\xef\xbb\xbf" + numbered_figures(450));
+    ASSERT_TRUE(marked.complete) << marked.errors;
+    EXPECT_EQ(marked.table[0][0], 1);
+    EXPECT_EQ(enter("\xef\xbb\xbf\n" + numbered_figures(450)).errors, "");
+
+    struct misplaced {
+        std::string input;
+        std::string message;
+    };
+    const misplaced cases[] = {
+        {" \xef\xbb\xbf"
+         "1",
+         "line 1: cannot read the figure of year 1, state 1: "
+         "'\\xef\\xbb\\xbf1' is not a number"},
+        {"\xef\xbb\xbf\xef\xbb\xbf"
+         "1",
+         "line 1: cannot read the figure of year 1, state 1: "
+         "'\\xef\\xbb\\xbf1' is not a number"},
+        {"\xef\xbb"
+         "1",
+         "line 1: cannot read the figure of year 1, state 1: "
+         "'\\xef\\xbb1' is not a number"},
+        {"\xef", "line 1: cannot read the figure of year 1, state 1: '\\xef' is not a number"},
+        {"\xef\xbb\xbf", "line 1: cannot read the figure of year 1, state 1: "
+                         "the input ended after 0 of the 450 figures"},
+    };
+    for (const misplaced& c : cases) {
+        EXPECT_EQ(enter(c.input).errors, "production-report: " + c.message + "\n") << c.input;
+    }
+}
+
+TEST(data_entry, stops_at_a_word_that_is_not_a_figure)
 {
     struct bad {
         std::string input;
         std::string message;
     };
+    const std::string word_40 = "1" + std::string(39, 'z');
     const bad cases[] = {
-        // A read stops where the text stops forming a number: 0x10 is 0, then x10.
-        {"0x10", "line 1: cannot read the figure of year 1, state 2: 'x10' is not a number"},
+        // The whole word is quoted and blamed, not the part after a number.
+        {"0x10", "line 1: cannot read the figure of year 1, state 1: '0x10' is not a number"},
+        {numbered_figures(89) + "12kg 5",
+         "line 3: cannot read the figure of year 3, state 30: '12kg' is not a number"},
+        {"1 1-2 3", "line 1: cannot read the figure of year 1, state 2: '1-2' is not a number"},
+        {"1.5.5", "line 1: cannot read the figure of year 1, state 1: '1.5.5' is not a number"},
+        {"1e+", "line 1: cannot read the figure of year 1, state 1: '1e+' is not a number"},
+        {"1.5e+x", "line 1: cannot read the figure of year 1, state 1: '1.5e+x' is not a number"},
+        {"+-1", "line 1: cannot read the figure of year 1, state 1: '+-1' is not a number"},
+        {".", "line 1: cannot read the figure of year 1, state 1: '.' is not a number"},
         {"1 2\n\n\n  -", "line 4: cannot read the figure of year 1, state 3: '-' is not a number"},
         {"1\n2\n\n", "line 3: cannot read the figure of year 1, state 3: "
                      "the input ended after 2 of the 450 figures"},
         {numbered_figures(59) + " -1e999 9", "line 2: cannot read the figure of year 2, state 30: "
                                              "'-1e999' is out of the range of a double"},
-        {"1.5e+x", "line 1: cannot read the figure of year 1, state 1: '1.5e+x' is not a number"},
-        {",", "line 1: cannot read the figure of year 1, state 1: "
-              "',' is not a number (the decimal point is a full stop)"},
+        {"1.7976931348623159e308", "line 1: cannot read the figure of year 1, state 1: "
+                                   "'1.7976931348623159e308' is out of the range of a double"},
+        // Every character can be found in the quote.
         {"4 a\x01\x1b[2J", "line 1: cannot read the figure of year 1, state 2: "
                            "'a\\x01\\x1b[2J' is not a number"},
-        {std::string(41, 'z'), "line 1: cannot read the figure of year 1, state 1: '" +
-                                   std::string(40, 'z') + "...' is not a number"},
+        {"1\x7f", "line 1: cannot read the figure of year 1, state 1: '1\\x7f' is not a number"},
+        {"1\xc2\xa0"
+         "5",
+         "line 1: cannot read the figure of year 1, state 1: "
+         "'1\\xc2\\xa05' is not a number"},
+        {"\xe2\x80\x8b"
+         "5",
+         "line 1: cannot read the figure of year 1, state 1: "
+         "'\\xe2\\x80\\x8b5' is not a number"},
+        {"5\xff\xc3", "line 1: cannot read the figure of year 1, state 1: "
+                      "'5\\xff\\xc3' is not a number"},
+        {"\xdb\xb1\xdb\xb2", "line 1: cannot read the figure of year 1, state 1: "
+                             "'\xdb\xb1\xdb\xb2' is not a number"},
+        {"1\\x41", "line 1: cannot read the figure of year 1, state 1: '1\\\\x41' is not a number"},
+        {"1 abc\r\n2", "line 1: cannot read the figure of year 1, state 2: 'abc' is not a number"},
+        // Quotes are cut after 40 characters.
+        {word_40,
+         "line 1: cannot read the figure of year 1, state 1: '" + word_40 + "' is not a number"},
+        {word_40 + "y",
+         "line 1: cannot read the figure of year 1, state 1: '" + word_40 + "...' is not a number"},
+        {"\xdb\xb1" + std::string(40, 'z'), "line 1: cannot read the figure of year 1, state 1: '"
+                                            "\xdb\xb1" +
+                                                std::string(39, 'z') + "...' is not a number"},
     };
     for (const bad& c : cases) {
         const entry e = enter(c.input);
@@ -102,11 +197,52 @@ TEST(data_entry, stops_at_a_figure_that_is_not_a_number)
     }
 }
 
-TEST(data_entry, stores_the_number_before_a_decimal_comma)
+TEST(data_entry, explains_commas_by_what_they_most_likely_mean)
 {
-    const entry e = enter("1,5");
-    EXPECT_FALSE(e.complete);
-    EXPECT_EQ(e.table[0][0], 1);
+    const std::string decimal = " is not a number (the decimal point is a full stop)";
+    const std::string grouping =
+        " is not a number (figures are separated by white space and written without grouping)";
+    struct comma {
+        const char* word;
+        std::string cause;
+    };
+    const comma cases[] = {
+        {"1,5", decimal},
+        {"1848,8", decimal},
+        {"-0,5e3", decimal},
+        {",5", decimal},
+        {"1,234.5", grouping},
+        {"1,234,567", grouping},
+        {"2151.3,598.3", grouping},
+        {"5,", grouping},
+        {"1,,2", grouping},
+        {",", " is not a number"},
+        {"1,5kg", " is not a number"},
+        {"1,5.5.5", " is not a number"},
+    };
+    for (const comma& c : cases) {
+        EXPECT_EQ(enter(c.word).errors, std::string("production-report: line 1: cannot read the "
+                                                    "figure of year 1, state 1: '") +
+                                            c.word + "'" + c.cause + "\n")
+            << c.word;
+    }
+}
+
+TEST(data_entry, limits_a_word_to_1000_characters)
+{
+    // The longest figure is read; a longer word fails at its 1001st
+    // character, and nothing after that is read.
+    const entry longest = enter(std::string(999, '0') + "7 " + numbered_figures(449));
+    ASSERT_TRUE(longest.complete) << longest.errors;
+    EXPECT_EQ(longest.table[0][0], 7);
+
+    const entry too_long = enter("1\n" + std::string(1001, '0') + "123 4");
+    EXPECT_FALSE(too_long.complete);
+    EXPECT_EQ(too_long.errors, "production-report: line 2: cannot read the figure of year 1, "
+                               "state 2: '" +
+                                   std::string(40, '0') +
+                                   "...' is too long to be a figure (more than 1000 characters)\n");
+    EXPECT_EQ(too_long.left, "123 4");
 }
 
 TEST(data_entry, stops_without_reading_when_prompts_cannot_be_written)
@@ -119,6 +255,272 @@ TEST(data_entry, stops_without_reading_when_prompts_cannot_be_written)
     EXPECT_FALSE(enter_table(figures, prompts, errors, table));
     EXPECT_EQ(errors.str(), "");
     EXPECT_EQ(figures.tellg(), 0);
+}
+
+// Serves `text` as a terminal serves typed lines: one piece per read, each
+// end of input once; counts the reads made after the end was given.
+class typed_input : public std::streambuf {
+public:
+    explicit typed_input(std::vector<std::string> pieces) : pieces_(std::move(pieces)) {}
+    int reads_after_end = 0;
+
+protected:
+    int_type underflow() override
+    {
+        if (next_ == pieces_.size()) {
+            ++reads_after_end;
+            return traits_type::eof();
+        }
+        std::string& piece = pieces_[next_++];
+        setg(piece.data(), piece.data(), piece.data() + piece.size());
+        return piece.empty() ? underflow() : traits_type::to_int_type(piece.front());
+    }
+
+private:
+    std::vector<std::string> pieces_;
+    std::size_t next_ = 0;
+};
+
+TEST(data_entry, reads_nothing_once_the_input_has_ended)
+{
+    const std::vector<std::string> inputs[] = {
+        {"1 2\n"}, {"1 2"}, {}, {"\xef\xbb\xbf"}, {"1 2\n", "3 4"}};
+    for (const std::vector<std::string>& pieces : inputs) {
+        typed_input typed(pieces);
+        std::istream figures(&typed);
+        std::ostringstream prompts;
+        std::ostringstream errors;
+        production_table table{};
+        EXPECT_FALSE(enter_table(figures, prompts, errors, table));
+        EXPECT_NE(errors.str().find("the input ended"), std::string::npos) << errors.str();
+        EXPECT_EQ(typed.reads_after_end, 1) << (pieces.empty() ? "" : pieces.front());
+    }
+}
+
+// A stream buffer whose reads fail by throwing `thrown`.
+template <typename Thrown>
+class failing_input : public std::streambuf {
+public:
+    explicit failing_input(Thrown thrown) : thrown_(std::move(thrown)) {}
+
+protected:
+    int_type underflow() override { throw thrown_; }
+
+private:
+    Thrown thrown_;
+};
+
+template <typename Thrown>
+std::string errors_of_failing_input(Thrown thrown)
+{
+    failing_input<Thrown> failing(std::move(thrown));
+    std::istream figures(&failing);
+    std::ostringstream prompts;
+    std::ostringstream errors;
+    production_table table{};
+    EXPECT_FALSE(enter_table(figures, prompts, errors, table));
+    return errors.str();
+}
+
+TEST(data_entry, reports_a_read_error_with_its_cause_and_lets_no_exception_out)
+{
+    EXPECT_EQ(errors_of_failing_input(
+                  std::ios_base::failure("read", std::error_code(EIO, std::generic_category()))),
+              "production-report: cannot read standard input: " +
+                  std::generic_category().message(EIO) + "\n");
+    EXPECT_EQ(errors_of_failing_input(42),
+              "production-report: cannot read standard input: the stream reported an error\n");
+}
+
+// What the standard extraction of a double makes of `word`.
+struct extraction {
+    bool whole = false;         // it succeeded and took the whole word
+    bool out_of_range = false;  // it took the whole word and failed on its size
+    double value = 0;
+};
+
+extraction extract(const std::string& word)
+{
+    std::istringstream in(word);
+    in.imbue(std::locale::classic());
+    extraction result;
+    in >> result.value;
+    const bool took_all = in.eof();
+    result.whole = !in.fail() && took_all;
+    result.out_of_range =
+        in.fail() && took_all && std::fabs(result.value) == std::numeric_limits<double>::max();
+    return result;
+}
+
+std::uint64_t bits_of(double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// read_figure() against the extraction: the same words accepted, the same
+// doubles to the bit, the same words out of range.
+void expect_read_as_extracted(const std::string& word)
+{
+    const extraction expected = extract(word);
+    double value = -12345.0;
+    const figure_reading reading = read_figure(word, value);
+    if (expected.whole) {
+        ASSERT_EQ(reading, figure_reading::figure) << "'" << word << "'";
+        ASSERT_EQ(bits_of(value), bits_of(expected.value)) << "'" << word << "'";
+    } else {
+        ASSERT_EQ(reading, expected.out_of_range ? figure_reading::out_of_range
+                                                 : figure_reading::not_a_number)
+            << "'" << word << "'";
+        ASSERT_EQ(value, -12345.0) << "'" << word << "'";
+    }
+}
+
+TEST(read_figure, reads_the_edge_forms_as_the_extraction_does)
+{
+    const std::string edge_words[] = {
+        "0",
+        "-0",
+        "+0",
+        "0.",
+        ".0",
+        "5.",
+        ".5",
+        "+.5",
+        "-.5e-3",
+        "1e5",
+        "1E5",
+        "1e+5",
+        "1e-5",
+        "007",
+        "00.00",
+        "-000.000e-000",
+        "0.1",
+        "0.3",
+        "123456.7",
+        "999999.5",
+        "2151.3",
+        "9007199254740993",
+        "9007199254740992.5",
+        "123456789012345",
+        "1234567890123456",
+        "12345678901234567890",
+        "18446744073709551616",
+        "123456789012345678901234567890",
+        "1e22",
+        "1e23",
+        "1e-22",
+        "1e-23",
+        "123456789012345e-22",
+        "123456789012345e22",
+        "1.7976931348623157e308",
+        "1.7976931348623158e308",
+        "1.7976931348623159e308",
+        "-1.7976931348623159e308",
+        "179769313486231580793728971405303415079934132710037826936173"
+        "778980444968292764750946649017977587207096330286416692887910946555547851940402630657488"
+        "671505820681908902000708383676273854845817711531764475730270069855571366959622842914819"
+        "860834936475292719074168444365510704342711559699508093042880177904174497791",
+        "2.2250738585072014e-308",
+        "2.2250738585072011e-308",
+        "4.9406564584124654e-324",
+        "2.4703282292062328e-324",
+        "2.4703282292062327e-324",
+        "1e-400",
+        "-1e-400",
+        "4e-320",
+        "1e400",
+        "-1e400",
+        "1e-99999999999999999999",
+        "1e99999999999999999999",
+        "0e99999999999999999999",
+        "-0e-99999999999999999999",
+        "0." + std::string(400, '0') + "1",
+        std::string(400, '0') + "1e-400",
+        "1" + std::string(800, '7'),
+        "0." + std::string(320, '0') + "2470328229206232720882538",
+        "inf",
+        "-inf",
+        "nan",
+        "infinity",
+        "0x1A",
+        "0x1p3",
+        "1e",
+        "e5",
+        ".",
+        "+",
+        "-",
+        "",
+        "1..2",
+        "1.2.3",
+        "--1",
+        "+-1",
+        "1e+-5",
+        "1e5.5",
+        "1.e5",
+        ".e5",
+        "1,5",
+        "12kg",
+        "1-2",
+    };
+    for (const std::string& word : edge_words) {
+        expect_read_as_extracted(word);
+    }
+}
+
+TEST(read_figure, reads_random_words_as_the_extraction_does)
+{
+    std::mt19937_64 random(20261222);
+    const auto below = [&random](std::uint64_t n) { return random() % n; };
+    const auto digits = [&](std::uint64_t most) {
+        std::string text;
+        for (std::uint64_t n = below(most + 1); n > 0; --n) {
+            text += static_cast<char>('0' + below(10));
+        }
+        return text;
+    };
+    constexpr int words_per_kind = 40000;
+
+    // Any mix of the characters that numbers are made of, and a few others.
+    const std::string characters = "0123456789+-.eE0123456789.e-xianf,";
+    for (int i = 0; i < words_per_kind; ++i) {
+        std::string word;
+        for (std::uint64_t n = 1 + below(10); n > 0; --n) {
+            word += characters[below(characters.size())];
+        }
+        expect_read_as_extracted(word);
+    }
+    // Numbers of every size: up to 25 digits on either side of the point,
+    // exponents that reach beyond the range of a double at both ends.
+    const char* const signs[] = {"", "-", "+"};
+    for (int i = 0; i < words_per_kind; ++i) {
+        std::string word = signs[below(3)] + digits(25);
+        if (below(2) == 0) {
+            word += "." + digits(25);
+        }
+        if (below(2) == 0) {
+            word += (below(2) == 0 ? "e" : "E") + std::string(signs[below(3)]) +
+                    std::to_string(below(700));
+        }
+        expect_read_as_extracted(word);
+    }
+    // Doubles of random bit patterns, every exponent, written in many ways.
+    for (int i = 0; i < words_per_kind; ++i) {
+        const std::uint64_t bits = random();
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        std::array<char, 1100> text{};
+        const int precision = static_cast<int>(below(20));
+        const char* const formats[] = {"%.17g", "%.*e", "%.*g", "%.*f"};
+        const std::uint64_t format = below(std::fabs(value) < 1e30 ? 4 : 3);
+        if (format == 0) {
+            std::snprintf(text.data(), text.size(), formats[0], value);
+        } else {
+            std::snprintf(text.data(), text.size(), formats[format], precision, value);
+        }
+        expect_read_as_extracted(text.data());
+    }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <ostream>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "child_process.h"
@@ -92,8 +95,30 @@ INSTANTIATE_TEST_SUITE_P(
         bad_input{"word", figures(36) + "abc 5\n", 2,
                   "line 4: cannot read the figure of year 2, state 7: 'abc' is not a number"},
         bad_input{"decimal_comma", "1,5 2 3\n", 1,
-                  "line 1: cannot read the figure of year 1, state 2: "
-                  "',5' is not a number (the decimal point is a full stop)"},
+                  "line 1: cannot read the figure of year 1, state 1: "
+                  "'1,5' is not a number (the decimal point is a full stop)"},
+        bad_input{"unit_after_the_last_figure_of_a_year", figures(89) + "12kg 5\n", 3,
+                  "line 9: cannot read the figure of year 3, state 30: '12kg' is not a number"},
+        bad_input{"grouped_last_figure", figures(449) + "1,848.8\n", 15,
+                  "line 45: cannot read the figure of year 15, state 30: '1,848.8' is not a "
+                  "number (figures are separated by white space and written without grouping)"},
+        bad_input{"decimal_comma_in_the_last_figure", figures(449) + "1848,8", 15,
+                  "line 45: cannot read the figure of year 15, state 30: "
+                  "'1848,8' is not a number (the decimal point is a full stop)"},
+        bad_input{"unit_after_the_last_figure", figures(449) + "1848.8t\n", 15,
+                  "line 45: cannot read the figure of year 15, state 30: "
+                  "'1848.8t' is not a number"},
+        bad_input{"range", "1 1-2 3\n", 1,
+                  "line 1: cannot read the figure of year 1, state 2: '1-2' is not a number"},
+        bad_input{"thousands_separator", "1,234.5\n", 1,
+                  "line 1: cannot read the figure of year 1, state 1: '1,234.5' is not a number "
+                  "(figures are separated by white space and written without grouping)"},
+        bad_input{"comma_separated_values", "2151.3,598.3\n", 1,
+                  "line 1: cannot read the figure of year 1, state 1: '2151.3,598.3' is not a "
+                  "number (figures are separated by white space and written without grouping)"},
+        bad_input{"word_too_long", "1 " + std::string(1001, '1'), 1,
+                  "line 1: cannot read the figure of year 1, state 2: '" + std::string(40, '1') +
+                      "...' is too long to be a figure (more than 1000 characters)"},
         bad_input{"too_large", figures(300) + "1e400\n", 11,
                   "line 31: cannot read the figure of year 11, state 1: "
                   "'1e400' is out of the range of a double"},
@@ -104,6 +129,43 @@ INSTANTIATE_TEST_SUITE_P(
         bad_input{"not_a_number", "\n\nnan\n", 1,
                   "line 3: cannot read the figure of year 1, state 1: 'nan' is not a number"}),
     [](const testing::TestParamInfo<bad_input>& info) { return info.param.name; });
+
+TEST(byte_order_mark, at_the_start_of_the_input_is_skipped)
+{
+    const program_run run =
+        run_program_on_text("\xef\xbb\xbf" + read_file(fixtures + "/grid_rows.txt"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, read_file(fixtures + "/grid.expected"));
+}
+
+TEST(unreadable_input, fails_with_status_1_and_says_why)
+{
+    struct unreadable {
+        const char* name;
+        int input_fd;
+        std::string message;
+    };
+    const int directory = open("/", O_RDONLY);
+    const int write_only = open("/dev/null", O_WRONLY);
+    ASSERT_GE(directory, 0);
+    ASSERT_GE(write_only, 0);
+    const unreadable cases[] = {
+        {"directory", directory, "Is a directory"},
+        {"closed", -1, "Bad file descriptor"},
+        {"write_only", write_only, "Bad file descriptor"},
+    };
+    for (const unreadable& c : cases) {
+        const program_run run = run_program_on_descriptor(c.input_fd);
+        EXPECT_TRUE(run.exited) << c.name;
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.out, prompts_up_to(1)) << c.name;
+        EXPECT_EQ(run.err, "production-report: cannot read standard input: " + c.message + "\n")
+            << c.name;
+    }
+    close(directory);
+    close(write_only);
+}
 
 TEST(unwritable_output, fails_with_status_1_and_says_why)
 {

@@ -1,13 +1,21 @@
 // Runs the whole report, data entry to the last line, on the fuzzer's bytes
 // as standard input, and checks what every run must satisfy whatever the
-// input: a full report and no message, or one message and no report.
+// input: a full report and no message, or one message and no report. Each
+// word of the input is also read both by read_figure() and by the standard
+// extraction of a double, which must agree on whether it is a figure and on
+// its value, bit for bit.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "data_entry.h"
 #include "run_report.h"
 
 namespace {
@@ -50,11 +58,69 @@ bool run_is_sound(int status, std::string_view out, std::string_view err)
            count_lines(err) == 1 && err.back() == '\n';
 }
 
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool same_bits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool word_reads_as_extracted(std::string_view word)
+{
+    std::istringstream in{std::string(word)};
+    in.imbue(std::locale::classic());
+    double extracted = 0.0;
+    in >> extracted;
+    const bool took_all = in.eof();
+    const bool whole_word = !in.fail() && took_all;
+    // On overflow the extraction stores the largest magnitude and fails.
+    const bool too_large =
+        in.fail() && took_all && std::fabs(extracted) == std::numeric_limits<double>::max();
+
+    double read = 0.0;
+    switch (read_figure(word, read)) {
+    case figure_reading::figure:
+        return whole_word && same_bits(read, extracted);
+    case figure_reading::out_of_range:
+        return too_large;
+    case figure_reading::not_a_number:
+        return !whole_word && !too_large;
+    }
+    return false;
+}
+
+bool words_read_as_extracted(std::string_view text)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        if (is_space(text[start])) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < text.size() && !is_space(text[end])) {
+            ++end;
+        }
+        if (!word_reads_as_extracted(text.substr(start, end - start))) {
+            return false;
+        }
+        start = end;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::istringstream figures(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    if (!words_read_as_extracted(input)) {
+        __builtin_trap();
+    }
+    std::istringstream figures(input);
     std::ostringstream out;
     std::ostringstream err;
     const int status = run_report(figures, out, err);

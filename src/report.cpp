@@ -1,7 +1,19 @@
 #include "report.h"
 
+#include <array>
+#include <charconv>
 #include <limits>
 #include <ostream>
+
+void write_number(std::ostream& out, double value)
+{
+    // The longest text of six significant digits is that of a negative
+    // number with an exponent of three digits: "-1.79769e+308".
+    std::array<char, 16> text{};
+    const std::to_chars_result end =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, 6);
+    out.write(text.data(), end.ptr - text.data());
+}
 
 state_total_list state_totals(const production_table& table)
 {
@@ -20,52 +32,51 @@ void write_table_listing(const production_table& table, std::ostream& out)
 {
     for (const year_figures& year : table) {
         for (const double figure : year) {
-            out << figure << '\t';
+            write_number(out, figure);
+            out << '\t';
         }
-        out << std::endl;
+        out << '\n';
     }
 }
 
 void write_year_totals(const production_table& table, std::ostream& out)
 {
-    out << "------ mizane tolid gandom keshvar dar har sal ---" << std::endl;
+    out << "------ mizane tolid gandom keshvar dar har sal ---\n";
     for (int year = 0; year < year_count; ++year) {
         double total = 0.0;
         for (const double figure : table[year]) {
             total += figure;
         }
-        out << std::endl;
-        out << "product of year" << '\t' << year + 1 << "  : " << total << std::endl;
+        out << "\nproduct of year\t" << year + 1 << "  : ";
+        write_number(out, total);
+        out << '\n';
     }
 }
 
 void write_state_totals(const production_table& table, std::ostream& out)
 {
-    out << std::endl;
-    out << "------ total product of each state ---" << std::endl;
+    out << "\n------ total product of each state ---\n";
     const state_total_list totals = state_totals(table);
     for (int state = 0; state < state_count; ++state) {
-        out << std::endl;
-        out << std::endl;
-        out << " total product of state" << '\t' << state + 1 << "  : " << totals[state]
-            << std::endl;
+        out << "\n\n total product of state\t" << state + 1 << "  : ";
+        write_number(out, totals[state]);
+        out << '\n';
     }
 }
 
 void write_growth_rates(const production_table& table, std::ostream& out)
 {
-    out << std::endl;
-    out << "------ Annual growth rate of each state ---" << std::endl;
+    out << "\n------ Annual growth rate of each state ---\n";
     for (int state = 0; state < state_count; ++state) {
-        out << std::endl;
-        out << "Annual growth rate of  state " << state << std::endl;
+        out << "\nAnnual growth rate of  state " << state << '\n';
         for (int earlier_year = 1; earlier_year < year_count - 1; ++earlier_year) {
             const double earlier = table[earlier_year - 1][state];
             const double later = table[earlier_year][state];
-            out << "in year-" << earlier_year << "= " << (later - earlier) / earlier << '\n';
+            out << "in year-" << earlier_year << "= ";
+            write_number(out, (later - earlier) / earlier);
+            out << '\n';
         }
-        out << std::endl;
-        out << "-------" << std::endl;
+        out << "\n-------\n";
     }
 }
 
@@ -88,8 +99,6 @@ void write_best_and_weakest(const production_table& table, std::ostream& out)
             lowest = totals[state];
         }
     }
-    out << std::endl;
-    out << std::endl;
-    out << "best state is " << best + 1 << "\n\n";
-    out << "  weakest state is " << weakest + 1 << std::endl;
+    out << "\n\nbest state is " << best + 1 << "\n\n";
+    out << "  weakest state is " << weakest + 1 << '\n';
 }

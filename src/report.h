@@ -6,6 +6,13 @@
 
 #include "production_table.h"
 
+// Writes `value` as the stream's default formatting writes a double in the
+// classic locale (printf's %g: six significant digits, the shorter of fixed
+// and scientific notation, trailing zeros dropped), with std::to_chars; an
+// infinity as "inf" or "-inf" and a NaN as "nan" or "-nan" by its sign bit,
+// on every platform. Every real number of the report is written by it.
+void write_number(std::ostream& out, double value);
+
 // The total of each state over all years, state index 0 first.
 using state_total_list = std::array<double, state_count>;
 
@@ -14,8 +21,10 @@ using state_total_list = std::array<double, state_count>;
 // values, so they agree to the last bit.
 state_total_list state_totals(const production_table& table);
 
-// The report's sections, in the order the report writes them. Each writes to
-// `out` with the stream's default number formatting and ends its last line.
+// The report's sections, in the order the report writes them. Each writes
+// its numbers with write_number() and ends its last line; none flushes
+// `out`, so the report reaches the output in as few writes as its buffer
+// allows.
 
 // The table as entered: one line per year, each figure followed by a tab.
 void write_table_listing(const production_table& table, std::ostream& out);

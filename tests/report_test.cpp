@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,6 +107,79 @@ TEST(table_listing, writes_figures_with_six_significant_digits)
     }
 }
 
+// write_number() against the stream's default formatting of a double.
+void expect_written_as_streamed(double value)
+{
+    std::ostringstream by_write_number;
+    write_number(by_write_number, value);
+    std::ostringstream streamed;
+    streamed << value;
+    ASSERT_EQ(by_write_number.str(), streamed.str()) << std::hexfloat << value;
+}
+
+TEST(write_number, writes_what_the_stream_writes_for_edge_values)
+{
+    using limits = std::numeric_limits<double>;
+    const double edge_values[] = {
+        0.0,
+        -0.0,
+        limits::denorm_min(),
+        -limits::denorm_min(),
+        limits::min(),
+        0.0001,
+        0.00001,
+        0.000099999951,
+        999999.4,
+        999999.5,
+        1e6,
+        -999999.5,
+        0.1 + 0.2,
+        1.0 / 3,
+        -2.5e-300,
+        1e-5,
+        123456.5,
+        2.5,
+        1e100,
+        limits::max(),
+        -limits::max(),
+        limits::infinity(),
+        -limits::infinity(),
+        limits::quiet_NaN(),
+        -limits::quiet_NaN(),
+        0.0 / limits::infinity(),
+    };
+    for (const double value : edge_values) {
+        expect_written_as_streamed(value);
+    }
+    // A NaN is spelled by its sign bit, on every platform.
+    std::ostringstream out;
+    write_number(out, std::copysign(limits::quiet_NaN(), -1.0));
+    out << ' ';
+    write_number(out, std::copysign(limits::quiet_NaN(), 1.0));
+    EXPECT_EQ(out.str(), "-nan nan");
+}
+
+TEST(write_number, writes_what_the_stream_writes_for_random_doubles)
+{
+    std::mt19937_64 random(20261222);
+    for (int i = 0; i < 200000; ++i) {
+        // Random bit patterns: every exponent, infinities and NaNs included.
+        const std::uint64_t bits = random();
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        expect_written_as_streamed(value);
+    }
+    for (int i = 0; i < 100000; ++i) {
+        // Values that round near six digits' boundaries: k * 10^e, and the
+        // neighbouring doubles.
+        const double value = static_cast<double>(random() % 2000000) *
+                             std::pow(10.0, static_cast<int>(random() % 40) - 20) / 2;
+        expect_written_as_streamed(value);
+        expect_written_as_streamed(std::nextafter(value, 0.0));
+        expect_written_as_streamed(std::nextafter(value, 1e300));
+    }
+}
+
 TEST(year_totals, sum_each_year_over_all_states)
 {
     EXPECT_EQ(written(write_year_totals, hundreds_table()),
@@ -157,16 +233,28 @@ TEST(totals, overflow_to_infinity)
               std::string::npos);
 }
 
-TEST(state_totals, add_the_years_in_order_from_the_first)
+TEST(totals, add_the_figures_in_order_starting_from_zero)
 {
-    // In year order 1e16 + 1 rounds back to 1e16, so the state's total is 0;
-    // any other order would keep the 1.
-    production_table table{};
-    table[0][4] = 1e16;
-    table[1][4] = 1.0;
-    table[2][4] = -1e16;
-    EXPECT_EQ(state_totals(table)[4], 0.0);
-    EXPECT_NE(written(write_state_totals, table).find("state\t5  : 0\n"), std::string::npos);
+    // Summed from the first, 1 + 1e16 is a tie between 1e16 and 1e16 + 2 and
+    // rounds to the even 1e16, so 1, 1e16, -1e16 total 0; summed from the
+    // last, -1e16 + 1e16 is 0 and the 1 is kept.
+    const double figures[] = {1.0, 1e16, -1e16};
+    production_table down_a_state{};  // years 1 to 3 of state 5
+    production_table along_a_year{};  // states 1 to 3 of year 2
+    for (int i = 0; i < 3; ++i) {
+        down_a_state[i][4] = figures[i];
+        along_a_year[1][i] = figures[i];
+    }
+    EXPECT_EQ(state_totals(down_a_state)[4], 0.0);
+    EXPECT_THAT(written(write_state_totals, down_a_state), testing::HasSubstr("state\t5  : 0\n"));
+    EXPECT_THAT(written(write_year_totals, along_a_year), testing::HasSubstr("year\t2  : 0\n"));
+
+    // A sum of -0 figures is -0 when it starts from the first figure, and 0
+    // when it starts from 0.0.
+    const production_table negative_zeros = filled_with(-0.0);
+    EXPECT_FALSE(std::signbit(state_totals(negative_zeros)[0]));
+    EXPECT_EQ(written(write_state_totals, negative_zeros), state_totals_text(all("0")));
+    EXPECT_EQ(written(write_year_totals, negative_zeros), year_totals_text(all("0")));
 }
 
 // The lines of `text`, each without its newline.

@@ -37,19 +37,19 @@ awk_ir=$(instructions awk -f bench/report.awk "$table" </dev/null)
 program_ir=$(instructions "$program" <"$table")
 
 awk -F, -v runs="$runs" -v cat_ir="$cat_ir" -v awk_ir="$awk_ir" -v program_ir="$program_ir" '
-  NR > 1 { mean[$1] = $2 }
+  NR > 1 { median[$1] = $4 }
   END {
-    time_ratio = mean["production-report"] / mean["cat"]
+    time_ratio = median["production-report"] / median["cat"]
     ir_ratio = program_ir / awk_ir
-    printf "wall time, mean of %d runs:\n", runs
-    printf "  %-18s %6.2f ms\n", "cat", mean["cat"] * 1000
-    printf "  %-18s %6.2f ms\n", "awk", mean["awk"] * 1000
+    printf "wall time, median of %d runs:\n", runs
+    printf "  %-18s %6.2f ms\n", "cat", median["cat"] * 1000
+    printf "  %-18s %6.2f ms\n", "awk", median["awk"] * 1000
     printf "  %-18s %6.2f ms  (%.2f x cat, %.2f x awk)\n", "production-report",
-           mean["production-report"] * 1000, time_ratio, mean["production-report"] / mean["awk"]
+           median["production-report"] * 1000, time_ratio, median["production-report"] / median["awk"]
     printf "instructions (callgrind):\n"
     printf "  %-18s %10d\n", "cat", cat_ir
     printf "  %-18s %10d\n", "awk", awk_ir
     printf "  %-18s %10d  (%.2f x awk)\n", "production-report", program_ir, ir_ratio
-    printf "targets: time at most 1.5 x cat: %s; instructions at most 0.5 x awk: %s\n",
-           time_ratio <= 1.5 ? "met" : "missed", ir_ratio <= 0.5 ? "met" : "missed"
+    printf "targets: time at most 1.0 x cat: %s; instructions at most 0.35 x awk: %s\n",
+           time_ratio <= 1.0 ? "met" : "missed", ir_ratio <= 0.35 ? "met" : "missed"
   }' "$work/times.csv"

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,7 +28,9 @@ const std::string fixtures = FIXTURE_DIR;
 struct key_case {
     const char* name;
     std::string typed_ahead;  // typed while the report is still being written
-    std::string key;          // typed during the wait; empty: SIGTERM is sent
+    std::string key;          // typed during the wait, unless a signal is sent
+    int key_gap_ms;           // between the bytes of the key, as over a slow line
+    int sent_signal;          // sent during the wait in place of a key, or 0
     bool exits;               // exits with status 0, else dies by `end_signal`
     int end_signal;
 };
@@ -53,7 +56,9 @@ TEST_P(key_wait_in_a_terminal, ends_on_one_key_and_restores_the_terminal)
         char go = 0;
         close(start[1]);
         const int input = open((fixtures + "/grid_rows.txt").c_str(), O_RDONLY);
-        if (read(start[0], &go, 1) != 1 || input < 0 || dup2(input, 0) < 0) {
+        const rlimit no_core_file{0, 0};  // SIGQUIT would dump one
+        if (read(start[0], &go, 1) != 1 || input < 0 || dup2(input, 0) < 0 ||
+            setrlimit(RLIMIT_CORE, &no_core_file) != 0) {
             _exit(126);
         }
         execl(PROGRAM_PATH, "production-report", static_cast<char*>(nullptr));
@@ -98,10 +103,15 @@ TEST_P(key_wait_in_a_terminal, ends_on_one_key_and_restores_the_terminal)
     std::this_thread::sleep_for(milliseconds(300));
     ASSERT_EQ(waitpid(child, &wait_status, WNOHANG), 0) << "the program did not wait for a key";
 
-    if (c.key.empty()) {
-        kill(child, SIGTERM);
-    } else {
+    if (c.sent_signal != 0) {
+        kill(child, c.sent_signal);
+    } else if (c.key_gap_ms == 0) {
         ASSERT_EQ(write(master, c.key.data(), c.key.size()), static_cast<ssize_t>(c.key.size()));
+    } else {
+        for (const char byte : c.key) {
+            ASSERT_EQ(write(master, &byte, 1), 1);
+            std::this_thread::sleep_for(milliseconds(c.key_gap_ms));
+        }
     }
     const bool ended = eventually([&] { return waitpid(child, &wait_status, WNOHANG) == child; },
                                   milliseconds(10000));
@@ -129,14 +139,17 @@ TEST_P(key_wait_in_a_terminal, ends_on_one_key_and_restores_the_terminal)
     close(master);
 }
 
-INSTANTIATE_TEST_SUITE_P(keys, key_wait_in_a_terminal,
-                         testing::Values(key_case{"plain_key", "", "x", true, 0},
-                                         key_case{"arrow_key", "", "\x1b[A", true, 0},
-                                         key_case{"key_typed_before_the_wait", "zz", "x", true, 0},
-                                         key_case{"ctrl_c", "", "\x03", false, SIGINT},
-                                         key_case{"sigterm", "", "", false, SIGTERM}),
-                         [](const testing::TestParamInfo<key_case>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    keys, key_wait_in_a_terminal,
+    testing::Values(key_case{"plain_key", "", "x", 0, 0, true, 0},
+                    key_case{"arrow_key", "", "\x1b[A", 0, 0, true, 0},
+                    key_case{"arrow_key_bytes_30_ms_apart", "", "\x1b[A", 30, 0, true, 0},
+                    key_case{"key_typed_before_the_wait", "zz", "x", 0, 0, true, 0},
+                    key_case{"ctrl_c", "", "\x03", 0, 0, false, SIGINT},
+                    key_case{"ctrl_backslash", "", "\x1c", 0, 0, false, SIGQUIT},
+                    key_case{"sigterm", "", "", 0, SIGTERM, false, SIGTERM},
+                    key_case{"sighup", "", "", 0, SIGHUP, false, SIGHUP},
+                    key_case{"sigquit", "", "", 0, SIGQUIT, false, SIGQUIT}),
+    [](const testing::TestParamInfo<key_case>& info) { return info.param.name; });
 
 }  // namespace

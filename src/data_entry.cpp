@@ -396,23 +396,34 @@ std::string_view comma_hint(std::string_view word)
 }
 
 // Writes the message about the figure of year index `year` and state index
-// `state`, which could not be read: `got` says why, and `reading` how the
-// word read, if a word was taken.
+// `state`, which could not be read from the file `file_name` (standard input
+// when empty): `got` says why, and `reading` how the word read, if a word
+// was taken.
 void report_unreadable_figure(const word_reader& words, word_reader::result got,
-                              figure_reading reading, int year, int state, std::ostream& errors)
+                              figure_reading reading, int year, int state,
+                              std::string_view file_name, std::ostream& errors)
 {
     errors << "production-report: ";
     if (got == word_reader::result::failed) {
         const std::error_code error = words.read_error();
-        errors << "cannot read standard input: "
-               << (error == std::io_errc::stream ? "the stream reported an error" : error.message())
+        if (file_name.empty()) {
+            errors << "cannot read standard input: ";
+        } else {
+            errors << file_name << ": ";
+        }
+        errors << (error == std::io_errc::stream ? "the stream reported an error" : error.message())
                << std::endl;
         return;
     }
+    // The place as compilers give it, so that editors can go to it.
     const long long line =
         got == word_reader::result::ended ? words.last_line() : words.word_line();
-    errors << "line " << line << ": cannot read the figure of year " << year + 1 << ", state "
-           << state + 1 << ": ";
+    if (file_name.empty()) {
+        errors << "line " << line << ": ";
+    } else {
+        errors << file_name << ":" << line << ": ";
+    }
+    errors << "cannot read the figure of year " << year + 1 << ", state " << state + 1 << ": ";
     if (got == word_reader::result::ended) {
         errors << "the input ended after " << year * state_count + state << " of the "
                << figure_count << " figures";
@@ -516,7 +527,7 @@ figure_reading read_figure(std::string_view word, double& value)
 }
 
 bool enter_table(std::istream& figures, std::ostream& prompts, std::ostream& errors,
-                 production_table& table)
+                 production_table& table, std::string_view file_name)
 {
     word_reader words(figures.rdbuf());
     prompts << "please enter the product of states in each year" << std::endl;
@@ -534,7 +545,7 @@ bool enter_table(std::istream& figures, std::ostream& prompts, std::ostream& err
                     continue;
                 }
             }
-            report_unreadable_figure(words, got, reading, year, state, errors);
+            report_unreadable_figure(words, got, reading, year, state, file_name, errors);
             return false;
         }
     }

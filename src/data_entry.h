@@ -20,12 +20,14 @@
 // Returns true when every figure was read. At the first word that is not a
 // figure, at the end of the input or at a read error it stops, writes one
 // message to `errors` that names the place (the line, the year and the
-// state, both counted from 1) and the cause, and returns false. No
-// exception of the stream buffer under `figures` leaves it. It also stops
-// and returns false, without a message, as soon as writing to `prompts`
-// fails, so that the caller can report the write error.
+// state, both counted from 1) and the cause, and returns false. The place
+// is `line N:` when `file_name` is empty (the input is standard input) and
+// `FILE:N:` when it names the file that `figures` reads. No exception of
+// the stream buffer under `figures` leaves it. It also stops and returns
+// false, without a message, as soon as writing to `prompts` fails, so that
+// the caller can report the write error.
 bool enter_table(std::istream& figures, std::ostream& prompts, std::ostream& errors,
-                 production_table& table);
+                 production_table& table, std::string_view file_name = {});
 
 // How a word reads as a figure.
 enum class figure_reading { figure, not_a_number, out_of_range };

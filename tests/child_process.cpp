@@ -24,8 +24,17 @@ std::string read_stream(std::FILE* file)
     return text;
 }
 
-program_run run_program(int input_fd, const char* output_path)
+program_run run_program(int input_fd, const char* output_path,
+                        const std::vector<std::string>& arguments)
 {
+    std::vector<char*> argv;
+    std::string name = "production-report";
+    argv.push_back(name.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     if (out == nullptr || err == nullptr) {
@@ -43,13 +52,14 @@ program_run run_program(int input_fd, const char* output_path)
         if (out_fd < 0 || !input_ready || dup2(out_fd, 1) < 0 || dup2(fileno(err), 2) < 0) {
             _exit(126);
         }
-        execl(PROGRAM_PATH, "production-report", static_cast<char*>(nullptr));
+        execv(PROGRAM_PATH, argv.data());
         _exit(127);
     }
     int wait_status = 0;
     while (waitpid(child, &wait_status, 0) < 0) {
     }
     program_run run;
+    run.input_offset = input_fd < 0 ? -1 : lseek(input_fd, 0, SEEK_CUR);
     run.exited = WIFEXITED(wait_status);
     run.status = run.exited ? WEXITSTATUS(wait_status) : WTERMSIG(wait_status);
     run.out = read_stream(out);
@@ -67,12 +77,12 @@ program_run run_program_on_file(const std::string& input_path, const char* outpu
     if (input_fd < 0) {
         throw std::runtime_error("cannot open " + input_path);
     }
-    program_run run = run_program(input_fd, output_path);
+    program_run run = run_program(input_fd, output_path, {});
     close(input_fd);
     return run;
 }
 
-program_run run_program_on_text(const std::string& input)
+program_run run_program_on_text(const std::string& input, const std::vector<std::string>& arguments)
 {
     std::FILE* file = std::tmpfile();
     if (file == nullptr || std::fwrite(input.data(), 1, input.size(), file) != input.size()) {
@@ -80,14 +90,14 @@ program_run run_program_on_text(const std::string& input)
     }
     std::fflush(file);
     std::rewind(file);
-    program_run run = run_program(fileno(file), nullptr);
+    program_run run = run_program(fileno(file), nullptr, arguments);
     std::fclose(file);
     return run;
 }
 
 program_run run_program_on_descriptor(int input_fd)
 {
-    return run_program(input_fd, nullptr);
+    return run_program(input_fd, nullptr, {});
 }
 
 std::string read_file(const std::string& path)

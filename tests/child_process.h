@@ -2,6 +2,7 @@
 #define CHILD_PROCESS_H
 
 #include <string>
+#include <vector>
 
 // How a run of the built program ended and what it wrote.
 struct program_run {
@@ -9,6 +10,7 @@ struct program_run {
     int status = -1;      // exit status, or the signal's number
     std::string out;
     std::string err;
+    long long input_offset = -1;  // how far standard input was read, if known
 };
 
 // Runs the program in a new session, so it has no controlling terminal,
@@ -16,8 +18,10 @@ struct program_run {
 // goes to `output_path` when given, else it is captured like standard error.
 program_run run_program_on_file(const std::string& input_path, const char* output_path = nullptr);
 
-// The same, with standard input holding exactly `input`.
-program_run run_program_on_text(const std::string& input);
+// The same, with standard input holding exactly `input`, and the program
+// given `arguments`.
+program_run run_program_on_text(const std::string& input,
+                                const std::vector<std::string>& arguments = {});
 
 // The same, with the descriptor `input_fd` as standard input, or with
 // standard input closed when it is negative.

@@ -1,7 +1,8 @@
 // Runs the program from an interactive bash in a pseudo-terminal, where job
 // control is real, to check when the closing key wait holds the terminal:
 // only for a report on the screen, in the foreground. Into a pipe, into a
-// file or in the background the program ends by itself; stopped with
+// file or in the background, and for --help or a usage error, the program
+// ends by itself; stopped with
 // Ctrl-Z it gives the terminal back, and it waits on after `fg` but not
 // after `bg`.
 
@@ -116,6 +117,7 @@ const std::string last_line = "weakest state is ";
 struct unheld_case {
     const char* name;
     std::string command;  // then ; echo "status=<the program's status>"
+    int status;
 };
 
 void PrintTo(const unheld_case& c, std::ostream* out)
@@ -133,7 +135,8 @@ TEST_P(report_not_on_the_screen, ends_at_once_and_leaves_the_terminal_alone)
     const termios before = shell.settings();
 
     shell.type(GetParam().command + "\n");
-    EXPECT_TRUE(shell.shows("status=0\r\n")) << "it did not end by itself: " << shell.rest();
+    const std::string status = "status=" + std::to_string(GetParam().status) + "\r\n";
+    EXPECT_TRUE(shell.shows(status)) << "it did not end by itself: " << shell.rest();
     EXPECT_TRUE(shell.shows(shell_in_a_terminal::prompt)) << shell.rest();
     EXPECT_TRUE(same_settings(shell.settings(), before));
 
@@ -142,13 +145,22 @@ TEST_P(report_not_on_the_screen, ends_at_once_and_leaves_the_terminal_alone)
     EXPECT_TRUE(shell.shows("next\r\nnext\r\n")) << shell.rest();
 }
 
+// The program with `arguments`, standard input and output on the terminal.
+std::string program_with(const std::string& arguments)
+{
+    return std::string("'") + PROGRAM_PATH + "' " + arguments + "; echo \"status=$?\"";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     jobs, report_not_on_the_screen,
     testing::Values(
         unheld_case{"into_a_pipe",
-                    program_on_table() + " | cat >/dev/null; echo \"status=${PIPESTATUS[0]}\""},
-        unheld_case{"into_a_file", program_on_table() + " > \"$(mktemp)\"; echo \"status=$?\""},
-        unheld_case{"in_the_background", program_on_table() + " & wait $!; echo \"status=$?\""}),
+                    program_on_table() + " | cat >/dev/null; echo \"status=${PIPESTATUS[0]}\"", 0},
+        unheld_case{"into_a_file", program_on_table() + " > \"$(mktemp)\"; echo \"status=$?\"", 0},
+        unheld_case{"in_the_background", program_on_table() + " & wait $!; echo \"status=$?\"", 0},
+        // Neither reads the terminal nor waits for a key on it.
+        unheld_case{"help", program_with("--help"), 0},
+        unheld_case{"usage_error", program_with("--bogus"), 2}),
     [](const testing::TestParamInfo<unheld_case>& info) { return info.param.name; });
 
 class stopped_during_the_wait : public testing::TestWithParam<const char*> {};

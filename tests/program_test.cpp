@@ -3,10 +3,12 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "child_process.h"
@@ -166,6 +168,135 @@ TEST(unreadable_input, fails_with_status_1_and_says_why)
     close(directory);
     close(write_only);
 }
+
+struct command_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;  // standard input
+    int status;
+    testing::Matcher<std::string> out;
+    std::string err;
+    bool reads_input;  // whether standard input is read at all
+};
+
+void PrintTo(const command_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class command_line_run : public testing::TestWithParam<command_case> {};
+
+TEST_P(command_line_run, gives_the_status_and_the_output_expected)
+{
+    const command_case& c = GetParam();
+    const program_run run = run_program_on_text(c.input, c.arguments);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_THAT(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    if (!c.reads_input) {
+        EXPECT_EQ(run.input_offset, 0) << "standard input was read";
+    }
+}
+
+const std::string table_file = fixtures + "/grid_rows.txt";
+const std::string bad_file = fixtures + "/bad_figure.txt";
+const std::string missing_file = fixtures + "/no_such_table.txt";
+const std::string try_help = "Try 'production-report --help' for more information.\n";
+const std::string version_line = "production-report " PRODUCTION_REPORT_VERSION "\n";
+
+testing::Matcher<std::string> is_the_help()
+{
+    using testing::HasSubstr;
+    return testing::AllOf(testing::StartsWith("Usage: production-report [FILE]\n"),
+                          HasSubstr("standard input"), HasSubstr("  --help "),
+                          HasSubstr("  --version "), HasSubstr("Exit status"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    arguments, command_line_run,
+    testing::Values(
+        command_case{"help", {"--help"}, "1 2 3", 0, is_the_help(), "", false},
+        command_case{"help_abbreviated_after_an_operand",
+                     {"table.txt", "--he"},
+                     "1 2 3",
+                     0,
+                     is_the_help(),
+                     "",
+                     false},
+        command_case{"version", {"--version"}, "1 2 3", 0, testing::Eq(version_line), "", false},
+        command_case{"file",
+                     {table_file},
+                     "1 2 3",
+                     0,
+                     testing::Eq(read_file(fixtures + "/grid.expected")),
+                     "",
+                     false},
+        command_case{"dash_for_standard_input",
+                     {"-"},
+                     read_file(table_file),
+                     0,
+                     testing::Eq(read_file(fixtures + "/grid.expected")),
+                     "",
+                     true},
+        command_case{"double_dash_then_file",
+                     {"--", table_file},
+                     "1 2 3",
+                     0,
+                     testing::Eq(read_file(fixtures + "/grid.expected")),
+                     "",
+                     false},
+        command_case{"missing_file",
+                     {missing_file},
+                     "1 2 3",
+                     1,
+                     testing::Eq(""),
+                     "production-report: " + missing_file + ": No such file or directory\n",
+                     false},
+        command_case{"directory_as_file",
+                     {fixtures},
+                     "1 2 3",
+                     1,
+                     testing::Eq(prompts_up_to(1)),
+                     "production-report: " + fixtures + ": Is a directory\n",
+                     false},
+        command_case{"bad_figure_in_file",
+                     {bad_file},
+                     "1 2 3",
+                     1,
+                     testing::Eq(prompts_up_to(1)),
+                     "production-report: " + bad_file +
+                         ":2: cannot read the figure of year 1, state 5: 'abc' is not a number\n",
+                     false},
+        command_case{"unknown_option",
+                     {"--bogus"},
+                     "1 2 3",
+                     2,
+                     testing::Eq(""),
+                     "production-report: unrecognized option '--bogus'\n" + try_help,
+                     false},
+        command_case{"unknown_short_option",
+                     {"-h"},
+                     "1 2 3",
+                     2,
+                     testing::Eq(""),
+                     "production-report: invalid option -- 'h'\n" + try_help,
+                     false},
+        command_case{"option_with_an_argument",
+                     {"--version=2"},
+                     "1 2 3",
+                     2,
+                     testing::Eq(""),
+                     "production-report: option '--version' doesn't allow an argument\n" + try_help,
+                     false},
+        command_case{"two_operands",
+                     {table_file, "other.txt"},
+                     "1 2 3",
+                     2,
+                     testing::Eq(""),
+                     "production-report: extra operand 'other.txt'\n" + try_help,
+                     false}),
+    [](const testing::TestParamInfo<command_case>& info) { return info.param.name; });
 
 TEST(unwritable_output, fails_with_status_1_and_says_why)
 {

@@ -1,0 +1,32 @@
+#ifndef COMMAND_LINE_H
+#define COMMAND_LINE_H
+
+#include <iosfwd>
+
+// What the command line asks for.
+enum class request { report, help, version, usage_error };
+
+struct command_line {
+    request asked = request::report;
+    // The file to read the figures from; nullptr: standard input.
+    const char* file = nullptr;
+};
+
+// The exit status of a command line that cannot be followed.
+constexpr int usage_error_status = 2;
+
+// Reads the arguments as GNU programs read theirs: the options --help and
+// --version (or any unambiguous beginning of them, as --he), `--` to end
+// the options, and at most one operand, FILE, where `-` means standard
+// input. The first option that decides the run wins. On a usage error
+// (an unknown option, an option with an argument, a second operand) writes
+// one line naming the problem and a pointer to --help to `errors`.
+command_line read_command_line(int argc, const char* const* argv, std::ostream& errors);
+
+// Answers a request other than a report: writes the help or the version to
+// `out` and returns 0, or 1 with a message on `errors` if it cannot be
+// written; for a usage error, whose message is written already, returns
+// usage_error_status.
+int answer_without_report(const command_line& command, std::ostream& out, std::ostream& errors);
+
+#endif

@@ -11,7 +11,7 @@ fail() { echo "install test: $*" >&2; exit 1; }
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
 program=$prefix/bin/production-report
-page=$prefix/share/man/man1/production-report.1
+page=$prefix/share/man/man1/production-report.1.gz
 [[ -x $program ]] || fail "no program at $program"
 [[ -f $page ]] || fail "no man page at $page"
 

@@ -1,10 +1,9 @@
-// Runs the program from an interactive bash in a pseudo-terminal, where job
+// Runs the program from an interactive shell in a pseudo-terminal, where job
 // control is real, to check when the closing key wait holds the terminal:
 // only for a report on the screen, in the foreground. Into a pipe, into a
 // file or in the background, and for --help or a usage error, the program
-// ends by itself; stopped with
-// Ctrl-Z it gives the terminal back, and it waits on after `fg` but not
-// after `bg`.
+// ends by itself; stopped with Ctrl-Z it gives the terminal back, and it
+// waits on after `fg` but not after `bg`.
 
 #include <cstdlib>
 #include <string>
@@ -23,14 +22,15 @@ namespace {
 const std::string fixtures = FIXTURE_DIR;
 const milliseconds patience(10000);
 
-// bash -i with its prompt set to `prompt`, reading plain lines (no line
-// editing), so that at its prompt the terminal has the settings it was
-// given and keeps whatever a program leaves behind.
+// An interactive shell with its prompt set to `prompt`, reading plain lines
+// (no line editing), so that at its prompt the terminal has the settings it
+// was given: bash, which puts its own settings back when a job stops, or
+// dash, which leaves them as the job left them.
 class shell_in_a_terminal {
 public:
     static constexpr const char* prompt = "ready> ";
 
-    shell_in_a_terminal()
+    explicit shell_in_a_terminal(const std::string& shell = "bash")
     {
         pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
@@ -38,8 +38,13 @@ public:
             setenv("TERM", "dumb", 1);
             setenv("HISTFILE", "/dev/null", 1);
             unsetenv("PROMPT_COMMAND");
-            execl("/bin/bash", "bash", "--norc", "--noprofile", "--noediting", "-i",
-                  static_cast<char*>(nullptr));
+            unsetenv("ENV");
+            if (shell == "dash") {
+                execl("/bin/dash", "dash", "-i", static_cast<char*>(nullptr));
+            } else {
+                execl("/bin/bash", "bash", "--norc", "--noprofile", "--noediting", "-i",
+                      static_cast<char*>(nullptr));
+            }
             _exit(127);
         }
     }
@@ -163,19 +168,29 @@ INSTANTIATE_TEST_SUITE_P(
         unheld_case{"usage_error", program_with("--bogus"), 2}),
     [](const testing::TestParamInfo<unheld_case>& info) { return info.param.name; });
 
-class stopped_during_the_wait : public testing::TestWithParam<const char*> {};
+struct stop_case {
+    const char* shell;
+    const char* resume;  // fg or bg
+};
+
+void PrintTo(const stop_case& c, std::ostream* out)
+{
+    *out << c.shell << " then " << c.resume;
+}
+
+class stopped_during_the_wait : public testing::TestWithParam<stop_case> {};
 
 TEST_P(stopped_during_the_wait, gives_the_terminal_back_until_it_is_continued)
 {
-    const std::string resume = GetParam();
-    shell_in_a_terminal shell;
+    const std::string resume = GetParam().resume;
+    shell_in_a_terminal shell(GetParam().shell);
     ASSERT_TRUE(shell.started());
     ASSERT_TRUE(shell.shows(shell_in_a_terminal::prompt));
     const termios before = shell.settings();
 
-    // sh reports the program's status however the job was resumed.
-    shell.type("sh -c '\"$0\" < \"$1\"; echo \"status=$?\"' '" + std::string(PROGRAM_PATH) + "' '" +
-               fixtures + "/grid_rows.txt'\n");
+    // The program is the job itself, so that the shell sees it stop only
+    // once it has stopped.
+    shell.type(program_on_table() + "\n");
     ASSERT_TRUE(shell.shows(last_line)) << shell.rest();
     ASSERT_TRUE(shell.waits_for_a_key());
 
@@ -184,23 +199,26 @@ TEST_P(stopped_during_the_wait, gives_the_terminal_back_until_it_is_continued)
     ASSERT_TRUE(shell.shows(shell_in_a_terminal::prompt)) << shell.rest();
     EXPECT_TRUE(same_settings(shell.settings(), before)) << "the settings while stopped";
 
-    shell.type(resume + "\n");
+    // One line each, so that the shell reports the job's own status.
     if (resume == "fg") {
+        shell.type("fg; echo \"status=$?\"\n");
         ASSERT_TRUE(shell.waits_for_a_key()) << "no wait after fg";
         shell.type("x");
+    } else {
+        shell.type("bg; wait %%; echo \"status=$?\"\n");
     }
     EXPECT_TRUE(shell.shows("status=0\r\n")) << shell.rest();
-    if (resume == "fg") {
-        EXPECT_TRUE(shell.shows(shell_in_a_terminal::prompt)) << shell.rest();
-    }
+    EXPECT_TRUE(shell.shows(shell_in_a_terminal::prompt)) << shell.rest();
     EXPECT_TRUE(same_settings(shell.settings(), before)) << "the settings at the end";
     shell.type("echo next\n");
     EXPECT_TRUE(shell.shows("next\r\nnext\r\n")) << shell.rest();
 }
 
-INSTANTIATE_TEST_SUITE_P(jobs, stopped_during_the_wait, testing::Values("fg", "bg"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string("then_") + info.param;
+INSTANTIATE_TEST_SUITE_P(jobs, stopped_during_the_wait,
+                         testing::Values(stop_case{"bash", "fg"}, stop_case{"bash", "bg"},
+                                         stop_case{"dash", "fg"}, stop_case{"dash", "bg"}),
+                         [](const testing::TestParamInfo<stop_case>& info) {
+                             return std::string(info.param.shell) + "_then_" + info.param.resume;
                          });
 
 }  // namespace

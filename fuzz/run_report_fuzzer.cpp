@@ -5,18 +5,15 @@
 // extraction of a double, which must agree on whether it is a figure and on
 // its value, bit for bit.
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <limits>
-#include <locale>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "data_entry.h"
 #include "run_report.h"
+#include "standard_extraction.h"
 
 namespace {
 
@@ -63,31 +60,17 @@ bool is_space(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool same_bits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 bool word_reads_as_extracted(std::string_view word)
 {
-    std::istringstream in{std::string(word)};
-    in.imbue(std::locale::classic());
-    double extracted = 0.0;
-    in >> extracted;
-    const bool took_all = in.eof();
-    const bool whole_word = !in.fail() && took_all;
-    // On overflow the extraction stores the largest magnitude and fails.
-    const bool too_large =
-        in.fail() && took_all && std::fabs(extracted) == std::numeric_limits<double>::max();
-
+    const extraction expected = extract(word);
     double read = 0.0;
     switch (read_figure(word, read)) {
     case figure_reading::figure:
-        return whole_word && same_bits(read, extracted);
+        return expected.whole && bits_of(read) == bits_of(expected.value);
     case figure_reading::out_of_range:
-        return too_large;
+        return expected.out_of_range;
     case figure_reading::not_a_number:
-        return !whole_word && !too_large;
+        return !expected.whole && !expected.out_of_range;
     }
     return false;
 }

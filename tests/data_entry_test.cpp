@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "standard_extraction.h"
+
 namespace {
 
 struct entry {
@@ -330,33 +332,6 @@ TEST(data_entry, reports_a_read_error_with_its_cause_and_lets_no_exception_out)
                   std::generic_category().message(EIO) + "\n");
     EXPECT_EQ(errors_of_failing_input(42),
               "production-report: cannot read standard input: the stream reported an error\n");
-}
-
-// What the standard extraction of a double makes of `word`.
-struct extraction {
-    bool whole = false;         // it succeeded and took the whole word
-    bool out_of_range = false;  // it took the whole word and failed on its size
-    double value = 0;
-};
-
-extraction extract(const std::string& word)
-{
-    std::istringstream in(word);
-    in.imbue(std::locale::classic());
-    extraction result;
-    in >> result.value;
-    const bool took_all = in.eof();
-    result.whole = !in.fail() && took_all;
-    result.out_of_range =
-        in.fail() && took_all && std::fabs(result.value) == std::numeric_limits<double>::max();
-    return result;
-}
-
-std::uint64_t bits_of(double value)
-{
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
 }
 
 // read_figure() against the extraction: the same words accepted, the same

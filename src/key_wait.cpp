@@ -205,15 +205,15 @@ void wait_for_key()
     }
     close(terminal.fd);
 
-    // An ending signal is raised again, and a signal that came after the
-    // last check is left pending, to take effect as they would have
-    // without the wait once the caller's mask is back.
+    // An ending signal is raised again (a stopping one was dealt with where
+    // it was caught, so none is left here), and a signal that came after the
+    // last check is left pending, to take effect as they would have without
+    // the wait once the caller's mask is back.
     for (std::size_t i = 0; i < handled_signals.size(); ++i) {
         sigaction(handled_signals[i], &previous[i], nullptr);
     }
-    const int ending = caught_signal;
-    if (ending != 0 && !is_stopping(ending)) {
-        raise(ending);
+    if (caught_signal != 0) {
+        raise(caught_signal);
     }
     sigprocmask(SIG_SETMASK, &callers_mask, nullptr);
 }

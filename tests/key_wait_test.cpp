@@ -113,11 +113,7 @@ TEST_P(key_wait_in_a_terminal, ends_on_one_key_and_restores_the_terminal)
             std::this_thread::sleep_for(milliseconds(c.key_gap_ms));
         }
     }
-    const bool ended = eventually([&] { return waitpid(child, &wait_status, WNOHANG) == child; },
-                                  milliseconds(10000));
-    if (!ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &wait_status, 0);
+    if (!ends_within(child, wait_status, milliseconds(10000))) {
         FAIL() << "the program did not end after the key";
     }
     if (c.exits) {

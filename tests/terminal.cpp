@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include <csignal>
+
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 bool same_settings(const termios& a, const termios& b)
@@ -59,4 +62,14 @@ std::string as_on_terminal(const std::string& text)
         shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
     return shown;
+}
+
+bool ends_within(pid_t child, int& wait_status, milliseconds wait)
+{
+    if (eventually([&] { return waitpid(child, &wait_status, WNOHANG) == child; }, wait)) {
+        return true;
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &wait_status, 0);
+    return false;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include <sys/types.h>
 #include <termios.h>
 
 // Helpers for tests that run the program in a pseudo-terminal. They wait
@@ -37,5 +38,9 @@ bool eventually(Condition done, milliseconds wait)
     }
     return true;
 }
+
+// Whether the child process `child` ends within `wait`, its status then in
+// `wait_status`; if it does not, it is killed and reaped.
+bool ends_within(pid_t child, int& wait_status, milliseconds wait);
 
 #endif

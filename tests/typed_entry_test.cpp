@@ -1,7 +1,6 @@
 // Runs the program in a pseudo-terminal with the figures typed in, as a user
 // at a console types them, to check that one end of input ends the entry.
 
-#include <csignal>
 #include <string>
 
 #include <pty.h>
@@ -61,11 +60,7 @@ TEST_P(typed_entry_in_a_terminal, ends_at_the_first_end_of_input)
         << "the program did not wait for a key";
     ASSERT_EQ(write(master, "x", 1), 1);
     int wait_status = 0;
-    const bool ended =
-        eventually([&] { return waitpid(child, &wait_status, WNOHANG) == child; }, patience);
-    if (!ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &wait_status, 0);
+    if (!ends_within(child, wait_status, patience)) {
         FAIL() << "the program did not end";
     }
     EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 1) << wait_status;

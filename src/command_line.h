@@ -3,6 +3,8 @@
 
 #include <iosfwd>
 
+#include "run_report.h"
+
 // What the command line asks for.
 enum class request { report, help, version, usage_error };
 
@@ -10,16 +12,23 @@ struct command_line {
     request asked = request::report;
     // The file to read the figures from; nullptr: standard input.
     const char* file = nullptr;
+    // The file to write the output to; nullptr: standard output.
+    const char* output = nullptr;
+    output_format format = output_format::text;
 };
 
 // The exit status of a command line that cannot be followed.
 constexpr int usage_error_status = 2;
 
-// Reads the arguments as GNU programs read theirs: the options --help and
-// --version (or any unambiguous beginning of them, as --he), `--` to end
-// the options, and at most one operand, FILE, where `-` means standard
-// input. The first option that decides the run wins. On a usage error
-// (an unknown option, an option with an argument, a second operand) writes
+// Reads the arguments as GNU programs read theirs: the long options
+// --format=FORMAT, --output=FILE, --help and --version (or any unambiguous
+// beginning of them, as --he; an option's argument may also follow as the
+// next argument), the short options -o FILE and -h (which may be grouped, as
+// -ho), `--` to end the options, and at most one operand, FILE; `-` means
+// standard input as FILE and standard output as -o's FILE. A later --format
+// or -o overrides an earlier one; the first option that decides the run
+// (--help, --version, or a usage error) wins. On a usage error (an unknown
+// option or format, a missing or surplus argument, a second operand) writes
 // one line naming the problem and a pointer to --help to `errors`.
 command_line read_command_line(int argc, const char* const* argv, std::ostream& errors);
 

@@ -526,14 +526,37 @@ figure_reading read_figure(std::string_view word, double& value)
     return figure_reading::figure;
 }
 
-bool enter_table(std::istream& figures, std::ostream& prompts, std::ostream& errors,
+namespace {
+
+// Writes `text` to every target of `prompts` and flushes it, so that it
+// shows before the program waits for input. Returns false when the document
+// could not take it; the screen is only a courtesy.
+bool prompt(const prompt_targets& prompts, std::string_view text, int year = -1)
+{
+    for (std::ostream* target : {prompts.document, prompts.screen}) {
+        if (target == nullptr) {
+            continue;
+        }
+        *target << text;
+        if (year >= 0) {
+            *target << year + 1 << " >>> ";
+        }
+        target->flush();
+    }
+    return prompts.document == nullptr || !prompts.document->fail();
+}
+
+}  // namespace
+
+bool enter_table(std::istream& figures, const prompt_targets& prompts, std::ostream& errors,
                  production_table& table, std::string_view file_name)
 {
     word_reader words(figures.rdbuf());
-    prompts << "please enter the product of states in each year" << std::endl;
+    if (!prompt(prompts, "please enter the product of states in each year\n")) {
+        return false;
+    }
     for (int year = 0; year < year_count; ++year) {
-        prompts << "year " << year + 1 << " >>> " << std::flush;
-        if (!prompts) {
+        if (!prompt(prompts, "year ", year)) {
             return false;
         }
         for (int state = 0; state < state_count; ++state) {

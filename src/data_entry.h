@@ -6,6 +6,14 @@
 
 #include "production_table.h"
 
+// Where the instruction line and the prompts go: into the document, whose
+// start they are in the text report, and to the screen of the person typing
+// when the document is not where they look. Either may be null.
+struct prompt_targets {
+    std::ostream* document = nullptr;
+    std::ostream* screen = nullptr;
+};
+
 // Writes the instruction line and, for each year, its prompt to `prompts`,
 // and reads that year's figures from `figures` into `table`, state index 0
 // first.
@@ -24,9 +32,9 @@
 // is `line N:` when `file_name` is empty (the input is standard input) and
 // `FILE:N:` when it names the file that `figures` reads. No exception of
 // the stream buffer under `figures` leaves it. It also stops and returns
-// false, without a message, as soon as writing to `prompts` fails, so that
-// the caller can report the write error.
-bool enter_table(std::istream& figures, std::ostream& prompts, std::ostream& errors,
+// false, without a message, as soon as writing to the document fails, so
+// that the caller can report the write error.
+bool enter_table(std::istream& figures, const prompt_targets& prompts, std::ostream& errors,
                  production_table& table, std::string_view file_name = {});
 
 // How a word reads as a figure.

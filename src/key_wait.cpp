@@ -6,6 +6,11 @@
 #include <io.h>
 #include <stdio.h>
 
+bool is_terminal(standard_stream which)
+{
+    return _isatty(static_cast<int>(which)) != 0;
+}
+
 void wait_for_key()
 {
     // Only a report on the console is worth holding.
@@ -153,6 +158,11 @@ void read_one_key(waiting_terminal& terminal)
 }
 
 }  // namespace
+
+bool is_terminal(standard_stream which)
+{
+    return isatty(static_cast<int>(which)) != 0;
+}
 
 void wait_for_key()
 {

@@ -16,4 +16,10 @@
 // continued in the background it returns.
 void wait_for_key();
 
+// The standard streams, as the process was given them.
+enum class standard_stream { input, output, error };
+
+// Whether the stream is a terminal (on Windows, a console).
+bool is_terminal(standard_stream which);
+
 #endif

@@ -1,10 +1,12 @@
 // production-report: reads a table of yearly production figures from a file
-// or standard input and writes a report on it to standard output.
+// or standard input and writes the results on it to standard output or to
+// the file that -o names.
 
 #include <iostream>
 
 #include "command_line.h"
 #include "key_wait.h"
+#include "output_file.h"
 #include "run_report.h"
 
 int main(int argc, char* argv[])
@@ -18,9 +20,36 @@ int main(int argc, char* argv[])
     if (command.asked != request::report) {
         return answer_without_report(command, std::cout, std::cerr);
     }
-    const int status = command.file == nullptr
-                           ? run_report(std::cin, std::cout, std::cerr)
-                           : run_report_on_file(command.file, std::cout, std::cerr);
-    wait_for_key();
+
+    output_file file;
+    if (command.output != nullptr && !open_output(file, command.output, std::cerr)) {
+        return 1;
+    }
+    std::ostream& out = command.output != nullptr ? file.stream : std::cout;
+    const bool report_on_screen = command.output == nullptr && is_terminal(standard_stream::output);
+
+    run_settings settings;
+    settings.format = command.format;
+    settings.output_name = command.output != nullptr ? command.output : "";
+    // The person typing the figures sees the prompts on standard error when
+    // the output does not show them where they look.
+    if (is_terminal(standard_stream::input) &&
+        (command.format != output_format::text ||
+         (!report_on_screen && is_terminal(standard_stream::error)))) {
+        settings.screen = &std::cerr;
+    }
+
+    int status = command.file == nullptr
+                     ? run_report(std::cin, out, std::cerr, settings)
+                     : run_report_on_file(command.file, out, std::cerr, settings);
+    if (command.output != nullptr) {
+        if (status == 0 && !commit_output(file, std::cerr)) {
+            status = 1;
+        }
+        discard_output(file);
+    }
+    if (report_on_screen) {
+        wait_for_key();
+    }
     return status;
 }

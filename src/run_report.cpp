@@ -5,26 +5,53 @@
 #include <fstream>
 #include <ostream>
 
+#include "csv_writer.h"
 #include "data_entry.h"
+#include "json_writer.h"
+#include "output_sink.h"
 #include "production_table.h"
-#include "report.h"
+#include "results.h"
+#include "text_writer.h"
 
-int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
-               std::string_view file_name)
+namespace {
+
+void write_results(const report_results& results, output_format format, output_sink& out)
 {
-    production_table table{};
-    const bool entered = enter_table(figures, out, errors, table, file_name);
-    if (entered) {
-        write_table_listing(table, out);
-        write_year_totals(table, out);
-        write_state_totals(table, out);
-        write_growth_rates(table, out);
-        write_best_and_weakest(table, out);
+    switch (format) {
+    case output_format::text:
+        write_text_report(results, out);
+        break;
+    case output_format::csv:
+        write_csv(results, out);
+        break;
+    case output_format::json:
+        write_json(results, out);
+        break;
     }
-    return flushed(out, errors, entered ? 0 : 1);
 }
 
-int run_report_on_file(const char* path, std::ostream& out, std::ostream& errors)
+}  // namespace
+
+int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
+               const run_settings& settings)
+{
+    production_table table{};
+    table_labels labels;
+    const prompt_targets prompts{settings.format == output_format::text ? &out : nullptr,
+                                 settings.screen};
+    if (!enter_table(figures, prompts, errors, table, settings.file_name)) {
+        return flushed(out, errors, 1, settings.output_name);
+    }
+    report_results results;
+    compute_results(table, labels, results);
+    output_sink sink(out);
+    write_results(results, settings.format, sink);
+    sink.flush();
+    return flushed(out, errors, 0, settings.output_name);
+}
+
+int run_report_on_file(const char* path, std::ostream& out, std::ostream& errors,
+                       run_settings settings)
 {
     errno = 0;
     std::ifstream figures(path, std::ios::binary);
@@ -33,16 +60,22 @@ int run_report_on_file(const char* path, std::ostream& out, std::ostream& errors
                << (errno != 0 ? std::strerror(errno) : "cannot be opened") << std::endl;
         return 1;
     }
-    return run_report(figures, out, errors, path);
+    settings.file_name = path;
+    return run_report(figures, out, errors, settings);
 }
 
-int flushed(std::ostream& out, std::ostream& errors, int status)
+int flushed(std::ostream& out, std::ostream& errors, int status, std::string_view output_name)
 {
     // Once a write has failed the stream writes nothing more, so errno still
     // tells why, if the stream sits on a file.
     if (!out.flush()) {
-        errors << "production-report: write error: "
-               << (errno != 0 ? std::strerror(errno) : "the output could not be written")
+        errors << "production-report: ";
+        if (output_name.empty()) {
+            errors << "write error: ";
+        } else {
+            errors << output_name << ": ";
+        }
+        errors << (errno != 0 ? std::strerror(errno) : "the output could not be written")
                << std::endl;
         return 1;
     }

@@ -4,22 +4,42 @@
 #include <iosfwd>
 #include <string_view>
 
+// The forms the results can be written in.
+enum class output_format { text, csv, json };
+
+// How one run reads and writes, beyond its streams.
+struct run_settings {
+    output_format format = output_format::text;
+    // The file that the figures come from, named in messages; empty for
+    // standard input.
+    std::string_view file_name;
+    // Where the person typing the figures sees the instruction line and the
+    // prompts when the document is not on their screen, or nullptr. The
+    // text report also has them at its start; the other formats never do.
+    std::ostream* screen = nullptr;
+    // The file that the output goes to, named in messages; empty for
+    // standard output.
+    std::string_view output_name;
+};
+
 // The whole run short of the closing key wait: reads the table from
-// `figures`, writes the prompts and the report to `out`, and returns the exit
-// status: 0 when the report was written in full, 1 when a figure could not be
-// read (then no report is written) or writing to `out` failed. Each failure
-// is described in one message on `errors`; a figure's place is given in the
-// file `file_name`, or on standard input when it is empty. Ends with `out`
-// flushed.
+// `figures`, computes the results and writes them to `out` in the settings'
+// format, and returns the exit status: 0 when the output was written in
+// full, 1 when a figure could not be read (then nothing but the text
+// report's prompts is written) or writing to `out` failed. Each failure is
+// described in one message on `errors`. Ends with `out` flushed.
 int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
-               std::string_view file_name = {});
+               const run_settings& settings = {});
 
 // The same on the file at `path`. A file that cannot be opened gives one
 // message, `production-report: PATH: ` and the system's reason, and status 1.
-int run_report_on_file(const char* path, std::ostream& out, std::ostream& errors);
+int run_report_on_file(const char* path, std::ostream& out, std::ostream& errors,
+                       run_settings settings = {});
 
 // Flushes `out` and returns `status`, or, when the output cannot be written,
-// writes a message saying why to `errors` and returns 1.
-int flushed(std::ostream& out, std::ostream& errors, int status);
+// writes a message saying why to `errors` and returns 1: `production-report:
+// write error: ` and the reason for standard output (an empty
+// `output_name`), the file's name and the reason for a file.
+int flushed(std::ostream& out, std::ostream& errors, int status, std::string_view output_name = {});
 
 #endif

@@ -37,7 +37,7 @@ entry enter(const std::string& input)
     std::ostringstream prompts;
     std::ostringstream errors;
     entry result;
-    result.complete = enter_table(figures, prompts, errors, result.table);
+    result.complete = enter_table(figures, {&prompts, nullptr}, errors, result.table);
     result.prompts = prompts.str();
     result.errors = errors.str();
     figures.clear();
@@ -254,7 +254,7 @@ TEST(data_entry, stops_without_reading_when_prompts_cannot_be_written)
     prompts.setstate(std::ios::badbit);
     std::ostringstream errors;
     production_table table{};
-    EXPECT_FALSE(enter_table(figures, prompts, errors, table));
+    EXPECT_FALSE(enter_table(figures, {&prompts, nullptr}, errors, table));
     EXPECT_EQ(errors.str(), "");
     EXPECT_EQ(figures.tellg(), 0);
 }
@@ -293,7 +293,7 @@ TEST(data_entry, reads_nothing_once_the_input_has_ended)
         std::ostringstream prompts;
         std::ostringstream errors;
         production_table table{};
-        EXPECT_FALSE(enter_table(figures, prompts, errors, table));
+        EXPECT_FALSE(enter_table(figures, {&prompts, nullptr}, errors, table));
         EXPECT_NE(errors.str().find("the input ended"), std::string::npos) << errors.str();
         EXPECT_EQ(typed.reads_after_end, 1) << (pieces.empty() ? "" : pieces.front());
     }
@@ -320,7 +320,7 @@ std::string errors_of_failing_input(Thrown thrown)
     std::ostringstream prompts;
     std::ostringstream errors;
     production_table table{};
-    EXPECT_FALSE(enter_table(figures, prompts, errors, table));
+    EXPECT_FALSE(enter_table(figures, {&prompts, nullptr}, errors, table));
     return errors.str();
 }
 

@@ -208,8 +208,8 @@ const std::string version_line = "production-report " PRODUCTION_REPORT_VERSION 
 testing::Matcher<std::string> is_the_help()
 {
     using testing::HasSubstr;
-    return testing::AllOf(testing::StartsWith("Usage: production-report [FILE]\n"),
-                          HasSubstr("standard input"), HasSubstr("  --help "),
+    return testing::AllOf(testing::StartsWith("Usage: production-report [OPTION]... [FILE]\n"),
+                          HasSubstr("standard input"), HasSubstr("-h, --help "),
                           HasSubstr("  --version "), HasSubstr("Exit status"));
 }
 
@@ -276,11 +276,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "production-report: unrecognized option '--bogus'\n" + try_help,
                      false},
         command_case{"unknown_short_option",
-                     {"-h"},
+                     {"-x"},
                      "1 2 3",
                      2,
                      testing::Eq(""),
-                     "production-report: invalid option -- 'h'\n" + try_help,
+                     "production-report: invalid option -- 'x'\n" + try_help,
                      false},
         command_case{"option_with_an_argument",
                      {"--version=2"},

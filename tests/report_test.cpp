@@ -1,4 +1,4 @@
-#include "report.h"
+#include "text_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,12 +40,33 @@ production_table hundreds_table()
     return table;
 }
 
+// What a section of the text report writes for `table`.
 template <typename Section>
 std::string written(Section section, const production_table& table)
 {
+    report_results results;
+    compute_results(table, {}, results);
     std::ostringstream out;
-    section(table, out);
+    {
+        output_sink sink(out);
+        section(results, sink);
+    }
     return out.str();
+}
+
+// The state totals of the results of `table`.
+std::array<double, state_count> state_totals(const production_table& table)
+{
+    report_results results;
+    compute_results(table, {}, results);
+    return results.state_totals;
+}
+
+// The one way the text report writes a real number.
+void write_number(std::ostream& out, double value)
+{
+    output_sink sink(out);
+    sink.write_general(value);
 }
 
 // The text of each total, given the number (from 1) of its year or state.

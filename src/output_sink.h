@@ -1,0 +1,58 @@
+#ifndef OUTPUT_SINK_H
+#define OUTPUT_SINK_H
+
+#include <array>
+#include <cstddef>
+#include <iosfwd>
+#include <string_view>
+
+// A fixed buffer in front of an output stream, which every output format
+// writes through: text and numbers are put into the buffer, and the buffer
+// goes to the stream in one write whenever it is full and at flush(), so a
+// whole report usually reaches the stream in one piece.
+class output_sink {
+public:
+    explicit output_sink(std::ostream& out) : out_(out) {}
+    output_sink(const output_sink&) = delete;
+    output_sink& operator=(const output_sink&) = delete;
+    // Hands what is left in the buffer to the stream.
+    ~output_sink() { drain(); }
+
+    void write(std::string_view text);
+    void put(char c)
+    {
+        if (used_ == buffer_.size()) {
+            drain();
+        }
+        buffer_[used_++] = c;
+    }
+
+    // An integer in plain decimal.
+    void write_integer(long long value);
+
+    // A finite double as the shortest text that reads back as the same
+    // double (std::to_chars without a precision): 0.1 as "0.1", 1e300 as
+    // "1e+300", -0.0 as "-0".
+    void write_shortest(double value);
+
+    // A double as printf's %g writes it in the classic locale: six
+    // significant digits, the shorter of fixed and scientific notation,
+    // trailing zeros dropped; an infinity as "inf" or "-inf", a NaN as "nan"
+    // or "-nan" by its sign bit.
+    void write_general(double value);
+
+    // Hands the buffer to the stream and flushes it; returns whether the
+    // stream has taken everything so far.
+    bool flush();
+
+private:
+    // Room for `size` more characters, draining the buffer if it must.
+    char* room(std::size_t size);
+    void drain();
+
+    std::ostream& out_;
+    std::array<char, 65536> buffer_{};
+    std::size_t used_ = 0;
+};
+
+#endif

@@ -1,0 +1,32 @@
+#ifndef TEXT_WRITER_H
+#define TEXT_WRITER_H
+
+#include "output_sink.h"
+#include "results.h"
+
+// The fixed text report, section by section, in the order it is written.
+// Its text never changes, whatever the labels, so that scripts may compare
+// it byte for byte. Every real number is written by
+// output_sink::write_general().
+void write_text_report(const report_results& results, output_sink& out);
+
+// The table as entered: one line per year, each figure followed by a tab.
+void write_table_listing(const report_results& results, output_sink& out);
+
+// A heading, then each year's total over all states, numbered from 1.
+void write_year_totals(const report_results& results, output_sink& out);
+
+// A heading, then each state's total over all years, numbered from 1.
+void write_state_totals(const report_results& results, output_sink& out);
+
+// A heading, then for each state its growth rates. As the report has always
+// done, a state is labelled by its index, counted from 0, and a rate by the
+// number of the earlier year, counted from 1; the change into the last year
+// is not written.
+void write_growth_rates(const report_results& results, output_sink& out);
+
+// The numbers, counted from 1, of the state with the largest total and of
+// the state with the smallest, after two empty lines.
+void write_best_and_weakest(const report_results& results, output_sink& out);
+
+#endif

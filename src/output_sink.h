@@ -12,6 +12,8 @@
 // whole report usually reaches the stream in one piece.
 class output_sink {
 public:
+    // The buffer is left uninitialised (see buffer_).
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
     explicit output_sink(std::ostream& out) : out_(out) {}
     output_sink(const output_sink&) = delete;
     output_sink& operator=(const output_sink&) = delete;
@@ -51,7 +53,9 @@ private:
     void drain();
 
     std::ostream& out_;
-    std::array<char, 65536> buffer_{};
+    // Only the first used_ characters are ever read, so the buffer is left
+    // uninitialised: clearing it would cost more than writing a report.
+    std::array<char, 16384> buffer_;
     std::size_t used_ = 0;
 };
 

@@ -21,8 +21,11 @@ constexpr std::size_t longest_label = 100;
 
 // The name of one year or state as the input gives it: UTF-8 text of at
 // most longest_label characters, so at most four times as many bytes.
-struct table_label {
-    std::array<char, 4 * longest_label> bytes{};
+// Only the first `length` bytes are ever read; the rest is left
+// uninitialised, as clearing every label would cost more than reading a
+// table.
+struct table_label {  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    std::array<char, 4 * longest_label> bytes;
     std::size_t length = 0;
 
     std::string_view text() const { return {bytes.data(), length}; }

@@ -23,10 +23,9 @@ void number_labels(std::array<table_label, count>& labels, bool given)
 
 }  // namespace
 
-void compute_results(const production_table& table, const table_labels& labels,
-                     report_results& results)
+void compute_results(report_results& results)
 {
-    results.figures = table;
+    const production_table& table = results.figures;
     for (int year = 0; year < year_count; ++year) {
         double total = 0.0;
         for (const double figure : table[year]) {
@@ -69,7 +68,6 @@ void compute_results(const production_table& table, const table_labels& labels,
     results.best_state = best;
     results.weakest_state = weakest;
 
-    results.labels = labels;
-    number_labels(results.labels.years, labels.years_given);
-    number_labels(results.labels.states, labels.states_given);
+    number_labels(results.labels.years, results.labels.years_given);
+    number_labels(results.labels.states, results.labels.states_given);
 }

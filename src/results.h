@@ -11,8 +11,14 @@ constexpr int year_pair_count = year_count - 1;
 
 // Everything the report says about a table, computed once; every output
 // format is written from it.
-struct report_results {
-    production_table figures{};
+// The figures are left uninitialised until a reader fills every one.
+struct report_results {  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    // The figures and the labels as read; compute_results() computes the
+    // rest from them.
+    production_table figures;
+    // The labels as the input gave them; where it gave none, the numbers of
+    // the years and the states, counted from 1. The flags in it say which.
+    table_labels labels;
     // Each year's figures summed in state order, starting from 0.0.
     std::array<double, year_count> year_totals{};
     // Each state's figures summed in year order, starting from 0.0. Every
@@ -26,13 +32,10 @@ struct report_results {
     // equal totals the lowest index, and a NaN total never replaces another.
     int best_state = 0;
     int weakest_state = 0;
-    // The labels as the input gave them; where it gave none, the numbers of
-    // the years and the states, counted from 1. The flags in it say which.
-    table_labels labels{};
 };
 
-// Computes the results of `table` with the names in `labels`.
-void compute_results(const production_table& table, const table_labels& labels,
-                     report_results& results);
+// Computes the totals, the growth rates, the best and the weakest state
+// from the figures, and numbers the labels that the input did not give.
+void compute_results(report_results& results);
 
 #endif

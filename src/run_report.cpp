@@ -35,15 +35,13 @@ void write_results(const report_results& results, output_format format, output_s
 int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
                const run_settings& settings)
 {
-    production_table table{};
-    table_labels labels;
+    report_results results;
     const prompt_targets prompts{settings.format == output_format::text ? &out : nullptr,
                                  settings.screen};
-    if (!enter_table(figures, prompts, errors, table, settings.file_name)) {
+    if (!enter_table(figures, prompts, errors, results.figures, settings.file_name)) {
         return flushed(out, errors, 1, settings.output_name);
     }
-    report_results results;
-    compute_results(table, labels, results);
+    compute_results(results);
     output_sink sink(out);
     write_results(results, settings.format, sink);
     sink.flush();

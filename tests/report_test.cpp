@@ -45,7 +45,8 @@ template <typename Section>
 std::string written(Section section, const production_table& table)
 {
     report_results results;
-    compute_results(table, {}, results);
+    results.figures = table;
+    compute_results(results);
     std::ostringstream out;
     {
         output_sink sink(out);
@@ -58,7 +59,8 @@ std::string written(Section section, const production_table& table)
 std::array<double, state_count> state_totals(const production_table& table)
 {
     report_results results;
-    compute_results(table, {}, results);
+    results.figures = table;
+    compute_results(results);
     return results.state_totals;
 }
 

@@ -4,7 +4,8 @@
 # the least any program can do, and bench/report.awk, the same report in
 # awk. Prints wall times from hyperfine, with output to a pipe and no
 # terminal attached, and instruction counts from callgrind, which stay the
-# same on a noisy machine; then the ratios against the targets.
+# same on a noisy machine, for the text report and each other format; then
+# the ratios against the targets.
 # Usage: bench/run.sh [RUNS]   (needs hyperfine and valgrind)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +16,7 @@ cmake --build --preset release >/dev/null
 program=build/release/src/production-report
 table=examples/wheat.txt
 expected=examples/wheat.expected
+formats=(csv json)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -22,34 +24,60 @@ trap 'rm -rf "$work"' EXIT
 setsid -w "$program" <"$table" | cmp - "$expected"
 awk -f bench/report.awk "$table" | cmp - "$expected"
 
+commands=(-n cat "cat $expected" -n awk "awk -f bench/report.awk $table"
+          -n text "$program < $table")
+for format in "${formats[@]}"; do
+  commands+=(-n "$format" "$program --format=$format < $table")
+done
 setsid -w hyperfine --style basic --warmup 50 --runs "$runs" --output=pipe \
-  --export-csv "$work/times.csv" \
-  -n cat "cat $expected" \
-  -n awk "awk -f bench/report.awk $table" \
-  -n production-report "$program < $table" </dev/null >"$work/hyperfine.log" 2>&1
+  --export-csv "$work/times.csv" "${commands[@]}" </dev/null >"$work/hyperfine.log" 2>&1
 
 instructions() {
   setsid -w valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
     sed -n 's/.*Collected : //p'
 }
-cat_ir=$(instructions cat "$expected" </dev/null)
-awk_ir=$(instructions awk -f bench/report.awk "$table" </dev/null)
-program_ir=$(instructions "$program" <"$table")
+{
+  echo "cat $(instructions cat "$expected" </dev/null)"
+  echo "awk $(instructions awk -f bench/report.awk "$table" </dev/null)"
+  echo "text $(instructions "$program" <"$table")"
+  for format in "${formats[@]}"; do
+    echo "$format $(instructions "$program" --format="$format" <"$table")"
+  done
+} >"$work/instructions.txt"
+for format in "${formats[@]}"; do
+  echo "$format $("$program" --format="$format" <"$table" | wc -c)"
+done >"$work/sizes.txt"
 
-awk -F, -v runs="$runs" -v cat_ir="$cat_ir" -v awk_ir="$awk_ir" -v program_ir="$program_ir" '
-  NR > 1 { median[$1] = $4 }
+awk -F, -v runs="$runs" -v formats="${formats[*]}" '
+  FILENAME ~ /instructions/ { split($0, f, " "); ir[f[1]] = f[2]; next }
+  FILENAME ~ /sizes/ { split($0, f, " "); size[f[1]] = f[2]; next }
+  FNR > 1 { median[$1] = $4 }
   END {
-    time_ratio = median["production-report"] / median["cat"]
-    ir_ratio = program_ir / awk_ir
+    time_ratio = median["text"] / median["cat"]
+    ir_ratio = ir["text"] / ir["awk"]
     printf "wall time, median of %d runs:\n", runs
     printf "  %-18s %6.2f ms\n", "cat", median["cat"] * 1000
     printf "  %-18s %6.2f ms\n", "awk", median["awk"] * 1000
-    printf "  %-18s %6.2f ms  (%.2f x cat, %.2f x awk)\n", "production-report",
-           median["production-report"] * 1000, time_ratio, median["production-report"] / median["awk"]
+    printf "  %-18s %6.2f ms  (%.2f x cat, %.2f x awk)\n", "text", median["text"] * 1000,
+           time_ratio, median["text"] / median["awk"]
+    n = split(formats, names, " ")
+    for (i = 1; i <= n; ++i) {
+      printf "  %-18s %6.2f ms  (%.2f x cat, %.2f x text)\n", names[i], median[names[i]] * 1000,
+             median[names[i]] / median["cat"], median[names[i]] / median["text"]
+    }
     printf "instructions (callgrind):\n"
-    printf "  %-18s %10d\n", "cat", cat_ir
-    printf "  %-18s %10d\n", "awk", awk_ir
-    printf "  %-18s %10d  (%.2f x awk)\n", "production-report", program_ir, ir_ratio
+    printf "  %-18s %10d\n", "cat", ir["cat"]
+    printf "  %-18s %10d\n", "awk", ir["awk"]
+    printf "  %-18s %10d  (%.2f x awk)\n", "text", ir["text"], ir_ratio
+    worst = 0
+    for (i = 1; i <= n; ++i) {
+      ratio = ir[names[i]] / ir["text"]
+      worst = ratio > worst ? ratio : worst
+      printf "  %-18s %10d  (%.2f x text, %d bytes)\n", names[i], ir[names[i]], ratio,
+             size[names[i]]
+    }
     printf "targets: time at most 1.0 x cat: %s; instructions at most 0.35 x awk: %s\n",
            time_ratio <= 1.0 ? "met" : "missed", ir_ratio <= 0.35 ? "met" : "missed"
-  }' "$work/times.csv"
+    printf "         text at most 1.0 M instructions: %s; csv and json at most 2 x text: %s\n",
+           ir["text"] <= 1000000 ? "met" : "missed", worst <= 2.0 ? "met" : "missed"
+  }' "$work/instructions.txt" "$work/sizes.txt" "$work/times.csv"

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ std::string read_stream(std::FILE* file)
 }
 
 program_run run_program(int input_fd, const char* output_path,
-                        const std::vector<std::string>& arguments)
+                        const std::vector<std::string>& arguments, bool unprivileged = false)
 {
     std::vector<char*> argv;
     std::string name = "production-report";
@@ -46,6 +47,12 @@ program_run run_program(int input_fd, const char* output_path,
     }
     if (child == 0) {
         setsid();
+        // nobody's user and group on Debian.
+        constexpr uid_t nobody = 65534;
+        if (unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
+            _exit(125);
+        }
         const int out_fd = output_path != nullptr ? open(output_path, O_WRONLY) : fileno(out);
         const bool input_ready =
             input_fd < 0 ? close(0) == 0 || errno == EBADF : dup2(input_fd, 0) == 0;
@@ -71,18 +78,20 @@ program_run run_program(int input_fd, const char* output_path,
 
 }  // namespace
 
-program_run run_program_on_file(const std::string& input_path, const char* output_path)
+program_run run_program_on_file(const std::string& input_path, const char* output_path,
+                                const std::vector<std::string>& arguments)
 {
     const int input_fd = open(input_path.c_str(), O_RDONLY);
     if (input_fd < 0) {
         throw std::runtime_error("cannot open " + input_path);
     }
-    program_run run = run_program(input_fd, output_path, {});
+    program_run run = run_program(input_fd, output_path, arguments);
     close(input_fd);
     return run;
 }
 
-program_run run_program_on_text(const std::string& input, const std::vector<std::string>& arguments)
+program_run run_program_on_text(const std::string& input, const std::vector<std::string>& arguments,
+                                bool unprivileged)
 {
     std::FILE* file = std::tmpfile();
     if (file == nullptr || std::fwrite(input.data(), 1, input.size(), file) != input.size()) {
@@ -90,7 +99,7 @@ program_run run_program_on_text(const std::string& input, const std::vector<std:
     }
     std::fflush(file);
     std::rewind(file);
-    program_run run = run_program(fileno(file), nullptr, arguments);
+    program_run run = run_program(fileno(file), nullptr, arguments, unprivileged);
     std::fclose(file);
     return run;
 }

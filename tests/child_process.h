@@ -16,12 +16,15 @@ struct program_run {
 // Runs the program in a new session, so it has no controlling terminal,
 // with standard input read from the file at `input_path`. Standard output
 // goes to `output_path` when given, else it is captured like standard error.
-program_run run_program_on_file(const std::string& input_path, const char* output_path = nullptr);
+program_run run_program_on_file(const std::string& input_path, const char* output_path = nullptr,
+                                const std::vector<std::string>& arguments = {});
 
 // The same, with standard input holding exactly `input`, and the program
-// given `arguments`.
+// given `arguments`; when `unprivileged` and the tests run as root, as the
+// user nobody, so that file permissions hold for it.
 program_run run_program_on_text(const std::string& input,
-                                const std::vector<std::string>& arguments = {});
+                                const std::vector<std::string>& arguments = {},
+                                bool unprivileged = false);
 
 // The same, with the descriptor `input_fd` as standard input, or with
 // standard input closed when it is negative.

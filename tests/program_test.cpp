@@ -224,7 +224,69 @@ INSTANTIATE_TEST_SUITE_P(
                      is_the_help(),
                      "",
                      false},
+        command_case{"short_help", {"-h"}, "1 2 3", 0, is_the_help(), "", false},
+        command_case{
+            "help_before_version", {"--help", "--version"}, "1 2 3", 0, is_the_help(), "", false},
         command_case{"version", {"--version"}, "1 2 3", 0, testing::Eq(version_line), "", false},
+        command_case{"version_before_help",
+                     {"--version", "-h"},
+                     "1 2 3",
+                     0,
+                     testing::Eq(version_line),
+                     "",
+                     false},
+        command_case{"csv_format",
+                     {"--format=csv", table_file},
+                     "1 2 3",
+                     0,
+                     testing::StartsWith("measure,year,state,value\r\nfigure,1,1,1\r\n"
+                                         "figure,1,2,2\r\n"),
+                     "",
+                     false},
+        command_case{"json_format_abbreviated_with_its_argument_apart",
+                     {"--fo", "json", table_file},
+                     "1 2 3",
+                     0,
+                     testing::StartsWith("{\n  \"year_labels\": [\"1\", \"2\", "),
+                     "",
+                     false},
+        command_case{"last_format_wins",
+                     {"--format=json", "--format=text", table_file},
+                     "1 2 3",
+                     0,
+                     testing::Eq(read_file(fixtures + "/grid.expected")),
+                     "",
+                     false},
+        command_case{"unknown_format",
+                     {"--format=xml", table_file},
+                     "1 2 3",
+                     2,
+                     testing::Eq(""),
+                     "production-report: invalid argument 'xml' for '--format'\n"
+                     "Valid arguments are: 'text' 'csv' 'json'\n" +
+                         try_help,
+                     false},
+        command_case{"format_without_its_argument",
+                     {table_file, "--format"},
+                     "1 2 3",
+                     2,
+                     testing::Eq(""),
+                     "production-report: option '--format' requires an argument\n" + try_help,
+                     false},
+        command_case{"output_without_its_argument",
+                     {"-o"},
+                     "1 2 3",
+                     2,
+                     testing::Eq(""),
+                     "production-report: option requires an argument -- 'o'\n" + try_help,
+                     false},
+        command_case{"double_dash_before_a_name_with_a_dash",
+                     {"--", "-odd.txt"},
+                     "1 2 3",
+                     1,
+                     testing::Eq(""),
+                     "production-report: -odd.txt: No such file or directory\n",
+                     false},
         command_case{"file",
                      {table_file},
                      "1 2 3",
@@ -289,6 +351,13 @@ INSTANTIATE_TEST_SUITE_P(
                      testing::Eq(""),
                      "production-report: option '--version' doesn't allow an argument\n" + try_help,
                      false},
+        command_case{"three_operands",
+                     {table_file, "second.txt", "third.txt"},
+                     "1 2 3",
+                     2,
+                     testing::Eq(""),
+                     "production-report: extra operand 'second.txt'\n" + try_help,
+                     false},
         command_case{"two_operands",
                      {table_file, "other.txt"},
                      "1 2 3",
@@ -300,10 +369,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(unwritable_output, fails_with_status_1_and_says_why)
 {
-    const program_run run = run_program_on_file(fixtures + "/grid_rows.txt", "/dev/full");
-    EXPECT_TRUE(run.exited);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "production-report: write error: No space left on device\n");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"--format=json"}, {"--help"}, {"--version"}}) {
+        const program_run run =
+            run_program_on_file(fixtures + "/grid_rows.txt", "/dev/full", arguments);
+        EXPECT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "production-report: write error: No space left on device\n");
+    }
+}
+
+// The help text is the one that the README shows after its marker line.
+TEST(help, is_the_text_the_readme_shows)
+{
+    const std::string readme = read_file(README_PATH);
+    const std::string marker = "<!-- help text -->\n```text\n";
+    const std::size_t start = readme.find(marker);
+    ASSERT_NE(start, std::string::npos) << "the README has no help text";
+    const std::size_t end = readme.find("```\n", start + marker.size());
+    ASSERT_NE(end, std::string::npos);
+    const program_run run = run_program_on_text("", {"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, readme.substr(start + marker.size(), end - start - marker.size()));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 """An independent model of production-report's output, written from the
 report's rules rather than from the program, used to work out the expected
 report of a large table such as the example (tables that are small enough
-have their expected reports worked out by hand).
+have their expected reports worked out by hand), and, through results(), the
+values that the csv and json outputs must hold.
 
 Usage: reference_report.py TABLE > EXPECTED
 
@@ -10,6 +11,7 @@ Python's floats are IEEE doubles and '%g' is C's general format with six
 significant digits, as the program's stream formatting is. The model refuses
 tables whose report would hold a NaN, whose spelling is the platform's.
 """
+import math
 import sys
 
 YEARS, STATES = 15, 30
@@ -63,6 +65,54 @@ def report(figures):
             weakest, lowest = s, total
     out.append("\n\nbest state is %d\n\n  weakest state is %d\n" % (best + 1, weakest + 1))
     return "".join(out)
+
+
+def divide(numerator, denominator):
+    """IEEE division, which Python refuses for a zero denominator."""
+    if denominator != 0 or math.isnan(numerator):
+        return numerator / denominator
+    if numerator == 0:
+        return math.nan
+    return math.copysign(math.inf, numerator) * math.copysign(1.0, denominator)
+
+
+def results(figures, year_labels=None, state_labels=None):
+    """The values of the results as a dict with the members of the json
+    output: sums from 0.0 in the report's order, all 14 growth rates, the
+    best and the weakest state counted from 1 (non-finite values stay
+    floats here; the writers turn them into null, inf or nan)."""
+    table = [list(figures[y * STATES:(y + 1) * STATES]) for y in range(YEARS)]
+    year_totals = []
+    for row in table:
+        total = 0.0
+        for v in row:
+            total += v
+        year_totals.append(total)
+    state_totals = []
+    for s in range(STATES):
+        total = 0.0
+        for row in table:
+            total += row[s]
+        state_totals.append(total)
+    rates = [[divide(table[i + 1][s] - table[i][s], table[i][s]) for s in range(STATES)]
+             for i in range(YEARS - 1)]
+    best, highest = 0, float("-inf")
+    weakest, lowest = 0, state_totals[0]
+    for s, total in enumerate(state_totals):
+        if total > highest:
+            best, highest = s, total
+        if lowest > total:
+            weakest, lowest = s, total
+    return {
+        "year_labels": year_labels or [str(y + 1) for y in range(YEARS)],
+        "state_labels": state_labels or [str(s + 1) for s in range(STATES)],
+        "figures": table,
+        "year_totals": year_totals,
+        "state_totals": state_totals,
+        "growth_rates": rates,
+        "best_state": best + 1,
+        "weakest_state": weakest + 1,
+    }
 
 
 def main():

@@ -3,7 +3,9 @@
 // input: a full report and no message, or one message and no report. Each
 // word of the input is also read both by read_figure() and by the standard
 // extraction of a double, which must agree on whether it is a figure and on
-// its value, bit for bit.
+// its value, bit for bit. The csv and json outputs of the same input must
+// succeed or fail with the text report, with the same message, and hold
+// nothing on failure.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +55,37 @@ bool run_is_sound(int status, std::string_view out, std::string_view err)
     // message.
     return status == 1 && count_lines(out) == 1 && starts_with(err, message_start) &&
            count_lines(err) == 1 && err.back() == '\n';
+}
+
+// The csv and json runs against the text run's status and message.
+bool formats_agree(const std::string& input, int text_status, std::string_view text_err)
+{
+    // The header, 450 figures, 15 + 30 totals, 14 x 30 growth rates, the
+    // best and the weakest state.
+    constexpr std::size_t csv_lines = 1 + 450 + 45 + 420 + 2;
+    for (const output_format format : {output_format::csv, output_format::json}) {
+        std::istringstream figures(input);
+        std::ostringstream out;
+        std::ostringstream err;
+        run_settings settings;
+        settings.format = format;
+        const int status = run_report(figures, out, err, settings);
+        const std::string document = out.str();
+        if (status != text_status || err.str() != text_err) {
+            return false;
+        }
+        if (status != 0) {
+            if (!document.empty()) {
+                return false;
+            }
+        } else if (format == output_format::csv
+                       ? count_lines(document) != csv_lines
+                       : !starts_with(document, "{\n") ||
+                             document.substr(document.size() - 2) != "}\n") {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool is_space(char c)
@@ -107,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream out;
     std::ostringstream err;
     const int status = run_report(figures, out, err);
-    if (!run_is_sound(status, out.str(), err.str())) {
+    if (!run_is_sound(status, out.str(), err.str()) || !formats_agree(input, status, err.str())) {
         __builtin_trap();
     }
     return 0;

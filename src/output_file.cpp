@@ -1,6 +1,8 @@
 #include "output_file.h"
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -15,6 +17,45 @@
 #endif
 
 namespace {
+
+// The signals that end a run, mostly while the figures are typed in: the
+// temporary file is removed before they take effect.
+#ifdef _WIN32
+constexpr std::array<int, 2> ending_signals{SIGINT, SIGTERM};
+#else
+constexpr std::array<int, 5> ending_signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+#endif
+
+// The temporary file's name, for the signal handler, which may only use
+// what is already there.
+std::array<char, 4096> pending_temporary{};
+
+extern "C" void remove_temporary_and_end(int signal_number)
+{
+    std::remove(pending_temporary.data());
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+// While a temporary file exists, the ending signals remove it first; a
+// signal ignored by the caller stays ignored.
+void guard_temporary(const std::string& temporary, bool guard)
+{
+    if (guard && temporary.size() >= pending_temporary.size()) {
+        return;
+    }
+    if (guard) {
+        temporary.copy(pending_temporary.data(), temporary.size());
+        pending_temporary[temporary.size()] = '\0';
+    }
+    for (const int signal_number : ending_signals) {
+        const auto previous =
+            std::signal(signal_number, guard ? remove_temporary_and_end : SIG_DFL);
+        if (previous == SIG_IGN) {
+            std::signal(signal_number, SIG_IGN);
+        }
+    }
+}
 
 void report_failure(std::ostream& errors, const char* path, int error)
 {
@@ -105,6 +146,7 @@ bool open_output(output_file& output, const char* path, std::ostream& errors)
             report_failure(errors, path, errno);
             return false;
         }
+        guard_temporary(output.temporary, true);
         output.stream.open(output.temporary, std::ios::out | std::ios::binary | std::ios::trunc);
     }
     if (!output.stream.is_open()) {
@@ -130,6 +172,7 @@ bool commit_output(output_file& output, std::ostream& errors)
             discard_output(output);
             return false;
         }
+        guard_temporary(output.temporary, false);
         output.temporary.clear();
     }
     return true;
@@ -142,6 +185,7 @@ void discard_output(output_file& output)
     }
     if (!output.temporary.empty()) {
         std::remove(output.temporary.c_str());
+        guard_temporary(output.temporary, false);
         output.temporary.clear();
     }
 }

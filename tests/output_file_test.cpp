@@ -2,6 +2,7 @@
 // permissions a shell redirection would give, and a failed run leaves FILE
 // and its folder as they were.
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -10,12 +11,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "terminal.h"
 
 namespace {
 
@@ -176,6 +179,43 @@ TEST_F(output_file, a_fifo_is_written_into_and_stays_a_fifo)
     ASSERT_EQ(stat(fifo.c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
     EXPECT_THAT(names_in_folder(), testing::ElementsAre("pipe"));
+}
+
+TEST_F(output_file, a_signal_while_the_figures_come_in_leaves_no_temporary_file)
+{
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        write_old_file(0644);
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setsid();
+            const int null = open("/dev/null", O_WRONLY);
+            if (dup2(input[0], 0) < 0 || dup2(null, 2) < 0) {
+                _exit(126);
+            }
+            close(input[1]);
+            execl(PROGRAM_PATH, "production-report", "-o", path.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(input[0]);
+        // The input stays open: the program waits for figures beside its
+        // temporary file.
+        const milliseconds patience(10000);
+        EXPECT_TRUE(eventually([&] { return names_in_folder().size() == 2; }, patience))
+            << "no temporary file appeared";
+        kill(child, signal_number);
+        int wait_status = 0;
+        ASSERT_TRUE(ends_within(child, wait_status, patience));
+        close(input[1]);
+        EXPECT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == signal_number)
+            << "signal " << signal_number << ": status " << wait_status;
+        EXPECT_EQ(read_file(path), old_content);
+        EXPECT_THAT(names_in_folder(), testing::ElementsAre("report.txt"))
+            << "signal " << signal_number;
+    }
 }
 
 TEST_F(output_file, a_dash_is_standard_output)

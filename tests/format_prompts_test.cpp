@@ -1,6 +1,7 @@
-// Typed entry with a machine format: the person typing sees the prompts on
-// the terminal, through standard error, and the output holds only the
-// document.
+// Runs in a terminal with the output elsewhere: typed entry with a machine
+// format, where the person typing sees the prompts on the terminal through
+// standard error and the output holds only the document; and -o, with which
+// nothing waits for a key.
 
 #include <fcntl.h>
 #include <pty.h>
@@ -70,6 +71,29 @@ TEST(machine_format_typed_in, shows_the_prompts_on_the_terminal_and_writes_only_
         close(master);
         unlink(output_path);
     }
+}
+
+TEST(output_to_a_file, ends_without_a_key_wait_in_a_terminal)
+{
+    char output_path[] = "/tmp/output_to_a_file_XXXXXX";
+    const int output = mkstemp(output_path);
+    ASSERT_GE(output, 0);
+    close(output);
+    const std::string table = fixtures + "/grid_rows.txt";
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(PROGRAM_PATH, "production-report", "-o", output_path, table.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int wait_status = 0;
+    EXPECT_TRUE(ends_within(child, wait_status, milliseconds(10000))) << "it waited for a key";
+    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) << wait_status;
+    EXPECT_EQ(read_file(output_path), read_file(fixtures + "/grid.expected"));
+    close(master);
+    unlink(output_path);
 }
 
 }  // namespace

@@ -31,13 +31,13 @@ struct entry {
     std::string left;  // what remains unread in the input
 };
 
-entry enter(const std::string& input)
+entry enter(const std::string& input, figure_source source = figure_source::stream)
 {
     std::istringstream figures(input);
     std::ostringstream prompts;
     std::ostringstream errors;
     entry result;
-    result.complete = enter_table(figures, {&prompts, nullptr}, errors, result.table);
+    result.complete = enter_table(figures, {&prompts, nullptr}, errors, result.table, {}, source);
     result.prompts = prompts.str();
     result.errors = errors.str();
     figures.clear();
@@ -55,10 +55,11 @@ std::string numbered_figures(int count)
     return text;
 }
 
-TEST(data_entry, fills_the_table_year_by_year_and_reads_nothing_after_it)
+TEST(data_entry, fills_the_table_year_by_year_and_reads_one_word_after_it)
 {
-    // Of what follows the last figure only the line break that ends it is taken.
-    const entry e = enter(numbered_figures(450) + "451 more");
+    // From a stream the word after the last figure is read, with the one
+    // character that ends it.
+    const entry e = enter(numbered_figures(450) + "total 451 more");
     ASSERT_TRUE(e.complete) << e.errors;
     for (int year = 0; year < year_count; ++year) {
         for (int state = 0; state < state_count; ++state) {
@@ -67,6 +68,20 @@ TEST(data_entry, fills_the_table_year_by_year_and_reads_nothing_after_it)
     }
     EXPECT_EQ(e.errors, "");
     EXPECT_EQ(e.left, "451 more");
+    EXPECT_EQ(enter(numbered_figures(450) + " \n\n").left, "");
+}
+
+TEST(data_entry, reads_nothing_after_the_table_typed_at_a_terminal)
+{
+    // Of what follows the last figure only the line break that ends it is
+    // taken, a figure or not.
+    for (const std::string after : {"451 more", "total 451"}) {
+        const entry e = enter(numbered_figures(450) + after, figure_source::terminal);
+        ASSERT_TRUE(e.complete) << e.errors;
+        EXPECT_EQ(e.table[14][29], 450);
+        EXPECT_EQ(e.errors, "");
+        EXPECT_EQ(e.left, after);
+    }
 }
 
 TEST(data_entry, writes_the_instruction_line_and_one_prompt_per_year)

@@ -79,6 +79,33 @@ INSTANTIATE_TEST_SUITE_P(
                     typed_case{"two_ctrl_d_after_text", "1 2 3", "\x04\x04"}),
     [](const testing::TestParamInfo<typed_case>& info) { return info.param.name; });
 
+TEST(typed_entry_in_a_terminal, starts_a_message_after_an_open_prompt_on_a_new_line)
+{
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(PROGRAM_PATH, "production-report", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const milliseconds patience(10000);
+    EXPECT_THAT(read_until(master, "year 1 >>> ", patience), testing::EndsWith("year 1 >>> "));
+    // An end of input shows nothing: the cursor stays after the prompt.
+    ASSERT_EQ(write(master, "\x04", 1), 1);
+    const std::string message = "production-report: line 1: cannot read the figure of year 1, "
+                                "state 1: the input ended after 0 of the 450 figures\r\n";
+    EXPECT_EQ(read_until(master, message, patience), "\r\n" + message);
+    termios during{};
+    EXPECT_TRUE(eventually(
+        [&] { return tcgetattr(master, &during) == 0 && (during.c_lflag & ECHO) == 0; }, patience))
+        << "the program did not wait for a key";
+    ASSERT_EQ(write(master, "x", 1), 1);
+    int wait_status = 0;
+    ASSERT_TRUE(ends_within(child, wait_status, patience)) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 1) << wait_status;
+    close(master);
+}
+
 // A session that enters the example table with one slip: the 20th figure
 // of year 12 typed with an `o` for its last digit.
 struct slip_session {

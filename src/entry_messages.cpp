@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <ios>
 #include <ostream>
+#include <system_error>
 
 #include "production_table.h"
 

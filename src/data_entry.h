@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <string_view>
 
+#include "figure_reader.h"
 #include "production_table.h"
 
 // Where the instruction line and the prompts go: into the document, whose
@@ -12,42 +13,47 @@
 struct prompt_targets {
     std::ostream* document = nullptr;
     std::ostream* screen = nullptr;
+    // Whether the prompts show on the terminal that shows the messages, so
+    // that a message after a prompt has to start a line of its own.
+    bool beside_messages = false;
+};
+
+// Where the figures come from.
+enum class figure_source {
+    // A file or a pipe: the first word that is not a figure ends the entry,
+    // and a figure after the table is an error.
+    stream,
+    // A person typing at a terminal: a slip is asked again, and nothing
+    // after the table is read.
+    terminal,
 };
 
 // Writes the instruction line and, for each year, its prompt to `prompts`,
 // and reads that year's figures from `figures` into `table`, state index 0
 // first.
 //
-// The input is read as words: runs of characters other than white space
-// (space, tab, newline, vertical tab, form feed, carriage return). A UTF-8
-// byte-order mark at the very start is skipped. Each word must be a figure
-// as read_figure() reads it. Nothing after the last figure's word is read
-// but the one character that ends it, and nothing more once the input has
-// ended.
+// The input is read as words (see word_reader), each of which must be a
+// figure as read_figure() reads it. From a stream it reads one word after
+// the table's last figure, with the one character that ends it, and fails
+// when that word is a figure too; a word that is not a figure, or white
+// space, is left there. From a terminal nothing after the last figure's
+// word is read but the one character that ends it. Nothing more is read
+// once the input has ended.
 //
-// Returns true when every figure was read. At the first word that is not a
-// figure, at the end of the input or at a read error it stops, writes one
-// message to `errors` that names the place (the line, the year and the
-// state, both counted from 1) and the cause, and returns false. The place
-// is `line N:` when `file_name` is empty (the input is standard input) and
+// Returns true when every figure was read. At a word that is not a figure,
+// or at the end of the input or at a read error, it writes one message to
+// `errors` that names the place (the line, the year and the state, both
+// counted from 1) and the cause (see entry_messages.h), and returns false;
+// but a word typed at a terminal that is not a figure is dropped with the
+// rest of its line and anything typed ahead, and the figure is asked again
+// with a prompt on `errors` that names its year and state. The place is
+// `line N:` when `file_name` is empty (the input is standard input) and
 // `FILE:N:` when it names the file that `figures` reads. No exception of
 // the stream buffer under `figures` leaves it. It also stops and returns
 // false, without a message, as soon as writing to the document fails, so
 // that the caller can report the write error.
 bool enter_table(std::istream& figures, const prompt_targets& prompts, std::ostream& errors,
-                 production_table& table, std::string_view file_name = {});
-
-// How a word reads as a figure.
-enum class figure_reading { figure, not_a_number, out_of_range };
-
-// Reads `word` as the standard extraction of a double reads it in the
-// classic locale, when it takes the whole word: an optional sign, digits
-// with at most one decimal point and at least one digit, then optionally
-// `e` or `E`, an optional sign and at least one digit. Stores the value
-// that the extraction gives, bit for bit, in `value`, and returns figure; a
-// magnitude too small for a double reads as the extraction reads it (zero of
-// the word's sign). Returns out_of_range for a magnitude too large for a
-// double and not_a_number for any other word, leaving `value` alone.
-figure_reading read_figure(std::string_view word, double& value);
+                 production_table& table, std::string_view file_name = {},
+                 figure_source source = figure_source::stream);
 
 #endif

@@ -5,10 +5,18 @@
 #include <conio.h>
 #include <io.h>
 #include <stdio.h>
+#include <windows.h>
 
 bool is_terminal(standard_stream which)
 {
     return _isatty(static_cast<int>(which)) != 0;
+}
+
+void drop_typed_ahead()
+{
+    if (_isatty(_fileno(stdin)) != 0) {
+        FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
+    }
 }
 
 void wait_for_key()
@@ -162,6 +170,11 @@ void read_one_key(waiting_terminal& terminal)
 bool is_terminal(standard_stream which)
 {
     return isatty(static_cast<int>(which)) != 0;
+}
+
+void drop_typed_ahead()
+{
+    tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 void wait_for_key()

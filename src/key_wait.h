@@ -22,4 +22,8 @@ enum class standard_stream { input, output, error };
 // Whether the stream is a terminal (on Windows, a console).
 bool is_terminal(standard_stream which);
 
+// Drops what was typed or pasted at the terminal of standard input and not
+// yet read; does nothing when standard input is not a terminal.
+void drop_typed_ahead();
+
 #endif

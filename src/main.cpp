@@ -38,6 +38,12 @@ int main(int argc, char* argv[])
          (!report_on_screen && is_terminal(standard_stream::error)))) {
         settings.screen = &std::cerr;
     }
+    // Typed figures: a slip is typed again. A message must not be glued to
+    // a prompt on the terminal that shows both.
+    settings.typed = command.file == nullptr && is_terminal(standard_stream::input);
+    settings.prompts_beside_messages =
+        is_terminal(standard_stream::error) &&
+        (settings.screen != nullptr || (report_on_screen && command.format == output_format::text));
 
     int status = command.file == nullptr
                      ? run_report(std::cin, out, std::cerr, settings)

@@ -37,8 +37,9 @@ int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
 {
     report_results results;
     const prompt_targets prompts{settings.format == output_format::text ? &out : nullptr,
-                                 settings.screen};
-    if (!enter_table(figures, prompts, errors, results.figures, settings.file_name)) {
+                                 settings.screen, settings.prompts_beside_messages};
+    const figure_source source = settings.typed ? figure_source::terminal : figure_source::stream;
+    if (!enter_table(figures, prompts, errors, results.figures, settings.file_name, source)) {
         return flushed(out, errors, 1, settings.output_name);
     }
     compute_results(results);

@@ -17,6 +17,11 @@ struct run_settings {
     // prompts when the document is not on their screen, or nullptr. The
     // text report also has them at its start; the other formats never do.
     std::ostream* screen = nullptr;
+    // Whether the figures are typed at a terminal: a slip is then asked
+    // again, and nothing after the table is read.
+    bool typed = false;
+    // Whether the prompts show on the terminal that shows the messages.
+    bool prompts_beside_messages = false;
     // The file that the output goes to, named in messages; empty for
     // standard output.
     std::string_view output_name;

@@ -31,13 +31,13 @@ struct entry {
     std::string left;  // what remains unread in the input
 };
 
-entry enter(const std::string& input)
+entry enter(const std::string& input, figure_source source = figure_source::stream)
 {
     std::istringstream figures(input);
     std::ostringstream prompts;
     std::ostringstream errors;
     entry result;
-    result.complete = enter_table(figures, {&prompts, nullptr}, errors, result.table);
+    result.complete = enter_table(figures, {&prompts, nullptr}, errors, result.table, {}, source);
     result.prompts = prompts.str();
     result.errors = errors.str();
     figures.clear();
@@ -55,10 +55,11 @@ std::string numbered_figures(int count)
     return text;
 }
 
-TEST(data_entry, fills_the_table_year_by_year_and_reads_nothing_after_it)
+TEST(data_entry, fills_the_table_year_by_year_and_reads_one_word_after_it)
 {
-    // Of what follows the last figure only the line break that ends it is taken.
-    const entry e = enter(numbered_figures(450) + "451 more");
+    // From a stream the word after the last figure is read, with the one
+    // character that ends it.
+    const entry e = enter(numbered_figures(450) + "total 451 more");
     ASSERT_TRUE(e.complete) << e.errors;
     for (int year = 0; year < year_count; ++year) {
         for (int state = 0; state < state_count; ++state) {
@@ -67,6 +68,20 @@ TEST(data_entry, fills_the_table_year_by_year_and_reads_nothing_after_it)
     }
     EXPECT_EQ(e.errors, "");
     EXPECT_EQ(e.left, "451 more");
+    EXPECT_EQ(enter(numbered_figures(450) + " \n\n").left, "");
+}
+
+TEST(data_entry, reads_nothing_after_the_table_typed_at_a_terminal)
+{
+    // Of what follows the last figure only the line break that ends it is
+    // taken, a figure or not.
+    for (const std::string after : {"451 more", "total 451"}) {
+        const entry e = enter(numbered_figures(450) + after, figure_source::terminal);
+        ASSERT_TRUE(e.complete) << e.errors;
+        EXPECT_EQ(e.table[14][29], 450);
+        EXPECT_EQ(e.errors, "");
+        EXPECT_EQ(e.left, after);
+    }
 }
 
 TEST(data_entry, writes_the_instruction_line_and_one_prompt_per_year)
@@ -183,6 +198,35 @@ TEST(data_entry, stops_at_a_word_that_is_not_a_figure)
                              "'\xdb\xb1\xdb\xb2' is not a number"},
         {"1\\x41", "line 1: cannot read the figure of year 1, state 1: '1\\\\x41' is not a number"},
         {"1 abc\r\n2", "line 1: cannot read the figure of year 1, state 2: 'abc' is not a number"},
+        // A carriage return before a newline ends no line of its own, nor alone.
+        {"1\r\n2\r\n\r\n3 x\r\n", "line 4: cannot read the figure of year 1, state 4: "
+                                  "'x' is not a number"},
+        {"1\r\n2\r\n", "line 2: cannot read the figure of year 1, state 3: "
+                       "the input ended after 2 of the 450 figures"},
+        {"1\r2\rx", "line 1: cannot read the figure of year 1, state 3: 'x' is not a number"},
+        // Surrogates are not characters in UTF-8; four-byte characters show
+        // unless they are invisible (musical and shorthand format controls,
+        // tags) or beyond U+10FFFF; an overlong form is no character.
+        {"\xed\xa0\x80"
+         "1\xed\xbf\xbf",
+         "line 1: cannot read the figure of year 1, state 1: "
+         "'\\xed\\xa0\\x801\\xed\\xbf\\xbf' is not a number"},
+        {"1\xed\x9f\xbf", "line 1: cannot read the figure of year 1, state 1: "
+                          "'1\xed\x9f\xbf' is not a number"},
+        {"1\xf0\x9f\x98\x80", "line 1: cannot read the figure of year 1, state 1: "
+                              "'1\xf0\x9f\x98\x80' is not a number"},
+        {"\xf0\x9d\x85\xb2\xf0\x9d\x85\xb3\xf0\x9d\x85\xba\xf0\x9d\x85\xbb",
+         "line 1: cannot read the figure of year 1, state 1: '\xf0\x9d\x85\xb2"
+         "\\xf0\\x9d\\x85\\xb3\\xf0\\x9d\\x85\\xba\xf0\x9d\x85\xbb' is not a number"},
+        {"\xf0\x9b\xb2\x9f\xf0\x9b\xb2\xa0\xf0\x9b\xb2\xa3",
+         "line 1: cannot read the figure of year 1, state 1: '\xf0\x9b\xb2\x9f"
+         "\\xf0\\x9b\\xb2\\xa0\\xf0\\x9b\\xb2\\xa3' is not a number"},
+        {"1\xf3\xa0\x80\x81", "line 1: cannot read the figure of year 1, state 1: "
+                              "'1\\xf3\\xa0\\x80\\x81' is not a number"},
+        {"1\xf4\x90\x80\x80", "line 1: cannot read the figure of year 1, state 1: "
+                              "'1\\xf4\\x90\\x80\\x80' is not a number"},
+        {"1\xf0\x8f\xbf\xbf", "line 1: cannot read the figure of year 1, state 1: "
+                              "'1\\xf0\\x8f\\xbf\\xbf' is not a number"},
         // Quotes are cut after 40 characters.
         {word_40,
          "line 1: cannot read the figure of year 1, state 1: '" + word_40 + "' is not a number"},
@@ -197,6 +241,104 @@ TEST(data_entry, stops_at_a_word_that_is_not_a_figure)
         EXPECT_FALSE(e.complete) << c.input;
         EXPECT_EQ(e.errors, "production-report: " + c.message + "\n") << c.input;
     }
+}
+
+// The figures 1, 2, 3 ... on lines that hold `counts[i]` of them each; a
+// count of 0 is a blank line.
+std::string lines_holding(const std::vector<int>& counts)
+{
+    std::string text;
+    int figure = 0;
+    for (const int count : counts) {
+        for (int i = 0; i < count; ++i) {
+            text += std::to_string(++figure) + (i + 1 < count ? " " : "");
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// `lines` lines of `count` figures, then whatever `more` adds.
+std::vector<int> lines_of(int lines, int count, std::vector<int> more = {})
+{
+    std::vector<int> counts(static_cast<std::size_t>(lines), count);
+    counts.insert(counts.end(), more.begin(), more.end());
+    return counts;
+}
+
+TEST(data_entry, fails_on_a_figure_after_the_table_and_names_odd_lines)
+{
+    struct layout {
+        const char* fault;
+        std::vector<int> counts;
+        std::string message;  // empty: the table reads
+    };
+    const std::string after = " follows the 450 figures of the table (a year or a total column, "
+                              "a row of totals or a second table?)";
+    std::vector<int> one_line_long = lines_of(15, 30);
+    one_line_long[2] = 31;
+    std::vector<int> one_line_short = lines_of(15, 30);
+    one_line_short[2] = 29;
+    std::vector<int> two_lines_short = one_line_short;
+    two_lines_short[8] = 29;
+    std::vector<int> two_lines_off = one_line_long;
+    two_lines_off[10] = 29;
+    std::vector<int> four_lines_short = lines_of(15, 30);
+    for (const std::size_t line : {1, 2, 3, 4}) {
+        four_lines_short[line] = 29;
+    }
+    const layout cases[] = {
+        // Word 451 is the 17th of line 15: 14 lines of 31 hold 434 words.
+        {"year_or_total_column", lines_of(15, 31), "line 15: '451'" + after},
+        {"row_of_totals", lines_of(16, 30), "line 16: '451'" + after},
+        {"second_table", lines_of(15, 30, {0, 0, 30, 30}), "line 18: '451'" + after},
+        // The lines before the one of word 451 are compared.
+        {"figure_crept_in", one_line_long,
+         "line 15: '451'" + after + "; line 3 holds 31 figures, the others 30"},
+        {"figure_missing", one_line_short,
+         "line 15: cannot read the figure of year 15, state 30: the input ended after 449 of "
+         "the 450 figures; line 3 holds 29 figures, the others 30"},
+        {"two_figures_missing", two_lines_short,
+         "line 15: cannot read the figure of year 15, state 29: the input ended after 448 of "
+         "the 450 figures; line 3 holds 29 figures, line 9 holds 29, the others 30"},
+        {"one_more_one_less", lines_of(1, 1, two_lines_off),
+         "line 16: '451'" + after +
+             "; line 1 holds 1 figure, line 4 holds 31, line 12 holds 29, the others 30"},
+        // Four odd lines, or lines all alike, or too many to count: no lines named.
+        {"four_lines_short", four_lines_short,
+         "line 15: cannot read the figure of year 15, state 27: the input ended after 446 of "
+         "the 450 figures"},
+        {"one_per_line_missing", lines_of(449, 1),
+         "line 449: cannot read the figure of year 15, state 30: the input ended after 449 of "
+         "the 450 figures"},
+        {"fifteen_per_line_missing", lines_of(29, 15, {14}),
+         "line 30: cannot read the figure of year 15, state 30: the input ended after 449 of "
+         "the 450 figures; line 30 holds 14 figures, the others 15"},
+        {"one_per_line_one_more", lines_of(451, 1), "line 451: '451'" + after},
+        {"rows_as_years", lines_of(15, 30), ""},
+        {"columns_as_years", lines_of(30, 15), ""},
+        {"blank_lines_between_years",
+         lines_of(1, 30, {0, 30, 0, 0, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30}), ""},
+    };
+    for (const layout& c : cases) {
+        const entry e = enter(lines_holding(c.counts));
+        EXPECT_EQ(e.complete, c.message.empty()) << c.fault;
+        EXPECT_EQ(e.errors, c.message.empty() ? "" : "production-report: " + c.message + "\n")
+            << c.fault;
+    }
+}
+
+TEST(data_entry, reads_a_word_after_the_table_that_is_no_figure_and_stops)
+{
+    // Such a word, or white space, ends the table as the end of input does.
+    for (const std::string after : {"total", "end 1 2 3", "12kg", "\n\n",
+                                    "\xef\xbb\xbf"
+                                    "1"}) {
+        const entry e = enter(numbered_figures(450) + after);
+        EXPECT_TRUE(e.complete) << after << e.errors;
+        EXPECT_EQ(e.errors, "") << after;
+    }
+    EXPECT_EQ(enter(numbered_figures(450) + "end 1 2 3").left, "1 2 3");
 }
 
 TEST(data_entry, explains_commas_by_what_they_most_likely_mean)
@@ -296,6 +438,160 @@ TEST(data_entry, reads_nothing_once_the_input_has_ended)
         EXPECT_FALSE(enter_table(figures, {&prompts, nullptr}, errors, table));
         EXPECT_NE(errors.str().find("the input ended"), std::string::npos) << errors.str();
         EXPECT_EQ(typed.reads_after_end, 1) << (pieces.empty() ? "" : pieces.front());
+    }
+}
+
+// Enters the table from `pieces` as typed at a terminal, one line or paste
+// per read, the prompts shown beside the messages or not.
+entry enter_typed(const std::vector<std::string>& pieces, bool beside_messages = false)
+{
+    typed_input typed(pieces);
+    std::istream figures(&typed);
+    std::ostringstream prompts;
+    std::ostringstream errors;
+    entry result;
+    result.complete = enter_table(figures, {&prompts, nullptr, beside_messages}, errors,
+                                  result.table, {}, figure_source::terminal);
+    result.prompts = prompts.str();
+    result.errors = errors.str();
+    return result;
+}
+
+// The figures 1 to 450 as typed, one year a line.
+std::vector<std::string> typed_years()
+{
+    std::vector<std::string> lines;
+    for (int year = 0; year < year_count; ++year) {
+        std::string line;
+        for (int state = 1; state <= state_count; ++state) {
+            line += std::to_string(year * state_count + state) + (state < state_count ? " " : "\n");
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// `line` with the word `from` in place of `to`.
+std::string with_word(std::string line, const std::string& from, const std::string& to)
+{
+    return line.replace(line.find(from), from.size(), to);
+}
+
+TEST(data_entry, asks_again_for_a_figure_typed_wrong_and_keeps_the_others)
+{
+    const std::vector<std::string> years = typed_years();
+    const std::string seventh = years[6];  // 181 to 210: state 20 is 200
+    const std::string retyped = "200 201 202 203 204 205 206 207 208 209 210\n";
+    const std::string asked = "year 7, state 20 >>> ";
+    const std::string not_a_number = "production-report: line 7: cannot read the figure of year 7, "
+                                     "state 20: '2oo' is not a number\n";
+    struct slip {
+        const char* name;
+        std::vector<std::string> typed;  // in place of year 7's line
+        std::string errors;
+    };
+    const slip cases[] = {
+        {"word", {with_word(seventh, "200", "2oo"), retyped}, not_a_number + asked},
+        {"slip_at_the_end_of_the_line",
+         {with_word(seventh, "210\n", "21o\n"), "210\n"},
+         "production-report: line 7: cannot read the figure of year 7, state 30: '21o' is not a "
+         "number\nyear 7, state 30 >>> "},
+        // The line after the slip counts on from the line dropped.
+        {"slip_again",
+         {with_word(seventh, "200", "2oo"), "200 2o1 5 5\n",
+          "201 202 203 204 205 206 207 208 209 210\n"},
+         not_a_number + asked +
+             "production-report: line 8: cannot read the figure of year 7, state 21: '2o1' is "
+             "not a number\nyear 7, state 21 >>> "},
+        {"out_of_range",
+         {with_word(seventh, "200", "2e999"), retyped},
+         "production-report: line 7: cannot read the figure of year 7, state 20: '2e999' is out "
+         "of the range of a double\n" +
+             asked},
+        {"too_long",
+         {with_word(seventh, "200", std::string(1200, '7')), retyped},
+         "production-report: line 7: cannot read the figure of year 7, state 20: '" +
+             std::string(40, '7') +
+             "...' is too long to be a figure (more than 1000 characters)\n" + asked},
+        // Lines pasted with the slip were meant for the figures after it.
+        {"pasted",
+         {with_word(seventh, "200", "2oo") + years[7] + years[8], retyped},
+         not_a_number + asked},
+    };
+    for (const slip& c : cases) {
+        std::vector<std::string> typed(years.begin(), years.begin() + 6);
+        typed.insert(typed.end(), c.typed.begin(), c.typed.end());
+        typed.insert(typed.end(), years.begin() + 7, years.end());
+        const entry e = enter_typed(typed);
+        ASSERT_TRUE(e.complete) << c.name << e.errors;
+        EXPECT_EQ(e.table, enter(numbered_figures(450)).table) << c.name;
+        EXPECT_EQ(e.prompts, enter(numbered_figures(450)).prompts) << c.name;
+        EXPECT_EQ(e.errors, c.errors) << c.name;
+    }
+}
+
+TEST(data_entry, ends_at_a_slip_that_ends_the_typed_input)
+{
+    const entry e = enter_typed({"1 2 3 4o"});
+    EXPECT_FALSE(e.complete);
+    EXPECT_EQ(e.errors, "production-report: line 1: cannot read the figure of year 1, state 4: "
+                        "'4o' is not a number\n");
+}
+
+TEST(data_entry, starts_a_message_on_a_line_of_its_own_after_an_open_prompt)
+{
+    const std::vector<std::string> years = typed_years();
+    struct screen {
+        const char* name;
+        figure_source source;
+        std::vector<std::string> input;
+        std::string errors;
+    };
+    const std::string ended = "production-report: line 1: cannot read the figure of year 2, "
+                              "state 1: the input ended after 30 of the 450 figures\n";
+    const screen cases[] = {
+        // Read from a file, nothing the input holds shows after the prompt.
+        {"file_slip",
+         figure_source::stream,
+         {"1 2 x"},
+         "\nproduction-report: line 1: cannot read the figure of year 1, state 3: 'x' is not a "
+         "number\n"},
+        {"file_ended", figure_source::stream, {years[0]}, "\n" + ended},
+        // Typed after the prompt, a line ends with its echoed line break.
+        {"typed_slip",
+         figure_source::terminal,
+         {"1 2 x\n", "3\n"},
+         "production-report: line 1: cannot read the figure of year 1, state 3: 'x' is not a "
+         "number\nyear 1, state 3 >>> production-report: line 2: cannot read the figure of "
+         "year 1, state 4: the input ended after 3 of the 450 figures\n"},
+        {"typed_ended", figure_source::terminal, {years[0]}, "\n" + ended},
+        {"ended_after_text",
+         figure_source::terminal,
+         {"1 2 3"},
+         "\nproduction-report: line 1: cannot read the figure of year 1, state 4: the input "
+         "ended after 3 of the 450 figures\n"},
+        // Typed ahead of the prompt, the rest of the line shows before it;
+        // then an end of input at the prompt that asks again.
+        {"typed_ahead",
+         figure_source::terminal,
+         {with_word(years[0], "\n", " x\n")},
+         "\nproduction-report: line 1: cannot read the figure of year 2, state 1: 'x' is not a "
+         "number\nyear 2, state 1 >>> \n" +
+             ended},
+    };
+    for (const screen& c : cases) {
+        const entry e = c.source == figure_source::terminal ? enter_typed(c.input, true) : [&] {
+            typed_input input(c.input);
+            std::istream figures(&input);
+            std::ostringstream prompts;
+            std::ostringstream errors;
+            entry result;
+            result.complete = enter_table(figures, {&prompts, nullptr, true}, errors, result.table);
+            result.errors = errors.str();
+            return result;
+        }();
+        EXPECT_FALSE(e.complete) << c.name;
+        EXPECT_EQ(e.errors, c.errors) << c.name;
     }
 }
 

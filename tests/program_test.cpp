@@ -2,6 +2,7 @@
 // terminal, and checks its output byte for byte.
 
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,83 @@ INSTANTIATE_TEST_SUITE_P(
         bad_input{"not_a_number", "\n\nnan\n", 1,
                   "line 3: cannot read the figure of year 1, state 1: 'nan' is not a number"}),
     [](const testing::TestParamInfo<bad_input>& info) { return info.param.name; });
+
+// The lines of the example table, one year each, without their line ends.
+std::vector<std::string> example_lines()
+{
+    std::vector<std::string> lines;
+    const std::string text = read_file(EXAMPLE_DIR "/wheat.txt");
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The `index`th word of `line`, counted from 0.
+std::string word_of(const std::string& line, int index)
+{
+    std::istringstream words(line);
+    std::string word;
+    for (int i = 0; i <= index; ++i) {
+        words >> word;
+    }
+    return word;
+}
+
+TEST(table_layout, a_figure_after_the_table_fails_without_a_report)
+{
+    const std::vector<std::string> lines = example_lines();
+    ASSERT_EQ(lines.size(), 15U);
+    const auto joined = [](const std::vector<std::string>& rows) {
+        std::string text;
+        for (const std::string& row : rows) {
+            text += row + "\n";
+        }
+        return text;
+    };
+    std::vector<std::string> year_column;
+    std::vector<std::string> total_column;
+    for (std::size_t year = 0; year < lines.size(); ++year) {
+        year_column.push_back(std::to_string(2011 + year) + " " + lines[year]);
+        total_column.push_back(lines[year] + " 60000.5");
+    }
+    // Of a row of totals only the first is read: state 1's, 36359.1.
+    std::vector<std::string> totals_row = lines;
+    totals_row.push_back("36359.1 9999.9 8888.8");
+    std::vector<std::string> second_table = lines;
+    second_table.push_back("");
+    second_table.insert(second_table.end(), lines.begin(), lines.end());
+    const std::string causes = " follows the 450 figures of the table (a year or a total column, "
+                               "a row of totals or a second table?)";
+    struct layout {
+        const char* name;
+        std::string input;
+        std::string message;
+    };
+    // 14 lines of 31 words hold 434: word 451 is the 17th of line 15, its
+    // 16th figure with a year in front, its 17th with a total at the end.
+    const layout cases[] = {
+        {"year_column", joined(year_column), "line 15: '" + word_of(lines[14], 15) + "'" + causes},
+        {"total_column", joined(total_column),
+         "line 15: '" + word_of(lines[14], 16) + "'" + causes},
+        {"row_of_totals", joined(totals_row), "line 16: '36359.1'" + causes},
+        {"second_table", joined(second_table), "line 17: '" + word_of(lines[0], 0) + "'" + causes},
+    };
+    for (const layout& c : cases) {
+        const program_run run = run_program_on_text(c.input);
+        EXPECT_TRUE(run.exited) << c.name;
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.out, prompts_up_to(15)) << c.name;
+        EXPECT_EQ(run.err, "production-report: " + c.message + "\n") << c.name;
+    }
+    // A word that is not a figure, after the table, is no part of it.
+    const program_run noted = run_program_on_text(joined(lines) + "harvest of 2025: 1.5\n");
+    EXPECT_EQ(noted.status, 0);
+    EXPECT_EQ(noted.err, "");
+    EXPECT_EQ(noted.out, read_file(EXAMPLE_DIR "/wheat.expected"));
+}
 
 TEST(byte_order_mark, at_the_start_of_the_input_is_skipped)
 {

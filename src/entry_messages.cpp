@@ -1,0 +1,251 @@
+#include "entry_messages.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <ios>
+#include <ostream>
+#include <system_error>
+
+#include "production_table.h"
+
+namespace {
+
+constexpr int figure_count = year_count * state_count;
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The length of the UTF-8 encoded character at the start of `text`, which
+// is stored in `code_point`, or 0 when `text` does not start with one.
+std::size_t utf8_character(std::string_view text, char32_t& code_point)
+{
+    const auto lead = static_cast<unsigned char>(text.front());
+    std::size_t length = 0;
+    char32_t least = 0;
+    if (lead < 0xc2 || lead > 0xf4) {
+        return 0;
+    }
+    if (lead < 0xe0) {
+        length = 2;
+        least = 0x80;
+        code_point = lead & 0x1fU;
+    } else if (lead < 0xf0) {
+        length = 3;
+        least = 0x800;
+        code_point = lead & 0x0fU;
+    } else {
+        length = 4;
+        least = 0x10000;
+        code_point = lead & 0x07U;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xc0U) != 0x80U) {
+            return 0;
+        }
+        code_point = (code_point << 6U) | (next & 0x3fU);
+    }
+    const bool surrogate = code_point >= 0xd800 && code_point <= 0xdfff;
+    return code_point < least || code_point > 0x10ffff || surrogate ? 0 : length;
+}
+
+// Characters beyond ASCII that show as nothing or as a blank: C1 controls,
+// spaces, and the default-ignorable code points (joiners, direction marks,
+// variation selectors, the byte-order mark, fillers, tags, musical and
+// shorthand format controls).
+bool is_invisible(char32_t c)
+{
+    return c <= 0xa0 || c == 0xad || c == 0x34f || c == 0x61c || c == 0x115f || c == 0x1160 ||
+           c == 0x17b4 || c == 0x17b5 || (c >= 0x180b && c <= 0x180f) ||
+           (c >= 0x2000 && c <= 0x200f) || (c >= 0x2028 && c <= 0x202f) ||
+           (c >= 0x205f && c <= 0x206f) || c == 0x2800 || c == 0x3000 || c == 0x3164 ||
+           (c >= 0xfe00 && c <= 0xfe0f) || c == 0xfeff || c == 0xffa0 ||
+           (c >= 0xfff0 && c <= 0xfffb) || (c >= 0x1bca0 && c <= 0x1bca3) ||
+           (c >= 0x1d173 && c <= 0x1d17a) || (c >= 0xe0000 && c <= 0xe0fff);
+}
+
+void write_place(std::ostream& errors, std::string_view file_name, long long line)
+{
+    // The place as compilers give it, so that editors can go to it.
+    errors << "production-report: ";
+    if (file_name.empty()) {
+        errors << "line " << line << ": ";
+    } else {
+        errors << file_name << ":" << line << ": ";
+    }
+}
+
+// Writes `; line N holds M figures, the others K` when, of the first
+// `lines` counted lines, all but one to three hold the same number of
+// figures, naming each of those.
+void write_odd_lines(const word_reader& words, std::size_t lines, std::ostream& errors)
+{
+    constexpr std::size_t most_odd_lines = 3;
+    if (!words.lines_counted()) {
+        return;
+    }
+    const word_reader::line_counts& counts = words.counts();
+    const auto first = counts.words.begin();
+    const auto last = first + static_cast<std::ptrdiff_t>(std::min(lines, counts.lines));
+    // The number of figures that most lines hold.
+    int usual = 0;
+    std::ptrdiff_t usual_lines = 0;
+    for (auto line = first; line != last; ++line) {
+        const std::ptrdiff_t alike = std::count(first, last, *line);
+        if (alike > usual_lines) {
+            usual = *line;
+            usual_lines = alike;
+        }
+    }
+    const std::ptrdiff_t odd_lines = (last - first) - usual_lines;
+    if (odd_lines < 1 || odd_lines > static_cast<std::ptrdiff_t>(most_odd_lines) ||
+        usual_lines <= odd_lines) {
+        return;
+    }
+    const char* separator = "; ";
+    for (auto line = first; line != last; ++line) {
+        if (*line == usual) {
+            continue;
+        }
+        errors << separator << "line " << counts.line[static_cast<std::size_t>(line - first)]
+               << " holds " << *line;
+        if (separator[0] == ';') {
+            errors << (*line == 1 ? " figure" : " figures");
+        }
+        separator = ", ";
+    }
+    errors << ", the others " << usual;
+}
+
+}  // namespace
+
+void write_quoted(std::ostream& out, std::string_view word, bool cut)
+{
+    constexpr std::string_view hex_digits = "0123456789abcdef";
+    out << '\'';
+    std::size_t written = 0;
+    std::size_t i = 0;
+    for (; i < word.size() && written < quote_limit; ++written) {
+        const auto byte = static_cast<unsigned char>(word[i]);
+        char32_t code_point = 0;
+        std::size_t length = 0;
+        if (byte >= 0x80) {
+            length = utf8_character(word.substr(i), code_point);
+        }
+        if (byte == '\\') {
+            out << "\\\\";
+            ++i;
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            out << word[i];
+            ++i;
+        } else if (length > 0 && !is_invisible(code_point)) {
+            out << word.substr(i, length);
+            i += length;
+        } else {
+            // An invisible character is escaped byte by byte.
+            const std::size_t end = i + (length > 0 ? length : 1);
+            for (; i < end; ++i) {
+                const auto escaped = static_cast<unsigned char>(word[i]);
+                out << "\\x" << hex_digits[escaped >> 4U] << hex_digits[escaped & 0x0fU];
+            }
+        }
+    }
+    if (cut || i < word.size()) {
+        out << "...";
+    }
+    out << '\'';
+}
+
+std::string_view comma_hint(std::string_view word)
+{
+    const std::size_t comma = word.find(',');
+    if (comma == std::string_view::npos) {
+        return {};
+    }
+    // Digits with one comma: a decimal comma.
+    if (word.find(',', comma + 1) == std::string_view::npos &&
+        word.find('.') == std::string_view::npos && comma + 1 < word.size() &&
+        is_digit(word[comma + 1])) {
+        std::array<char, longest_word> with_point{};
+        word.copy(with_point.data(), word.size());
+        with_point[comma] = '.';
+        if (has_figure_form({with_point.data(), word.size()})) {
+            return "the decimal point is a full stop";
+        }
+    }
+    // Figures between commas: digit groups, or figures separated by commas.
+    bool any_figure = false;
+    for (std::size_t start = 0; start <= word.size();) {
+        const std::size_t end = std::min(word.find(',', start), word.size());
+        const std::string_view piece = word.substr(start, end - start);
+        if (!piece.empty() && !has_figure_form(piece)) {
+            return {};
+        }
+        any_figure = any_figure || !piece.empty();
+        start = end + 1;
+    }
+    if (any_figure) {
+        return "figures are separated by white space and written without grouping";
+    }
+    return {};
+}
+
+void report_unreadable_figure(const word_reader& words, word_reader::result got,
+                              figure_reading reading, int year, int state,
+                              std::string_view file_name, std::ostream& errors)
+{
+    if (got == word_reader::result::failed) {
+        const std::error_code error = words.read_error();
+        errors << "production-report: ";
+        if (file_name.empty()) {
+            errors << "cannot read standard input: ";
+        } else {
+            errors << file_name << ": ";
+        }
+        errors << (error == std::io_errc::stream ? "the stream reported an error" : error.message())
+               << std::endl;
+        return;
+    }
+    write_place(errors, file_name,
+                got == word_reader::result::ended ? words.last_line() : words.word_line());
+    errors << "cannot read the figure of year " << year + 1 << ", state " << state + 1 << ": ";
+    if (got == word_reader::result::ended) {
+        errors << "the input ended after " << year * state_count + state << " of the "
+               << figure_count << " figures";
+        write_odd_lines(words, counted_lines, errors);
+    } else if (got == word_reader::result::too_long) {
+        write_quoted(errors, words.word(), true);
+        errors << " is too long to be a figure (more than " << longest_word << " characters)";
+    } else if (reading == figure_reading::out_of_range) {
+        write_quoted(errors, words.word(), false);
+        errors << " is out of the range of a double";
+    } else {
+        write_quoted(errors, words.word(), false);
+        errors << " is not a number";
+        const std::string_view hint = comma_hint(words.word());
+        if (!hint.empty()) {
+            errors << " (" << hint << ")";
+        }
+    }
+    errors << std::endl;
+}
+
+void report_figure_after_table(const word_reader& words, std::string_view file_name,
+                               std::ostream& errors)
+{
+    write_place(errors, file_name, words.word_line());
+    write_quoted(errors, words.word(), false);
+    errors << " follows the " << figure_count
+           << " figures of the table (a year or a total column, a row of totals or a second "
+              "table?)";
+    // The line of the word itself is not over yet.
+    const std::size_t whole_lines = words.counts().lines > 0 ? words.counts().lines - 1 : 0;
+    write_odd_lines(words, whole_lines, errors);
+    errors << std::endl;
+}

@@ -1,0 +1,155 @@
+#include "word_reader.h"
+
+#include <ios>
+
+namespace {
+
+using traits = std::streambuf::traits_type;
+
+constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
+
+// White space as the classic locale has it: space, tab, newline, vertical
+// tab, form feed and carriage return separate words.
+bool is_white_space(int c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+}  // namespace
+
+word_reader::result word_reader::next_word()
+{
+    if (ended_) {
+        return failed_ ? result::failed : result::ended;
+    }
+    try {
+        const result got = take_word();
+        if (got != result::ended) {
+            count_word();
+        }
+        return got;
+    } catch (const std::ios_base::failure& failure) {
+        read_error_ = failure.code();
+    } catch (...) {
+        read_error_ = std::make_error_code(std::io_errc::stream);
+    }
+    ended_ = true;
+    failed_ = true;
+    return result::failed;
+}
+
+void word_reader::drop_buffered()
+{
+    lines_counted_ = false;
+    if (ended_) {
+        return;
+    }
+    try {
+        // What in_avail() counts is at hand: taking it does not wait.
+        for (std::streamsize left = source_->in_avail(); left > 0; --left) {
+            const int c = take_character();
+            if (traits::eq_int_type(c, traits::eof())) {
+                break;
+            }
+            note_white_space(is_white_space(c) ? c : ' ');
+        }
+    } catch (...) {
+        // Nothing is lost: what could not be dropped is read as typed.
+    }
+}
+
+int word_reader::take_character()
+{
+    const int c = source_->sbumpc();
+    if (!traits::eq_int_type(c, traits::eof())) {
+        ++taken_;
+    }
+    return c;
+}
+
+void word_reader::count_word()
+{
+    if (!lines_counted_) {
+        return;
+    }
+    if (counts_.lines > 0 && counts_.line[counts_.lines - 1] == word_line_) {
+        ++counts_.words[counts_.lines - 1];
+        return;
+    }
+    if (counts_.lines == counted_lines) {
+        lines_counted_ = false;
+        return;
+    }
+    counts_.line[counts_.lines] = word_line_;
+    counts_.words[counts_.lines] = 1;
+    ++counts_.lines;
+}
+
+word_reader::result word_reader::take_word()
+{
+    std::streambuf& source = *source_;
+    const auto eof = traits::eof();
+    std::size_t length = 0;
+    if (!started_) {
+        started_ = true;
+        length = take_byte_order_mark(source);
+        if (ended_) {
+            word_line_ = line_;
+            length_ = length;
+            return length > 0 ? result::word : result::ended;
+        }
+    }
+    int c = take_character();
+    if (length == 0) {
+        for (; is_white_space(c); c = take_character()) {
+            note_white_space(c);
+        }
+        if (traits::eq_int_type(c, eof)) {
+            ended_ = true;
+            return result::ended;
+        }
+    }
+    word_line_ = line_;
+    line_break_last_ = false;
+    for (; !is_white_space(c) && !traits::eq_int_type(c, eof); c = take_character()) {
+        if (length == longest_word) {
+            length_ = length;
+            return result::too_long;
+        }
+        word_[length++] = traits::to_char_type(c);
+    }
+    length_ = length;
+    if (traits::eq_int_type(c, eof)) {
+        ended_ = true;
+    } else {
+        note_white_space(c);
+    }
+    return result::word;
+}
+
+// Takes a byte-order mark at the very start of the input. Returns 0, or the
+// number of the mark's first bytes that were taken though the rest of it did
+// not follow: they are in word_, as the start of the first word.
+std::size_t word_reader::take_byte_order_mark(std::streambuf& source)
+{
+    std::size_t taken = 0;
+    while (taken < byte_order_mark.size()) {
+        const int next = source.sgetc();
+        ended_ = traits::eq_int_type(next, traits::eof());
+        if (!traits::eq_int_type(next, traits::to_int_type(byte_order_mark[taken]))) {
+            break;
+        }
+        word_[taken] = byte_order_mark[taken];
+        ++taken;
+        take_character();
+    }
+    return taken == byte_order_mark.size() ? 0 : taken;
+}
+
+void word_reader::note_white_space(int c)
+{
+    line_break_last_ = c == '\n';
+    if (line_break_last_) {
+        ++line_;
+    }
+}

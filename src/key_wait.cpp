@@ -5,6 +5,22 @@
 #include <conio.h>
 #include <io.h>
 #include <stdio.h>
+#include <windows.h>
+
+bool is_terminal(standard_stream which)
+{
+    DWORD name = STD_INPUT_HANDLE;
+    if (which == standard_stream::output) {
+        name = STD_OUTPUT_HANDLE;
+    } else if (which == standard_stream::error) {
+        name = STD_ERROR_HANDLE;
+    }
+    const HANDLE handle = GetStdHandle(name);
+    DWORD mode = 0;
+    // Only a console has a console mode; NUL, a file or a pipe has none.
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+           GetConsoleMode(handle, &mode) != 0;
+}
 
 void wait_for_key()
 {
@@ -153,6 +169,12 @@ void read_one_key(waiting_terminal& terminal)
 }
 
 }  // namespace
+
+bool is_terminal(standard_stream which)
+{
+    constexpr std::array<int, 3> descriptors{STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+    return isatty(descriptors[static_cast<std::size_t>(which)]) == 1;
+}
 
 void wait_for_key()
 {

@@ -16,4 +16,11 @@
 // continued in the background it returns.
 void wait_for_key();
 
+// The three standard streams, by what they are for.
+enum class standard_stream { input, output, error };
+
+// Whether the standard stream `which` is a terminal (on Windows: a console),
+// so that the rest of the program need not ask the system itself.
+bool is_terminal(standard_stream which);
+
 #endif

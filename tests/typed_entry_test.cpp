@@ -48,9 +48,11 @@ TEST_P(typed_entry_in_a_terminal, ends_at_the_first_end_of_input)
     ASSERT_EQ(write(master, c.end_keys.data(), c.end_keys.size()),
               static_cast<ssize_t>(c.end_keys.size()));
 
-    // The message comes at once, with no further end of input typed.
+    // The message comes at once, with no further end of input typed, and
+    // then the hint of the closing wait.
     const std::string message = "production-report: line 1: cannot read the figure of year 1, "
-                                "state 4: the input ended after 3 of the 450 figures\r\n";
+                                "state 4: the input ended after 3 of the 450 figures\r\n"
+                                "press any key to end";
     EXPECT_THAT(read_until(master, message, patience), ends_with(message));
 
     // Then the closing wait: one key ends the run, with status 1.

@@ -47,7 +47,8 @@ struct signal_setup {
 // The program run as the foreground job of a pseudo-terminal.
 class program_as_a_job {
 public:
-    program_as_a_job(signal_setup setup, bool error_on_terminal)
+    // Standard output goes to `output_fd` when it is not negative.
+    program_as_a_job(signal_setup setup, bool error_on_terminal, int output_fd = -1)
     {
         int start[2];
         int report[2];
@@ -58,7 +59,7 @@ public:
         if (runner_ == 0) {
             close(start[1]);
             close(report[0]);
-            run_as_a_job(setup, error_on_terminal, start[0], report[1]);
+            run_as_a_job(setup, error_on_terminal, output_fd, start[0], report[1]);
         }
         close(start[0]);
         close(report[1]);
@@ -161,12 +162,15 @@ private:
     // In the child of forkpty(): the program in a process group of its own,
     // the terminal's foreground one; then each of its stops and its end
     // reported on `report_fd`, after its process ID.
-    [[noreturn]] static void run_as_a_job(signal_setup setup, bool error_on_terminal, int start_fd,
-                                          int report_fd)
+    [[noreturn]] static void run_as_a_job(signal_setup setup, bool error_on_terminal, int output_fd,
+                                          int start_fd, int report_fd)
     {
         const pid_t program = fork();
         if (program == 0) {
             setpgid(0, 0);
+            if (output_fd >= 0 && dup2(output_fd, 1) < 0) {
+                _exit(126);
+            }
             exec_program(setup, error_on_terminal, start_fd);
         }
         setpgid(program, program);
@@ -545,6 +549,27 @@ TEST(hint_while_waiting, is_not_written_when_standard_error_is_no_terminal)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(read_for(job.master(), milliseconds(200)), "");
     EXPECT_TRUE(same_settings(before, job.settings()));
+}
+
+TEST(report_on_another_terminal, is_not_held)
+{
+    // Standard output is a terminal, but not the program's controlling one.
+    int other_master = -1;
+    int other_slave = -1;
+    ASSERT_EQ(openpty(&other_master, &other_slave, nullptr, nullptr, nullptr), 0);
+    program_as_a_job job({}, true, other_slave);
+    close(other_slave);
+    ASSERT_TRUE(job.started());
+    const termios before = job.set_settings();
+    ASSERT_TRUE(job.go());
+    const std::string expected = as_on_terminal(read_file(fixtures + "/grid.expected"));
+    EXPECT_EQ(read_for(other_master, patience, expected.size()), expected);
+    int status = 0;
+    ASSERT_TRUE(job.next_status(status)) << "the program waited";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_for(job.master(), milliseconds(200)), "") << "the hint was shown";
+    EXPECT_TRUE(same_settings(before, job.settings()));
+    close(other_master);
 }
 
 }  // namespace

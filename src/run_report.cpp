@@ -7,6 +7,7 @@
 
 #include "data_entry.h"
 #include "production_table.h"
+#include "quoting.h"
 #include "report.h"
 
 int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
@@ -29,8 +30,9 @@ int run_report_on_file(const char* path, std::ostream& out, std::ostream& errors
     errno = 0;
     std::ifstream figures(path, std::ios::binary);
     if (!figures.is_open()) {
-        errors << "production-report: " << path << ": "
-               << (errno != 0 ? std::strerror(errno) : "cannot be opened") << std::endl;
+        errors << "production-report: ";
+        write_quoted_name(errors, path);
+        errors << ": " << (errno != 0 ? std::strerror(errno) : "cannot be opened") << std::endl;
         return 1;
     }
     return run_report(figures, out, errors, path);

@@ -3,9 +3,12 @@
 #ifdef _WIN32
 
 #include <conio.h>
+#include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
 #include <windows.h>
+
+#include <array>
 
 bool is_terminal(standard_stream which)
 {
@@ -17,22 +20,62 @@ bool is_terminal(standard_stream which)
     }
     const HANDLE handle = GetStdHandle(name);
     DWORD mode = 0;
-    // Only a console has a console mode; NUL, a file or a pipe has none.
+    // Only a console has a console mode; NUL, a file or a pipe has none
+    // (to _isatty() NUL is a terminal, being a character device).
     return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
            GetConsoleMode(handle, &mode) != 0;
 }
 
+void read_input_as_bytes()
+{
+    // As a FILE is read: a 0x1A byte is no end of input, CR LF stays two
+    // bytes.
+    _setmode(_fileno(stdin), _O_BINARY);
+}
+
+namespace {
+
+constexpr std::array<char, 21> hint{"press any key to end"};
+
+void write_to_error(const char* text, unsigned size)
+{
+    _write(_fileno(stderr), text, size);
+}
+
+}  // namespace
+
 void wait_for_key()
 {
     // Only a report on the console is worth holding.
-    if (_isatty(_fileno(stdout)) == 0) {
+    if (!is_terminal(standard_stream::output)) {
         return;
+    }
+    // The keyboard is the console's input, whatever standard input is;
+    // keys typed before the wait are dropped.
+    const HANDLE keyboard =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (keyboard == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    FlushConsoleInputBuffer(keyboard);
+    const bool hinting = is_terminal(standard_stream::error);
+    if (hinting) {
+        write_to_error(hint.data(), hint.size() - 1);
     }
     // Function and arrow keys arrive as two codes, the first 0 or 0xE0.
     const int first = _getch();
     if (first == 0 || first == 0xE0) {
         _getch();
     }
+    if (hinting) {
+        std::array<char, hint.size() + 1> blank{};
+        blank.fill(' ');
+        blank.front() = '\r';
+        blank.back() = '\r';
+        write_to_error(blank.data(), blank.size());
+    }
+    CloseHandle(keyboard);
 }
 
 #else
@@ -296,6 +339,8 @@ sigset_t catchable_signals()
 }
 
 }  // namespace
+
+void read_input_as_bytes() {}
 
 bool is_terminal(standard_stream which)
 {

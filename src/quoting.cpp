@@ -1,5 +1,6 @@
 #include "quoting.h"
 
+#include <array>
 #include <cstddef>
 #include <ostream>
 
@@ -79,7 +80,9 @@ std::size_t printable_character(std::string_view rest)
         }
         code = (code << 6U) | (next & 0x3fU);
     }
-    constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    // The least code point that needs `length` bytes: below it the form is
+    // overlong.
+    constexpr std::array<char32_t, 5> shortest{0, 0, 0x80, 0x800, 0x10000};
     const bool valid = code >= shortest[length] && code <= 0x10ffff &&
                        !(code >= 0xd800 && code <= 0xdfff) && code >= 0xa0;
     return valid ? length : 0;

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "production_table.h"
+#include "quoting.h"
 
 namespace {
 
@@ -206,7 +207,8 @@ void report_unreadable_figure(const word_reader& words, word_reader::result got,
         if (file_name.empty()) {
             errors << "cannot read standard input: ";
         } else {
-            errors << file_name << ": ";
+            write_quoted_name(errors, file_name);
+            errors << ": ";
         }
         errors << (error == std::io_errc::stream ? "the stream reported an error" : error.message())
                << std::endl;

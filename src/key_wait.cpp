@@ -3,33 +3,86 @@
 #ifdef _WIN32
 
 #include <conio.h>
+#include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
 #include <windows.h>
 
+#include <array>
+
 bool is_terminal(standard_stream which)
 {
-    return _isatty(static_cast<int>(which)) != 0;
+    DWORD name = STD_INPUT_HANDLE;
+    if (which == standard_stream::output) {
+        name = STD_OUTPUT_HANDLE;
+    } else if (which == standard_stream::error) {
+        name = STD_ERROR_HANDLE;
+    }
+    const HANDLE handle = GetStdHandle(name);
+    DWORD mode = 0;
+    // Only a console has a console mode; NUL, a file or a pipe has none
+    // (to _isatty() NUL is a terminal, being a character device).
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+           GetConsoleMode(handle, &mode) != 0;
 }
 
 void drop_typed_ahead()
 {
-    if (_isatty(_fileno(stdin)) != 0) {
+    if (is_terminal(standard_stream::input)) {
         FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
     }
 }
 
+void read_input_as_bytes()
+{
+    // As a FILE is read: a 0x1A byte is no end of input, CR LF stays two
+    // bytes.
+    _setmode(_fileno(stdin), _O_BINARY);
+}
+
+namespace {
+
+constexpr std::array<char, 21> hint{"press any key to end"};
+
+void write_to_error(const char* text, unsigned size)
+{
+    _write(_fileno(stderr), text, size);
+}
+
+}  // namespace
+
 void wait_for_key()
 {
     // Only a report on the console is worth holding.
-    if (_isatty(_fileno(stdout)) == 0) {
+    if (!is_terminal(standard_stream::output)) {
         return;
+    }
+    // The keyboard is the console's input, whatever standard input is;
+    // keys typed before the wait are dropped.
+    const HANDLE keyboard =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (keyboard == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    FlushConsoleInputBuffer(keyboard);
+    const bool hinting = is_terminal(standard_stream::error);
+    if (hinting) {
+        write_to_error(hint.data(), hint.size() - 1);
     }
     // Function and arrow keys arrive as two codes, the first 0 or 0xE0.
     const int first = _getch();
     if (first == 0 || first == 0xE0) {
         _getch();
     }
+    if (hinting) {
+        std::array<char, hint.size() + 1> blank{};
+        blank.fill(' ');
+        blank.front() = '\r';
+        blank.back() = '\r';
+        write_to_error(blank.data(), blank.size());
+    }
+    CloseHandle(keyboard);
 }
 
 #else
@@ -47,12 +100,23 @@ void wait_for_key()
 
 namespace {
 
-// The signals that the wait catches: those after which the terminal is put
-// back before the process ends, then those of job control, after which it
-// is put back before the process stops, and set up again for the wait when
-// the process is continued in the foreground.
-constexpr std::array<int, 7> handled_signals{SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
-                                             SIGTSTP, SIGTTIN, SIGTTOU};
+// The signals whose default action ends the process and which a process
+// may catch; the real-time ones are added at run time. After any of them
+// the terminal is put back before the process ends by it.
+constexpr std::array ending_signals{
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// Those of job control: the terminal is put back before the process stops,
+// and set up again for the wait when it is continued in the foreground.
+constexpr std::array stopping_signals{SIGTSTP, SIGTTIN, SIGTTOU};
 
 bool is_stopping(int signal_number)
 {
@@ -62,23 +126,99 @@ bool is_stopping(int signal_number)
 // How long the rest of a key that sends several bytes may take to arrive.
 constexpr long rest_of_key_ns = 100'000'000;
 
-volatile std::sig_atomic_t caught_signal = 0;
+// Shown on standard error, when it is a terminal, while the wait lasts.
+constexpr std::array<char, 21> hint{"press any key to end"};
+
+// Which signals have come during the wait and are not dealt with yet: one
+// flag each, so that two arriving in one wake-up are both seen.
+std::array<volatile std::sig_atomic_t, NSIG> noted{};
 
 extern "C" void note_signal(int signal_number)
 {
-    caught_signal = signal_number;
+    noted[static_cast<std::size_t>(signal_number)] = 1;
 }
 
 // The terminal during the wait. The handled signals are blocked but while
 // the wait sleeps in ppoll(), so that none can slip in between a check of
-// caught_signal and the sleep.
+// the flags and the sleep.
 struct waiting_terminal {
     int fd = -1;
     termios saved{};
     termios raw{};
-    sigset_t sleeping_mask{};    // the caller's mask, without the handled signals
+    sigset_t sleeping_mask{};    // the caller's mask: what it blocked stays blocked
     bool in_background = false;  // continued in the background: hands off
+    bool hinting = false;        // standard error is a terminal that shows the hint
+    bool hint_shown = false;
 };
+
+void write_all(int fd, const char* text, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = write(fd, text, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        text += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+// The hint on a line of its own, and its removal: the cursor back to the
+// start of the line, the hint overwritten with spaces, the cursor back again.
+void show_hint(waiting_terminal& terminal)
+{
+    if (terminal.hinting && !terminal.hint_shown) {
+        write_all(STDERR_FILENO, hint.data(), hint.size() - 1);
+        terminal.hint_shown = true;
+    }
+}
+
+void remove_hint(waiting_terminal& terminal)
+{
+    if (!terminal.hint_shown) {
+        return;
+    }
+    std::array<char, hint.size() + 1> blank{};
+    blank.fill(' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    write_all(STDERR_FILENO, blank.data(), blank.size());
+    terminal.hint_shown = false;
+}
+
+void put_back(waiting_terminal& terminal, int when)
+{
+    remove_hint(terminal);
+    tcsetattr(terminal.fd, when, &terminal.saved);
+}
+
+bool noted_an_ending_signal()
+{
+    for (std::size_t signal_number = 1; signal_number < noted.size(); ++signal_number) {
+        if (noted[signal_number] != 0 && !is_stopping(static_cast<int>(signal_number))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first stopping signal noted, or 0; the flags of all are cleared, as
+// one stop answers them all.
+int take_stopping_signal()
+{
+    int taken = 0;
+    for (const int signal_number : stopping_signals) {
+        auto& flag = noted[static_cast<std::size_t>(signal_number)];
+        if (flag != 0 && taken == 0) {
+            taken = signal_number;
+        }
+        flag = 0;
+    }
+    return taken;
+}
 
 // Puts the terminal back, stops the process with `signal_number` as it
 // would have stopped without the wait, and once continued sets the terminal
@@ -86,7 +226,7 @@ struct waiting_terminal {
 // is to end: the process was continued in the background.
 bool stop_and_continue(waiting_terminal& terminal, int signal_number)
 {
-    tcsetattr(terminal.fd, TCSANOW, &terminal.saved);
+    put_back(terminal, TCSANOW);
 
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
@@ -107,8 +247,12 @@ bool stop_and_continue(waiting_terminal& terminal, int signal_number)
         return false;
     }
     // TCSAFLUSH drops what was typed to the shell while the process was
-    // stopped.
-    return tcsetattr(terminal.fd, TCSAFLUSH, &terminal.raw) == 0;
+    // stopped, and what was typed ahead with `fg`.
+    if (tcsetattr(terminal.fd, TCSAFLUSH, &terminal.raw) != 0) {
+        return false;
+    }
+    show_hint(terminal);
+    return true;
 }
 
 enum class wakening { input, timed_out, end };
@@ -118,15 +262,12 @@ enum class wakening { input, timed_out, end };
 wakening sleep_until_input(waiting_terminal& terminal, long timeout_ns)
 {
     for (;;) {
-        const int signal_number = caught_signal;
-        if (signal_number != 0) {
-            if (!is_stopping(signal_number)) {
-                return wakening::end;
-            }
-            caught_signal = 0;
-            if (!stop_and_continue(terminal, signal_number)) {
-                return wakening::end;
-            }
+        if (noted_an_ending_signal()) {
+            return wakening::end;
+        }
+        const int stopping = take_stopping_signal();
+        if (stopping != 0 && !stop_and_continue(terminal, stopping)) {
+            return wakening::end;
         }
         pollfd input{terminal.fd, POLLIN, 0};
         const timespec timeout{0, timeout_ns};
@@ -165,11 +306,53 @@ void read_one_key(waiting_terminal& terminal)
     }
 }
 
+// Whether standard output is the controlling terminal itself, not only
+// some terminal: the terminal answers with its session only to a process
+// whose controlling terminal it is. (The device of /dev/tty is not that of
+// the terminal it stands for, so the two cannot be compared.)
+bool output_is_the_controlling_terminal()
+{
+    const pid_t session = getsid(0);
+    return session > 0 && tcgetsid(STDOUT_FILENO) == session;
+}
+
+// A signal is caught during the wait only when it would otherwise end or
+// stop the process: it has its default action and the caller does not
+// block it. One that was ignored stays ignored, one that was blocked stays
+// blocked, and one with a handler of its own keeps it.
+bool takes_over(int signal_number, const sigset_t& callers_mask)
+{
+    struct sigaction current {};
+    return sigismember(&callers_mask, signal_number) == 0 &&
+           sigaction(signal_number, nullptr, &current) == 0 &&
+           (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+}
+
+// The signals that the wait may catch, the real-time ones included.
+sigset_t catchable_signals()
+{
+    sigset_t all{};
+    sigemptyset(&all);
+    for (const int signal_number : ending_signals) {
+        sigaddset(&all, signal_number);
+    }
+    for (const int signal_number : stopping_signals) {
+        sigaddset(&all, signal_number);
+    }
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        sigaddset(&all, signal_number);
+    }
+    return all;
+}
+
 }  // namespace
+
+void read_input_as_bytes() {}
 
 bool is_terminal(standard_stream which)
 {
-    return isatty(static_cast<int>(which)) != 0;
+    constexpr std::array<int, 3> descriptors{STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+    return isatty(descriptors[static_cast<std::size_t>(which)]) == 1;
 }
 
 void drop_typed_ahead()
@@ -181,7 +364,7 @@ void wait_for_key()
 {
     // Only a report on the screen is worth holding, and only the terminal's
     // foreground job may take its keys: otherwise the terminal is left alone.
-    if (isatty(STDOUT_FILENO) == 0) {
+    if (isatty(STDOUT_FILENO) == 0 || !output_is_the_controlling_terminal()) {
         return;
     }
     waiting_terminal terminal;
@@ -194,24 +377,25 @@ void wait_for_key()
         close(terminal.fd);
         return;
     }
+    terminal.hinting = isatty(STDERR_FILENO) == 1;
 
-    sigset_t handled{};
-    sigemptyset(&handled);
-    for (const int signal_number : handled_signals) {
-        sigaddset(&handled, signal_number);
-    }
+    // All are blocked first, so that none comes between the look at its
+    // action and the catcher being set.
+    const sigset_t catchable = catchable_signals();
     sigset_t callers_mask{};
-    sigprocmask(SIG_BLOCK, &handled, &callers_mask);
+    sigprocmask(SIG_BLOCK, &catchable, &callers_mask);
     terminal.sleeping_mask = callers_mask;
-    for (const int signal_number : handled_signals) {
-        sigdelset(&terminal.sleeping_mask, signal_number);
-    }
+    std::array<bool, NSIG> taken{};
+    std::array<struct sigaction, NSIG> previous{};
     struct sigaction catcher {};
     catcher.sa_handler = note_signal;
     sigemptyset(&catcher.sa_mask);
-    std::array<struct sigaction, handled_signals.size()> previous{};
-    for (std::size_t i = 0; i < handled_signals.size(); ++i) {
-        sigaction(handled_signals[i], &catcher, &previous[i]);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        const auto index = static_cast<std::size_t>(signal_number);
+        noted[index] = 0;
+        taken[index] = sigismember(&catchable, signal_number) == 1 &&
+                       takes_over(signal_number, callers_mask) &&
+                       sigaction(signal_number, &catcher, &previous[index]) == 0;
     }
 
     terminal.raw = terminal.saved;
@@ -221,22 +405,28 @@ void wait_for_key()
     // TCSAFLUSH drops keys typed before the wait, and on the way back
     // whatever is left of the key.
     if (tcsetattr(terminal.fd, TCSAFLUSH, &terminal.raw) == 0) {
+        show_hint(terminal);
         read_one_key(terminal);
     }
     if (!terminal.in_background) {
-        tcsetattr(terminal.fd, TCSAFLUSH, &terminal.saved);
+        put_back(terminal, TCSAFLUSH);
     }
     close(terminal.fd);
 
-    // An ending signal is raised again (a stopping one was dealt with where
-    // it was caught, so none is left here), and a signal that came after the
-    // last check is left pending, to take effect as they would have without
-    // the wait once the caller's mask is back.
-    for (std::size_t i = 0; i < handled_signals.size(); ++i) {
-        sigaction(handled_signals[i], &previous[i], nullptr);
+    // The caller's actions come back, then each ending signal that came is
+    // raised again (a stopping one was dealt with where it was caught), and
+    // one that came after the last check is still pending: once the
+    // caller's mask is back they take effect as they would have without the
+    // wait.
+    for (std::size_t index = 1; index < taken.size(); ++index) {
+        if (taken[index]) {
+            sigaction(static_cast<int>(index), &previous[index], nullptr);
+        }
     }
-    if (caught_signal != 0) {
-        raise(caught_signal);
+    for (std::size_t index = 1; index < taken.size(); ++index) {
+        if (taken[index] && noted[index] != 0 && !is_stopping(static_cast<int>(index))) {
+            raise(static_cast<int>(index));
+        }
     }
     sigprocmask(SIG_SETMASK, &callers_mask, nullptr);
 }

@@ -1,26 +1,40 @@
 #ifndef KEY_WAIT_H
 #define KEY_WAIT_H
 
-// Holds a report that is on the screen: when standard output is a terminal
-// and the process is that terminal's foreground job, waits until one key is
-// pressed, without echoing it, and discards it, the whole key even where it
-// sends several characters; keys typed before the wait are dropped. Reads
-// the keyboard itself, not standard input. Otherwise (output into a pipe or
-// a file, a background job, no terminal) it returns at once and leaves the
-// terminal alone.
+// Holds a report that is on the screen: when standard output is the
+// controlling terminal itself and the process is that terminal's foreground
+// job, waits until one key is pressed, without echoing it, and discards it,
+// the whole key even where it sends several characters; keys typed before
+// the wait are dropped. Reads the keyboard itself, not standard input. While
+// it waits, a short hint ("press any key to end") stands on standard error
+// when that is a terminal, and is blanked out afterwards. Otherwise (output
+// into a pipe, a file or another terminal, a background job, no terminal)
+// it returns at once and leaves the terminal alone.
 //
-// The terminal's settings are left as they were, also when the wait is ended
-// by SIGINT, SIGTERM, SIGHUP or SIGQUIT, which then end the process as they
-// would have without the wait. On SIGTSTP, SIGTTIN or SIGTTOU it puts the
-// settings back and stops; continued in the foreground it waits on,
-// continued in the background it returns.
+// The terminal's settings are left as they were whatever ends the wait:
+// after any signal whose default action ends the process they are put back,
+// and the process then ends by that signal as it would have without the
+// wait. On SIGTSTP, SIGTTIN or SIGTTOU they are put back before the process
+// stops; continued in the foreground it waits on, in the background it
+// returns. A signal that was ignored or blocked when the wait began is left
+// so, and one with a handler of its own keeps it.
+//
+// On Windows it waits when standard output is a console, and reads the key
+// from the console's input, dropping what was typed before.
 void wait_for_key();
 
-// The standard streams, as the process was given them.
+// The three standard streams, by what they are for.
 enum class standard_stream { input, output, error };
 
-// Whether the stream is a terminal (on Windows, a console).
+// Whether the standard stream `which` is a terminal (on Windows: a console),
+// so that the rest of the program need not ask the system itself.
 bool is_terminal(standard_stream which);
+
+// Makes standard input give its bytes as they are, as a file named on the
+// command line gives them: on Windows it is otherwise read in text mode,
+// which ends it at a 0x1A byte and reads CR LF as one newline. Elsewhere
+// there is nothing to do.
+void read_input_as_bytes();
 
 // Drops what was typed or pasted at the terminal of standard input and not
 // yet read; does nothing when standard input is not a terminal.

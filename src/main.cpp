@@ -15,6 +15,7 @@ int main(int argc, char* argv[])
     // stdio; unsynchronised, they read and write through their own buffers
     // rather than one stdio call per character.
     std::ios::sync_with_stdio(false);
+    read_input_as_bytes();
 
     const command_line command = read_command_line(argc, argv, std::cerr);
     if (command.asked != request::report) {

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #endif
 
+#include "quoting.h"
+
 namespace {
 
 // The signals that end a run, mostly while the figures are typed in: the
@@ -59,8 +61,9 @@ void guard_temporary(const std::string& temporary, bool guard)
 
 void report_failure(std::ostream& errors, const char* path, int error)
 {
-    errors << "production-report: " << path << ": "
-           << (error != 0 ? std::strerror(error) : "cannot be written") << std::endl;
+    errors << "production-report: ";
+    write_quoted_name(errors, path);
+    errors << ": " << (error != 0 ? std::strerror(error) : "cannot be written") << std::endl;
 }
 
 // Creates a new, empty file beside `path` whose name no other file has,

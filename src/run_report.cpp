@@ -10,6 +10,7 @@
 #include "json_writer.h"
 #include "output_sink.h"
 #include "production_table.h"
+#include "quoting.h"
 #include "results.h"
 #include "text_writer.h"
 
@@ -55,8 +56,9 @@ int run_report_on_file(const char* path, std::ostream& out, std::ostream& errors
     errno = 0;
     std::ifstream figures(path, std::ios::binary);
     if (!figures.is_open()) {
-        errors << "production-report: " << path << ": "
-               << (errno != 0 ? std::strerror(errno) : "cannot be opened") << std::endl;
+        errors << "production-report: ";
+        write_quoted_name(errors, path);
+        errors << ": " << (errno != 0 ? std::strerror(errno) : "cannot be opened") << std::endl;
         return 1;
     }
     settings.file_name = path;
@@ -72,7 +74,8 @@ int flushed(std::ostream& out, std::ostream& errors, int status, std::string_vie
         if (output_name.empty()) {
             errors << "write error: ";
         } else {
-            errors << output_name << ": ";
+            write_quoted_name(errors, output_name);
+            errors << ": ";
         }
         errors << (errno != 0 ? std::strerror(errno) : "the output could not be written")
                << std::endl;

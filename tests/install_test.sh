@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what lands there:
-# the program, which runs, and its man page, which renders without warnings.
+# the program, which runs, and its man page, which renders without warnings
+# and gives the program's version.
 # Usage: install_test.sh CMAKE BUILD_DIR FIXTURE_DIR
 set -euo pipefail
 cmake=$1 build=$2 fixtures=$3
@@ -21,4 +22,8 @@ setsid "$program" <"$fixtures/grid_rows.txt" | cmp - "$fixtures/grid.expected" |
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 [[ -z $warnings ]] || fail "the man page renders with warnings: $warnings"
 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q '^EXIT STATUS' || fail "the man page has no EXIT STATUS"
+# The page's header names the version that the program gives.
+version=$(setsid "$program" --version </dev/null)
+gzip -dc "$page" | head -n 1 | grep -qF "\"$version\"" ||
+  fail "the man page's header does not give '$version': $(gzip -dc "$page" | head -n 1)"
 echo "install test: program and man page installed and working"

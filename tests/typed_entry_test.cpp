@@ -54,9 +54,11 @@ TEST_P(typed_entry_in_a_terminal, ends_at_the_first_end_of_input)
     ASSERT_EQ(write(master, c.end_keys.data(), c.end_keys.size()),
               static_cast<ssize_t>(c.end_keys.size()));
 
-    // The message comes at once, with no further end of input typed.
+    // The message comes at once, with no further end of input typed, and
+    // then the hint of the closing wait.
     const std::string message = "production-report: line 1: cannot read the figure of year 1, "
-                                "state 4: the input ended after 3 of the 450 figures\r\n";
+                                "state 4: the input ended after 3 of the 450 figures\r\n"
+                                "press any key to end";
     EXPECT_THAT(read_until(master, message, patience), ends_with(message));
 
     // Then the closing wait: one key ends the run, with status 1.
@@ -92,8 +94,10 @@ TEST(typed_entry_in_a_terminal, starts_a_message_after_an_open_prompt_on_a_new_l
     EXPECT_THAT(read_until(master, "year 1 >>> ", patience), testing::EndsWith("year 1 >>> "));
     // An end of input shows nothing: the cursor stays after the prompt.
     ASSERT_EQ(write(master, "\x04", 1), 1);
+    // Then the hint of the closing wait.
     const std::string message = "production-report: line 1: cannot read the figure of year 1, "
-                                "state 1: the input ended after 0 of the 450 figures\r\n";
+                                "state 1: the input ended after 0 of the 450 figures\r\n"
+                                "press any key to end";
     EXPECT_EQ(read_until(master, message, patience), "\r\n" + message);
     termios during{};
     EXPECT_TRUE(eventually(
@@ -227,7 +231,8 @@ TEST_P(slip_in_a_terminal, is_typed_again_and_the_report_is_that_of_the_table)
         EXPECT_EQ(whole_file(report_path), expected);
         unlink(report_path);
     } else {
-        ASSERT_TRUE(see(as_on_terminal(report))) << screen;
+        // Then the hint of the closing wait.
+        ASSERT_TRUE(see(as_on_terminal(report) + "press any key to end")) << screen;
         termios during{};
         EXPECT_TRUE(eventually(
             [&] { return tcgetattr(master, &during) == 0 && (during.c_lflag & ECHO) == 0; },

@@ -303,6 +303,9 @@ int extreme_index(const std::array<double, count>& values, bool largest)
 // The tick of `scale` numbered `tick` (0 is low).
 double tick_value(const chart_scale& scale, int tick)
 {
+    if (tick == 0) {
+        return scale.low;
+    }
     return tick == scale.intervals ? scale.high : scale.low + scale.step * tick;
 }
 
@@ -509,22 +512,16 @@ void write_state_chart(const report_results& results, output_sink& out)
         const double row = bars_top + bars_row * state;
         // A total that is not finite gets an empty bar; its number says why.
         const double end = std::isfinite(value) ? x_of(value) : zero;
-        std::string_view rank;
-        if (state == results.best_state) {
-            rank = "best";
-        } else if (state == results.weakest_state) {
-            rank = "weakest";
-        }
+        const bool best = state == results.best_state;
+        const bool weakest = state == results.weakest_state;
         out.write("<text text-anchor=\"end\"");
         write_attribute(out, "x", bars_label_end);
         write_attribute(out, "y", row + 13.0);
         out.put('>');
         write_name(out, labels, false, state, chart_label_length);
         out.write("</text><rect class=\"mark state-total");
-        if (!rank.empty()) {
-            out.put(' ');
-            out.write(rank);
-        }
+        out.write(best ? " best" : "");
+        out.write(weakest ? " weakest" : "");
         out.put('"');
         write_attribute(out, "x", std::min(zero, end));
         write_attribute(out, "y", row + (bars_row - bars_bar) / 2.0);
@@ -535,19 +532,17 @@ void write_state_chart(const report_results& results, output_sink& out)
         out.write(": ");
         write_exact(out, value);
         out.write("</title></rect><text");
-        if (!rank.empty()) {
-            out.write(" class=\"");
-            out.write(rank);
-            out.put('"');
+        if (best || weakest) {
+            out.write(best ? " class=\"best\"" : " class=\"weakest\"");
         }
         write_attribute(out, "x", bars_value_x);
         write_attribute(out, "y", row + 13.0);
         out.put('>');
         write_number(out, value);
-        if (!rank.empty()) {
-            out.write(" (");
-            out.write(rank);
-            out.put(')');
+        if (best && weakest) {
+            out.write(" (best and weakest)");
+        } else if (best || weakest) {
+            out.write(best ? " (best)" : " (weakest)");
         }
         out.write("</text>\n");
     }
@@ -821,7 +816,8 @@ chart_scale scale_for(double lowest, double highest, bool from_zero)
     const double half_span = highest / 2.0 - lowest / 2.0;
     const double rough = half_span / 2.0;
     const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    const double ratio = rough / power;
+    // Slightly above 1, 2, 2.5 and 5, for the rounding of the power of ten.
+    const double ratio = rough / power * (1.0 - 1e-9);
     double step = 10.0;
     if (ratio <= 1.0) {
         step = 1.0;
@@ -844,11 +840,11 @@ chart_scale scale_for(double lowest, double highest, bool from_zero)
         scale.intervals = static_cast<int>(intervals);
     } else {
         // Near the ends of the doubles' range, or of their precision: the
-        // values' own range, in one step.
+        // values' own range, in two steps where half of it is a double.
         scale.low = lowest;
         scale.high = highest;
-        scale.step = half_span * 2.0;
-        scale.intervals = 1;
+        scale.step = half_span > 0.0 ? half_span : highest - lowest;
+        scale.intervals = half_span > 0.0 ? 2 : 1;
     }
     return scale;
 }
@@ -864,7 +860,8 @@ double scale_fraction(const chart_scale& scale, double value)
 
 double rate_limit(const std::array<std::array<double, state_count>, year_pair_count>& rates)
 {
-    std::array<double, state_count * year_pair_count> magnitudes{};
+    constexpr std::size_t rate_count = static_cast<std::size_t>(state_count) * year_pair_count;
+    std::array<double, rate_count> magnitudes{};
     std::size_t count = 0;
     for (const auto& pair : rates) {
         for (const double rate : pair) {
@@ -896,7 +893,7 @@ int rate_class(double rate, double limit)
     }
     // The middle band covers magnitudes below one band's half width, 1 / 11
     // of the limit; each band further out is 2 / 11 of the limit wide.
-    const double bands_out = std::abs(rate) / limit * (rate_classes / 2.0) + 0.5;
+    const double bands_out = (std::abs(rate) * rate_classes / limit + 1.0) / 2.0;
     const int away = bands_out >= middle ? middle : static_cast<int>(bands_out);
     return rate < 0 ? middle - away : middle + away;
 }

@@ -210,7 +210,8 @@ testing::Matcher<std::string> is_the_help()
     using testing::HasSubstr;
     return testing::AllOf(testing::StartsWith("Usage: production-report [OPTION]... [FILE]\n"),
                           HasSubstr("standard input"), HasSubstr("-h, --help "),
-                          HasSubstr("  --version "), HasSubstr("Exit status"));
+                          HasSubstr("  --version "), HasSubstr("  html  "),
+                          HasSubstr("--format=html -o wheat.html"), HasSubstr("Exit status"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,6 +268,32 @@ INSTANTIATE_TEST_SUITE_P(
                      testing::Eq(prompts_up_to(1)),
                      "production-report: " + bad_file +
                          ":2: cannot read the figure of year 1, state 5: 'abc' is not a number\n",
+                     false},
+        command_case{"html_page",
+                     {"--format=html", table_file},
+                     "1 2 3",
+                     0,
+                     testing::AllOf(testing::StartsWith("<!DOCTYPE html>\n"),
+                                    testing::HasSubstr("<svg class=\"chart rates\""),
+                                    testing::EndsWith("</html>\n")),
+                     "",
+                     false},
+        command_case{"html_page_from_an_abbreviated_option",
+                     {"--fo", "html", "-"},
+                     read_file(table_file),
+                     0,
+                     testing::AllOf(testing::StartsWith("<!DOCTYPE html>\n"),
+                                    testing::Not(testing::HasSubstr("year 1 >>>"))),
+                     "",
+                     true},
+        command_case{"unknown_format",
+                     {"--format=pdf", table_file},
+                     "1 2 3",
+                     2,
+                     testing::Eq(""),
+                     "production-report: invalid argument 'pdf' for '--format'\n"
+                     "Valid arguments are: 'text' 'csv' 'json' 'html'\n" +
+                         try_help,
                      false},
         command_case{"unknown_option",
                      {"--bogus"},

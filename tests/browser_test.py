@@ -2,7 +2,8 @@
 """Opens the HTML pages in Debian's headless Chromium and checks what a reader
 would see: no console message, nothing fetched, every mark drawn, the labels
 as text with their own direction, hostile labels inert, light and dark
-colour schemes; and takes a screenshot of each page.
+colour schemes, a phone's width and A4 print; and takes a screenshot of each
+page.
 
 Two pages: the program's for the example table (no labels, so "Year 1" and
 "State 1"), and one written by sample_page for a table with Persian and
@@ -181,6 +182,17 @@ def check_page(checks, browser, path, name, years, states, hatched, output_dir):
                   dark_seen["background"])
     with open(os.path.join(output_dir, name + "-dark.png"), "wb") as file:
         file.write(dark.screenshot(height=1600))
+
+    # Printed on A4 with 12 mm margins: 186 by 273 mm, at 96 CSS pixels to
+    # the inch 703 by 1031 pixels; in print the page is light whatever the
+    # scheme.
+    printed = browser.open_page(url, width=703, height=1031, color_scheme="dark",
+                                media="print")
+    printed_seen = printed.evaluate(INSPECT)
+    checks.expect(all(c["width"] <= 703 and c["height"] <= 1031 for c in printed_seen["charts"]),
+                  name + ": each chart fits an A4 page", printed_seen["charts"])
+    checks.expect(luminance(printed_seen["background"]) > 200, name + ": printed light",
+                  printed_seen["background"])
 
     phone = browser.open_page(url, width=360, height=740)
     phone_seen = phone.evaluate(INSPECT)

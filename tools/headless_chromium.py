@@ -186,9 +186,12 @@ class Browser:
         elif message.get("sessionId") in self.pages:
             self.pages[message["sessionId"]].events.append(message)
 
-    def open_page(self, url, width=800, height=1000, color_scheme=None):
+    def open_page(self, url, width=800, height=1000, color_scheme=None, media=None):
         """A new tab that has loaded `url` (its load event has fired), with
-        its console, log, network and dialogs recorded from the start."""
+        its console, log, network and dialogs recorded from the start; in a
+        window of `width` by `height` CSS pixels, with the colour scheme
+        ("light", "dark") and the media type ("screen", "print") emulated
+        when given."""
         target = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = self.send("Target.attachToTarget",
                             {"targetId": target, "flatten": True})["sessionId"]
@@ -198,9 +201,10 @@ class Browser:
             page.send(domain + ".enable")
         page.send("Emulation.setDeviceMetricsOverride", {
             "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
-        if color_scheme:
+        if color_scheme or media:
+            features = [{"name": "prefers-color-scheme", "value": color_scheme}]
             page.send("Emulation.setEmulatedMedia", {
-                "features": [{"name": "prefers-color-scheme", "value": color_scheme}]})
+                "media": media or "", "features": features if color_scheme else []})
         page.events.clear()
         page.send("Page.navigate", {"url": url})
 

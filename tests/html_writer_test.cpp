@@ -11,7 +11,6 @@
 #include <cstring>
 #include <limits>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -378,6 +377,23 @@ std::string bad_geometry(std::string_view page)
     return "";
 }
 
+// Whether `page` has what would be an event handler attribute in a tag:
+// " on", letters, "=".
+bool has_event_handler(std::string_view page)
+{
+    for (std::size_t at = page.find(" on"); at != std::string_view::npos;
+         at = page.find(" on", at + 1)) {
+        std::size_t end = at + 3;
+        while (end < page.size() && page[end] >= 'a' && page[end] <= 'z') {
+            ++end;
+        }
+        if (end > at + 3 && end < page.size() && page[end] == '=') {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(html_page, has_its_parts_in_order)
 {
     const std::string page = page_of(hundreds_table());
@@ -409,7 +425,7 @@ TEST(html_page, fetches_nothing_and_runs_nothing)
          {"<script", "<link", "<img", "<iframe", "<object", "http://", "https://", "@import"}) {
         EXPECT_THAT(page, Not(HasSubstr(part)));
     }
-    EXPECT_FALSE(std::regex_search(page, std::regex(" on[a-z]+=")));
+    EXPECT_FALSE(has_event_handler(page));
     // The only url() in the style sheet is the hatching, in the page itself.
     EXPECT_EQ(count_of(page, "url("), count_of(page, "url(#no-rate)"));
     EXPECT_THAT(page, HasSubstr("Content-Security-Policy\" content=\"default-src 'none'"));

@@ -309,6 +309,16 @@ double tick_value(const chart_scale& scale, int tick)
     return tick == scale.intervals ? scale.high : scale.low + scale.step * tick;
 }
 
+// The total of all figures: the year totals summed in year order.
+double grand_total(const report_results& results)
+{
+    double total = 0.0;
+    for (const double year_total : results.year_totals) {
+        total += year_total;
+    }
+    return total;
+}
+
 void write_svg_start(output_sink& out, double height, std::string_view title_class)
 {
     out.write("<figure><svg class=\"");
@@ -326,10 +336,6 @@ void write_svg_start(output_sink& out, double height, std::string_view title_cla
 void write_summary(const report_results& results, output_sink& out)
 {
     const table_labels& labels = results.labels;
-    double grand_total = 0.0;
-    for (const double total : results.year_totals) {
-        grand_total += total;
-    }
     out.write("<h1>Production report</h1>\n<p>");
     out.write_integer(year_count);
     out.write(" years, from ");
@@ -347,7 +353,7 @@ void write_summary(const report_results& results, output_sink& out)
     out.write(", total ");
     write_number(out, results.state_totals[results.weakest_state]);
     out.write("</dd>\n<dt>Grand total</dt><dd>");
-    write_number(out, grand_total);
+    write_number(out, grand_total(results));
     out.write(" (the sum of the year totals)</dd>\n<dt>Years</dt><dd>");
     for (int year = 0; year < year_count; ++year) {
         if (year > 0) {
@@ -760,10 +766,6 @@ void write_rate_table(const report_results& results, output_sink& out)
 void write_figure_table(const report_results& results, output_sink& out)
 {
     const table_labels& labels = results.labels;
-    double grand_total = 0.0;
-    for (const double total : results.year_totals) {
-        grand_total += total;
-    }
     out.write("<section>\n<h2>The figures</h2>\n<div class=\"table-wrap\"><table>\n<caption>The "
               "figures of each state in each year, with each state&#39;s total and each "
               "year&#39;s total</caption>\n<thead><tr><th scope=\"col\">State</th>");
@@ -789,7 +791,7 @@ void write_figure_table(const report_results& results, output_sink& out)
         out.write("</td>");
     }
     out.write("<td>");
-    write_number(out, grand_total);
+    write_number(out, grand_total(results));
     out.write("</td></tr></tfoot>\n</table></div>\n</section>\n");
 }
 

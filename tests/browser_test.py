@@ -174,32 +174,32 @@ def check_page(checks, browser, path, name, years, states, hatched, output_dir):
     with open(os.path.join(output_dir, name + ".png"), "wb") as file:
         file.write(screenshot)
 
-    dark = browser.open_page(url, width=800, color_scheme="dark")
-    dark_seen = dark.evaluate(INSPECT)
-    checks.expect(messages(dark, url) == [], name + ": dark, no console message",
-                  messages(dark, url))
+    # The same page in other settings: the style follows at once.
+    page.emulate(color_scheme="dark")
+    dark_seen = page.evaluate(INSPECT)
     checks.expect(luminance(dark_seen["background"]) < 60, name + ": dark in a dark scheme",
                   dark_seen["background"])
     with open(os.path.join(output_dir, name + "-dark.png"), "wb") as file:
-        file.write(dark.screenshot(height=1600))
+        file.write(page.screenshot(height=1600))
 
     # Printed on A4 with 12 mm margins: 186 by 273 mm, at 96 CSS pixels to
     # the inch 703 by 1031 pixels; in print the page is light whatever the
     # scheme.
-    printed = browser.open_page(url, width=703, height=1031, color_scheme="dark",
-                                media="print")
-    printed_seen = printed.evaluate(INSPECT)
+    page.emulate(width=703, height=1031, color_scheme="dark", media="print")
+    printed_seen = page.evaluate(INSPECT)
     checks.expect(all(c["width"] <= 703 and c["height"] <= 1031 for c in printed_seen["charts"]),
                   name + ": each chart fits an A4 page", printed_seen["charts"])
     checks.expect(luminance(printed_seen["background"]) > 200, name + ": printed light",
                   printed_seen["background"])
 
-    phone = browser.open_page(url, width=360, height=740)
-    phone_seen = phone.evaluate(INSPECT)
+    page.emulate(width=360, height=740, color_scheme="light", media="screen")
+    phone_seen = page.evaluate(INSPECT)
     checks.expect(phone_seen["page_width"] <= 360, name + ": fits a phone's width",
                   phone_seen["page_width"])
     checks.expect(all(c["width"] <= 360 for c in phone_seen["charts"]),
                   name + ": the charts scale down on a phone", phone_seen["charts"])
+    checks.expect(messages(page, url) == [], name + ": no console message in any setting",
+                  messages(page, url))
 
 
 def main():

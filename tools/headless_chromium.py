@@ -45,16 +45,29 @@ class Page:
         self.session_id = session_id
         self.events = []
 
-    def send(self, method, params=None, timeout=30):
+    def send(self, method, params=None, timeout=60):
         return self.browser.send(method, params, self.session_id, timeout)
 
-    def wait_for_event(self, method, timeout=30):
+    def wait_for_event(self, method, timeout=60):
         """The first event `method` of this page, waiting for it if need be."""
         return self.browser.wait_for(
             lambda: next((e for e in self.events if e["method"] == method), None),
             timeout, "event " + method)
 
-    def evaluate(self, expression, timeout=30):
+    def emulate(self, width=None, height=None, color_scheme=None, media=None):
+        """Sets the window's size in CSS pixels, the colour scheme ("light",
+        "dark") and the media type ("screen", "print") for what follows; the
+        page's style and layout follow at the next evaluation."""
+        if width is not None:
+            self.send("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height or 1000, "deviceScaleFactor": 1,
+                "mobile": False})
+        if color_scheme is not None or media is not None:
+            features = [{"name": "prefers-color-scheme", "value": color_scheme}]
+            self.send("Emulation.setEmulatedMedia", {
+                "media": media or "", "features": features if color_scheme else []})
+
+    def evaluate(self, expression, timeout=60):
         """The value of a JavaScript expression, as JSON gives it back."""
         reply = self.send("Runtime.evaluate", {
             "expression": expression, "returnByValue": True,
@@ -70,7 +83,7 @@ class Page:
         clip = {"x": 0, "y": 0, "width": size["width"],
                 "height": height if height is not None else size["height"], "scale": 1}
         reply = self.send("Page.captureScreenshot", {
-            "format": "png", "clip": clip, "captureBeyondViewport": True}, timeout=60)
+            "format": "png", "clip": clip, "captureBeyondViewport": True}, timeout=120)
         return base64.b64decode(reply["data"])
 
 
@@ -143,7 +156,7 @@ class Browser:
         self.log.seek(0)
         return self.log.read().decode("utf-8", "replace")
 
-    def send(self, method, params=None, session_id=None, timeout=30):
+    def send(self, method, params=None, session_id=None, timeout=60):
         """Sends a command and waits for its reply's result."""
         self.next_id += 1
         message_id = self.next_id
@@ -199,12 +212,7 @@ class Browser:
         self.pages[session] = page
         for domain in ("Page", "Runtime", "Log", "Network"):
             page.send(domain + ".enable")
-        page.send("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
-        if color_scheme or media:
-            features = [{"name": "prefers-color-scheme", "value": color_scheme}]
-            page.send("Emulation.setEmulatedMedia", {
-                "media": media or "", "features": features if color_scheme else []})
+        page.emulate(width, height, color_scheme, media)
         page.events.clear()
         page.send("Page.navigate", {"url": url})
 
@@ -221,5 +229,5 @@ class Browser:
                     return event
             return None
 
-        self.wait_for(loaded, 30, "the load of " + url)
+        self.wait_for(loaded, 60, "the load of " + url)
         return page

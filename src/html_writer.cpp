@@ -59,8 +59,9 @@ section{break-inside:avoid}
 svg{max-height:240mm}
 h2{margin-top:1rem}
 .table-wrap{overflow:visible}
-table{font-size:6.5pt}
-th,td{padding:.05rem .2rem}
+table{font-size:6pt;width:100%}
+th,td{padding:.05rem .15rem}
+th{white-space:normal;overflow-wrap:anywhere}
 }
 )css";
 

@@ -189,6 +189,8 @@ def check_page(checks, browser, path, name, years, states, hatched, output_dir):
     printed_seen = page.evaluate(INSPECT)
     checks.expect(all(c["width"] <= 703 and c["height"] <= 1031 for c in printed_seen["charts"]),
                   name + ": each chart fits an A4 page", printed_seen["charts"])
+    checks.expect(printed_seen["page_width"] <= 703, name + ": the tables fit an A4 page too",
+                  printed_seen["page_width"])
     checks.expect(luminance(printed_seen["background"]) > 200, name + ": printed light",
                   printed_seen["background"])
 

@@ -5,7 +5,8 @@
 // extraction of a double, which must agree on whether it is a figure and on
 // its value, bit for bit. The csv and json outputs of the same input must
 // succeed or fail with the text report, with the same message, and hold
-// nothing on failure.
+// nothing on failure; a table that reads is also written as the HTML page,
+// which must come out whole.
 
 #include <cstddef>
 #include <cstdint>
@@ -142,6 +143,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int status = run_report(figures, out, err);
     if (!run_is_sound(status, out.str(), err.str()) || !formats_agree(input, status, err.str())) {
         __builtin_trap();
+    }
+    if (status == 0) {
+        // The same table as a page: charts of any figures, under the
+        // sanitizers, and the page whole.
+        std::istringstream again(input);
+        std::ostringstream page;
+        run_settings settings;
+        settings.format = output_format::html;
+        const int page_status = run_report(again, page, err, settings);
+        if (page_status != 0 || !starts_with(page.str(), "<!DOCTYPE html>\n") ||
+            page.str().substr(page.str().size() - 8) != "</html>\n") {
+            __builtin_trap();
+        }
     }
     return 0;
 }

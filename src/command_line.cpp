@@ -24,6 +24,7 @@ constexpr std::string_view help_text =
     "                         text  the fixed report (the default)\n"
     "                         csv   one row per value: figure,1,1,2151.3\n"
     "                         json  one object: {\"year_labels\": [\"1\", ...], ...}\n"
+    "                         html  one page with charts and tables, for a browser\n"
     "  -o, --output=FILE    write to FILE, which is replaced only when the run\n"
     "                         succeeds; - is standard output\n"
     "  -h, --help           display this help and exit\n"
@@ -33,6 +34,7 @@ constexpr std::string_view help_text =
     "  production-report wheat.txt                   the report, on the screen\n"
     "  production-report --format=csv wheat.txt      measure,year,state,value rows\n"
     "  production-report --format=json -o wheat.json wheat.txt\n"
+    "  production-report --format=html -o wheat.html wheat.txt\n"
     "\n"
     "Exit status: 0 if the results were written, 1 if the figures could not be\n"
     "read or the results could not be written, 2 if the command line was wrong.\n";
@@ -43,10 +45,11 @@ struct format_name {
     std::string_view name;
     output_format format;
 };
-constexpr std::array<format_name, 3> format_names{{
+constexpr std::array<format_name, 4> format_names{{
     {"text", output_format::text},
     {"csv", output_format::csv},
     {"json", output_format::json},
+    {"html", output_format::html},
 }};
 
 command_line usage_error(std::ostream& errors)

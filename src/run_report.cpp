@@ -7,6 +7,7 @@
 
 #include "csv_writer.h"
 #include "data_entry.h"
+#include "html_writer.h"
 #include "json_writer.h"
 #include "output_sink.h"
 #include "production_table.h"
@@ -27,6 +28,9 @@ void write_results(const report_results& results, output_format format, output_s
         break;
     case output_format::json:
         write_json(results, out);
+        break;
+    case output_format::html:
+        write_html(results, out);
         break;
     }
 }

@@ -288,7 +288,8 @@ testing::Matcher<std::string> is_the_help()
     using testing::HasSubstr;
     return testing::AllOf(testing::StartsWith("Usage: production-report [OPTION]... [FILE]\n"),
                           HasSubstr("standard input"), HasSubstr("-h, --help "),
-                          HasSubstr("  --version "), HasSubstr("Exit status"));
+                          HasSubstr("  --version "), HasSubstr("  html  "),
+                          HasSubstr("--format=html -o wheat.html"), HasSubstr("Exit status"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -341,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      testing::Eq(""),
                      "production-report: invalid argument 'xml' for '--format'\n"
-                     "Valid arguments are: 'text' 'csv' 'json'\n" +
+                     "Valid arguments are: 'text' 'csv' 'json' 'html'\n" +
                          try_help,
                      false},
         command_case{"format_without_its_argument",
@@ -424,6 +425,23 @@ INSTANTIATE_TEST_SUITE_P(
                      "production-report: " + bad_file +
                          ":2: cannot read the figure of year 1, state 5: 'abc' is not a number\n",
                      false},
+        command_case{"html_page",
+                     {"--format=html", table_file},
+                     "1 2 3",
+                     0,
+                     testing::AllOf(testing::StartsWith("<!DOCTYPE html>\n"),
+                                    testing::HasSubstr("<svg class=\"chart rates\""),
+                                    testing::EndsWith("</html>\n")),
+                     "",
+                     false},
+        command_case{"html_page_from_an_abbreviated_option",
+                     {"--fo", "html", "-"},
+                     read_file(table_file),
+                     0,
+                     testing::AllOf(testing::StartsWith("<!DOCTYPE html>\n"),
+                                    testing::Not(testing::HasSubstr("year 1 >>>"))),
+                     "",
+                     true},
         command_case{"unknown_option",
                      {"--bogus"},
                      "1 2 3",

@@ -1,0 +1,694 @@
+// The HTML page: escaping, the chart arithmetic and the page written for
+// results built here, with labels of our own.
+
+#include "html_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double biggest = std::numeric_limits<double>::max();
+
+const std::string ellipsis = "\xe2\x80\xa6";
+const std::string replacement = "\xef\xbf\xbd";
+
+std::string html_text(std::string_view text, std::size_t limit)
+{
+    std::ostringstream out;
+    {
+        output_sink sink(out);
+        write_html_text(sink, text, limit);
+    }
+    return out.str();
+}
+
+struct text_case {
+    const char* name;
+    std::string text;
+    std::size_t limit;
+    std::string expected;
+};
+
+void PrintTo(const text_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class html_text_is : public testing::TestWithParam<text_case> {};
+
+TEST_P(html_text_is, escaped_and_cut_as_expected)
+{
+    const text_case& c = GetParam();
+    EXPECT_EQ(html_text(c.text, c.limit), c.expected);
+}
+
+constexpr std::size_t no_limit = static_cast<std::size_t>(-1);
+
+INSTANTIATE_TEST_SUITE_P(
+    labels, html_text_is,
+    testing::Values(
+        text_case{"plain", "Kerman 2", no_limit, "Kerman 2"},
+        text_case{"markup", "<img src=x onerror=alert(1)>", no_limit,
+                  "&lt;img src=x onerror=alert(1)&gt;"},
+        text_case{"quotes_and_ampersand", "a&b \"q\" 'r'", no_limit,
+                  "a&amp;b &quot;q&quot; &#39;r&#39;"},
+        text_case{"a_reference_stays_text", "&amp;", no_limit, "&amp;amp;"},
+        text_case{"persian", "\xd8\xaa\xd9\x87\xd8\xb1\xd8\xa7\xd9\x86", no_limit,
+                  "\xd8\xaa\xd9\x87\xd8\xb1\xd8\xa7\xd9\x86"},
+        text_case{"four_byte_character", "\xf0\x9f\x8c\xbe wheat", no_limit,
+                  "\xf0\x9f\x8c\xbe wheat"},
+        text_case{"tab_and_line_breaks_as_spaces", "a\tb\nc\rd", no_limit, "a b c d"},
+        text_case{"control_characters",
+                  std::string("a\0b\x1b"
+                              "c\x7f",
+                              6),
+                  no_limit, "a" + replacement + "b" + replacement + "c" + replacement},
+        text_case{"stray_bytes",
+                  "\xff"
+                  "a\x80",
+                  no_limit, replacement + "a" + replacement},
+        text_case{"overlong_slash", "\xc0\xaf", no_limit, replacement + replacement},
+        text_case{"surrogate", "\xed\xa0\x80", no_limit, replacement + replacement + replacement},
+        text_case{"beyond_the_last_code_point", "\xf4\x90\x80\x80", no_limit,
+                  replacement + replacement + replacement + replacement},
+        text_case{"sequence_cut_short", "a\xe2\x82", no_limit, "a" + replacement + replacement},
+        text_case{"c1_control", "\xc2\x85", no_limit, replacement},
+        text_case{"noncharacter",
+                  "\xef\xbf\xbe"
+                  "a\xef\xb7\x90",
+                  no_limit, replacement + "a" + replacement},
+        text_case{"cut_after_the_limit", "abcdef", 3, "abc" + ellipsis},
+        text_case{"not_cut_at_the_limit", "abc", 3, "abc"},
+        text_case{"cut_counts_characters_not_bytes", "\xd8\xaa\xd9\x87\xd8\xb1\xd8\xa7\xd9\x86", 2,
+                  "\xd8\xaa\xd9\x87" + ellipsis},
+        text_case{"cut_counts_a_reference_as_one", "&&&&", 2, "&amp;&amp;" + ellipsis},
+        text_case{"empty", "", 3, ""}),
+    [](const testing::TestParamInfo<text_case>& info) { return info.param.name; });
+
+struct scale_case {
+    const char* name;
+    double lowest;
+    double highest;
+    bool from_zero;
+    chart_scale expected;
+};
+
+void PrintTo(const scale_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class scale_is : public testing::TestWithParam<scale_case> {};
+
+TEST_P(scale_is, the_expected_axis)
+{
+    const scale_case& c = GetParam();
+    const chart_scale scale = scale_for(c.lowest, c.highest, c.from_zero);
+    EXPECT_DOUBLE_EQ(scale.low, c.expected.low);
+    EXPECT_DOUBLE_EQ(scale.high, c.expected.high);
+    EXPECT_DOUBLE_EQ(scale.step, c.expected.step);
+    EXPECT_EQ(scale.intervals, c.expected.intervals);
+}
+
+// The step is the first of 1, 2, 2.5, 5 and 10 times the power of ten below
+// a quarter of the span that is not less than that quarter; the ends are the
+// multiples of the step at or beyond the values.
+INSTANTIATE_TEST_SUITE_P(
+    axes, scale_is,
+    testing::Values(
+        // A quarter of 94 is 23.5: 2.35 tens, so steps of 25.
+        scale_case{"small_range", 3, 97, false, {0, 100, 25, 4}},
+        // A quarter of 12000 is 3000: steps of 5000 from 50000 to 65000.
+        scale_case{"away_from_zero", 50000, 62000, false, {50000, 65000, 5000, 3}},
+        // From 0: a quarter of 72842.4 is 18210.6, so steps of 20000.
+        scale_case{"from_zero", 1516.9, 72842.4, true, {0, 80000, 20000, 4}},
+        // From -30 to 0: a quarter is 7.5, so steps of 10.
+        scale_case{"negative_from_zero", -30, -10, true, {-30, 0, 10, 3}},
+        // Across 0: a quarter of 300 is 75, so steps of 100.
+        scale_case{"across_zero", -120, 180, false, {-200, 200, 100, 4}},
+        // One value: from 0 to it; a quarter of 5 is 1.25, so steps of 2.
+        scale_case{"one_positive_value", 5, 5, false, {0, 6, 2, 3}},
+        scale_case{"one_negative_value", -5, -5, false, {-6, 0, 2, 3}},
+        // Zero alone: from 0 to 1 in steps of 0.25.
+        scale_case{"zero_alone", 0, 0, true, {0, 1, 0.25, 4}},
+        // The span, 2e308, is no double; its quarter is 5e307.
+        scale_case{"huge_span", -1e308, 1e308, false, {-1e308, 1e308, 5e307, 4}},
+        // Rounded out to steps of 1e308, the ends would overflow: the values'
+        // own range in two steps.
+        scale_case{"whole_range", -biggest, biggest, false, {-biggest, biggest, biggest, 2}}),
+    [](const testing::TestParamInfo<scale_case>& info) { return info.param.name; });
+
+TEST(scale_for, always_gives_finite_ends_around_the_values)
+{
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const std::vector<std::pair<double, double>> ranges = {
+        {0, tiny},       {tiny, tiny},          {-tiny, tiny},      {1, std::nextafter(1.0, 2.0)},
+        {-biggest, 0},   {0, biggest},          {biggest, biggest}, {-biggest, -biggest},
+        {1e-300, 1e300}, {123.456, 123.456001}, {-0.0, 0.0}};
+    for (const auto& [lowest, highest] : ranges) {
+        for (const bool from_zero : {false, true}) {
+            const chart_scale scale = scale_for(lowest, highest, from_zero);
+            const std::string where = std::to_string(lowest) + " " + std::to_string(highest);
+            EXPECT_TRUE(std::isfinite(scale.low) && std::isfinite(scale.high)) << where;
+            EXPECT_LT(scale.low, scale.high) << where;
+            EXPECT_LE(scale.low, lowest) << where;
+            EXPECT_GE(scale.high, highest) << where;
+            EXPECT_GE(scale.intervals, 1) << where;
+            EXPECT_LE(scale.intervals, 10) << where;
+            if (from_zero) {
+                EXPECT_LE(scale.low, 0.0) << where;
+                EXPECT_GE(scale.high, 0.0) << where;
+            }
+        }
+    }
+}
+
+TEST(scale_fraction, places_values_between_0_and_1)
+{
+    const chart_scale hundred{0, 100, 25, 4};
+    const chart_scale whole_range{-biggest, biggest, biggest, 2};
+    struct place {
+        const chart_scale& scale;
+        double value;
+        double fraction;
+    };
+    const std::vector<place> places = {
+        {hundred, 0, 0},           {hundred, 50, 0.5},         {hundred, 100, 1},
+        {hundred, 12.5, 0.125},    {hundred, -10, 0},          {hundred, 150, 1},
+        {hundred, inf, 1},         {hundred, -inf, 0},         {hundred, nan, 0},
+        {whole_range, biggest, 1}, {whole_range, -biggest, 0}, {whole_range, 0, 0.5},
+    };
+    for (const place& p : places) {
+        EXPECT_DOUBLE_EQ(scale_fraction(p.scale, p.value), p.fraction)
+            << p.value << " on " << p.scale.low << ".." << p.scale.high;
+    }
+}
+
+TEST(rate_class, splits_the_scale_into_eleven_bands_centred_at_zero)
+{
+    // With a limit of 11 each band is 2 wide: the middle one takes the
+    // magnitudes below 1, band k out from it those from 2k - 1 below 2k + 1,
+    // and the outermost everything from 9 on.
+    struct band_case {
+        double rate;
+        int band;
+    };
+    const std::vector<band_case> cases = {
+        {0, 5},   {-0.0, 5}, {0.99, 5}, {-0.99, 5}, {1, 6},        {-1, 4},       {2.99, 6},
+        {3, 7},   {-3, 3},   {5, 8},    {7, 9},     {8.99, 9},     {9, 10},       {-9, 0},
+        {11, 10}, {-11, 0},  {1e6, 10}, {-1e6, 0},  {biggest, 10}, {-biggest, 0},
+    };
+    for (const band_case& c : cases) {
+        EXPECT_EQ(rate_class(c.rate, 11.0), c.band) << c.rate;
+    }
+}
+
+TEST(rate_class, marks_rates_that_are_not_finite_and_needs_a_positive_limit)
+{
+    for (const double rate : {inf, -inf, nan}) {
+        EXPECT_EQ(rate_class(rate, 1.0), -1) << rate;
+        EXPECT_EQ(rate_class(rate, 0.0), -1) << rate;
+    }
+    for (const double limit : {0.0, -1.0, nan}) {
+        EXPECT_EQ(rate_class(0.5, limit), rate_classes / 2) << limit;
+        EXPECT_EQ(rate_class(-7.0, limit), rate_classes / 2) << limit;
+    }
+}
+
+using rate_table = std::array<std::array<double, state_count>, year_pair_count>;
+
+// Rate number i (from 0, pair-major) is value(i).
+template <typename Value>
+rate_table rates_from(Value value)
+{
+    rate_table rates{};
+    int i = 0;
+    for (auto& pair : rates) {
+        for (double& rate : pair) {
+            rate = value(i++);
+        }
+    }
+    return rates;
+}
+
+TEST(rate_limit, is_the_magnitude_that_95_in_100_finite_rates_stay_within)
+{
+    constexpr int count = state_count * year_pair_count;  // 420
+    // Magnitudes 1 to 420 in a scrambled order, every other one negative:
+    // 399 of 420 (95 in 100) are at most 399.
+    const rate_table spread = rates_from([](int i) {
+        const int magnitude = (i * 17) % count + 1;
+        return i % 2 == 0 ? magnitude : -magnitude;
+    });
+    EXPECT_EQ(rate_limit(spread), 399.0);
+
+    // 20 rates not finite: of the 400 others, magnitudes 1 to 400, 380 are
+    // at most 380.
+    const rate_table with_gaps = rates_from([](int i) {
+        if (i < 20) {
+            return i % 3 == 0 ? nan : (i % 3 == 1 ? inf : -inf);
+        }
+        return static_cast<double>(i - 19);
+    });
+    EXPECT_EQ(rate_limit(with_gaps), 380.0);
+
+    // Nearly all 0: the largest magnitude, so that the rest still show.
+    const rate_table mostly_zero =
+        rates_from([](int i) { return i == 7 ? -0.25 : (i == 100 ? 0.125 : 0.0); });
+    EXPECT_EQ(rate_limit(mostly_zero), 0.25);
+
+    EXPECT_EQ(rate_limit(rates_from([](int) { return 0.0; })), 0.0);
+    EXPECT_EQ(rate_limit(rates_from([](int) { return nan; })), 0.0);
+}
+
+// --- The page -----------------------------------------------------------
+
+void set_label(table_label& label, std::string_view text)
+{
+    text.copy(label.bytes.data(), text.size());
+    label.length = text.size();
+}
+
+// The figure of year y, state s (both from 1) is 100 * y + s, so the total
+// of state s is 12000 + 15 * s: state 30 is the best, state 1 the weakest.
+production_table hundreds_table()
+{
+    production_table table{};
+    for (int year = 0; year < year_count; ++year) {
+        for (int state = 0; state < state_count; ++state) {
+            table[year][state] = 100.0 * (year + 1) + (state + 1);
+        }
+    }
+    return table;
+}
+
+std::string page_of(const production_table& table, const table_labels& labels = {})
+{
+    report_results results;
+    results.figures = table;
+    results.labels = labels;
+    compute_results(results);
+    std::ostringstream out;
+    {
+        output_sink sink(out);
+        write_html(results, sink);
+    }
+    return out.str();
+}
+
+std::size_t count_of(std::string_view text, std::string_view part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos;
+         at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// The text between `start` and the first `end` after it.
+std::string_view between(std::string_view text, std::string_view start, std::string_view end)
+{
+    const std::size_t from = text.find(start);
+    if (from == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t to = text.find(end, from + start.size());
+    return text.substr(from, to == std::string_view::npos ? to : to - from);
+}
+
+// Every value of a geometric attribute (x, y, width, ..., points, transform,
+// viewBox) must be made of finite numbers; widths and heights must not be
+// negative. Returns what is wrong, or "".
+std::string bad_geometry(std::string_view page)
+{
+    static const std::vector<std::string_view> names = {
+        " x=\"",  " y=\"", " x1=\"",    " x2=\"",     " y1=\"",     " y2=\"",        " cx=\"",
+        " cy=\"", " r=\"", " width=\"", " height=\"", " points=\"", " transform=\"", " viewBox=\""};
+    for (const std::string_view name : names) {
+        for (std::size_t at = page.find(name); at != std::string_view::npos;
+             at = page.find(name, at + 1)) {
+            const std::size_t start = at + name.size();
+            const std::string value(page.substr(start, page.find('"', start) - start));
+            // The numbers in the value are what is left between these.
+            std::string numbers = value;
+            for (const char* word : {"translate", "rotate"}) {
+                for (std::size_t w = numbers.find(word); w != std::string::npos;
+                     w = numbers.find(word)) {
+                    numbers.replace(w, std::strlen(word), " ");
+                }
+            }
+            std::replace_if(
+                numbers.begin(), numbers.end(),
+                [](char c) { return c == ',' || c == '(' || c == ')'; }, ' ');
+            std::istringstream in(numbers);
+            std::string word;
+            while (in >> word) {
+                double number = 0;
+                const auto [end, error] =
+                    std::from_chars(word.data(), word.data() + word.size(), number);
+                if (error != std::errc() || end != word.data() + word.size() ||
+                    !std::isfinite(number)) {
+                    return std::string(name) + value;
+                }
+                if ((name == " width=\"" || name == " height=\"") && number < 0) {
+                    return std::string(name) + value;
+                }
+            }
+        }
+    }
+    return "";
+}
+
+// Whether `page` has what would be an event handler attribute in a tag:
+// " on", letters, "=".
+bool has_event_handler(std::string_view page)
+{
+    for (std::size_t at = page.find(" on"); at != std::string_view::npos;
+         at = page.find(" on", at + 1)) {
+        std::size_t end = at + 3;
+        while (end < page.size() && page[end] >= 'a' && page[end] <= 'z') {
+            ++end;
+        }
+        if (end > at + 3 && end < page.size() && page[end] == '=') {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(html_page, has_its_parts_in_order)
+{
+    const std::string page = page_of(hundreds_table());
+    EXPECT_THAT(page, testing::StartsWith("<!DOCTYPE html>\n<html lang=\"en\">\n"));
+    EXPECT_THAT(page, testing::EndsWith("</html>\n"));
+    const std::vector<std::string_view> parts = {"<title>",
+                                                 "<style>",
+                                                 "<h1>",
+                                                 "<dt>Best state</dt>",
+                                                 "<dt>Grand total</dt>",
+                                                 "<svg class=\"chart years\"",
+                                                 "<svg class=\"chart states\"",
+                                                 "<svg class=\"chart rates\"",
+                                                 "<table>",
+                                                 "<h2>The figures</h2>",
+                                                 "</html>"};
+    std::size_t previous = 0;
+    for (const std::string_view part : parts) {
+        const std::size_t at = page.find(part, previous);
+        ASSERT_NE(at, std::string::npos) << part << " missing or out of order";
+        previous = at;
+    }
+}
+
+TEST(html_page, fetches_nothing_and_runs_nothing)
+{
+    const std::string page = page_of(hundreds_table());
+    for (const char* part :
+         {"<script", "<link", "<img", "<iframe", "<object", "http://", "https://", "@import"}) {
+        EXPECT_THAT(page, Not(HasSubstr(part)));
+    }
+    EXPECT_FALSE(has_event_handler(page));
+    // The only url() in the style sheet is the hatching, in the page itself.
+    EXPECT_EQ(count_of(page, "url("), count_of(page, "url(#no-rate)"));
+    EXPECT_THAT(page, HasSubstr("Content-Security-Policy\" content=\"default-src 'none'"));
+}
+
+TEST(html_page, has_a_mark_for_every_total_and_rate)
+{
+    const std::string page = page_of(hundreds_table());
+    EXPECT_EQ(count_of(page, "<circle class=\"mark year-total\""), year_count);
+    EXPECT_EQ(count_of(page, "<rect class=\"mark state-total"), state_count);
+    const std::string_view cells = between(page, "<g class=\"cells\">", "</g>");
+    EXPECT_EQ(count_of(cells, "<rect "), state_count * year_pair_count);
+    EXPECT_EQ(count_of(cells, "<title>"), state_count * year_pair_count);
+    // Each chart is an image with a title and a description.
+    EXPECT_EQ(count_of(page, "role=\"img\""), 3);
+    EXPECT_EQ(count_of(page, "role=\"img\""), count_of(page, "<desc>"));
+}
+
+TEST(html_page, names_years_and_states_by_number_without_labels)
+{
+    const std::string page = page_of(hundreds_table());
+    EXPECT_THAT(page, HasSubstr("<th scope=\"col\" dir=\"auto\">Year 1</th>"));
+    EXPECT_THAT(page, HasSubstr("<th scope=\"col\" dir=\"auto\">Year 15</th>"));
+    EXPECT_THAT(page, HasSubstr("<th scope=\"row\" dir=\"auto\">State 30</th>"));
+    // The best is state 30 (12450), the weakest state 1 (12015).
+    EXPECT_THAT(page, HasSubstr("<dt>Best state</dt><dd><span dir=\"auto\">State 30</span>, "
+                                "total 12450</dd>"));
+    EXPECT_THAT(page, HasSubstr("<dt>Weakest state</dt><dd><span dir=\"auto\">State 1</span>, "
+                                "total 12015</dd>"));
+    // All figures: 450 * 800 (the mean year) + 15 * 465 (the states' 1..30).
+    EXPECT_THAT(page, HasSubstr("<dt>Grand total</dt><dd>366975 "));
+}
+
+// Persian province names for the states, Persian years, and a few labels
+// that would be markup if they were not escaped.
+table_labels persian_labels()
+{
+    static const std::vector<std::string_view> provinces = {"تهران",
+                                                            "اصفهان",
+                                                            "فارس",
+                                                            "خراسان رضوی",
+                                                            "آذربایجان شرقی",
+                                                            "آذربایجان غربی",
+                                                            "کرمان",
+                                                            "خوزستان",
+                                                            "مازندران",
+                                                            "گیلان",
+                                                            "کرمانشاه",
+                                                            "سیستان و بلوچستان",
+                                                            "هرمزگان",
+                                                            "لرستان",
+                                                            "همدان",
+                                                            "یزد",
+                                                            "اردبیل",
+                                                            "قزوین",
+                                                            "زنجان",
+                                                            "مرکزی",
+                                                            "سمنان",
+                                                            "گلستان",
+                                                            "کردستان",
+                                                            "بوشهر",
+                                                            "چهارمحال و بختیاری",
+                                                            "ایلام",
+                                                            "کهگیلویه و بویراحمد",
+                                                            "خراسان شمالی",
+                                                            "خراسان جنوبی",
+                                                            "قم"};
+    table_labels labels;
+    for (int state = 0; state < state_count; ++state) {
+        set_label(labels.states[state], provinces[state]);
+    }
+    static const std::vector<std::string_view> years = {"۱۳۹۰", "۱۳۹۱", "۱۳۹۲", "۱۳۹۳", "۱۳۹۴",
+                                                        "۱۳۹۵", "۱۳۹۶", "۱۳۹۷", "۱۳۹۸", "۱۳۹۹",
+                                                        "۱۴۰۰", "۱۴۰۱", "۱۴۰۲", "۱۴۰۳", "۱۴۰۴"};
+    for (int year = 0; year < year_count; ++year) {
+        set_label(labels.years[year], years[year]);
+    }
+    set_label(labels.states[2], "<img src=x onerror=alert(1)>");
+    set_label(labels.states[6], "</title><script>alert(1)</script>");
+    set_label(labels.states[8], "\"><svg onload=alert(1)>");
+    set_label(labels.years[4], "<b>1395</b>");
+    labels.years_given = true;
+    labels.states_given = true;
+    return labels;
+}
+
+TEST(html_page, shows_the_labels_escaped_and_with_their_own_direction)
+{
+    const std::string page = page_of(hundreds_table(), persian_labels());
+    EXPECT_THAT(page, HasSubstr("<th scope=\"row\" dir=\"auto\">تهران</th>"));
+    EXPECT_THAT(page, HasSubstr("<th scope=\"row\" dir=\"auto\">کهگیلویه و بویراحمد</th>"));
+    EXPECT_THAT(page, HasSubstr("<th scope=\"col\" dir=\"auto\">۱۴۰۴</th>"));
+    // The best and the weakest by their labels: states 30 and 1.
+    EXPECT_THAT(page, HasSubstr("<dd><span dir=\"auto\">قم</span>, total 12450</dd>"));
+    EXPECT_THAT(page, HasSubstr("<dd><span dir=\"auto\">تهران</span>, total 12015</dd>"));
+    EXPECT_THAT(page, HasSubstr("<title>Production report, ۱۳۹۰ to ۱۴۰۴</title>"));
+    EXPECT_THAT(page, Not(HasSubstr(">Year 1<")));
+    EXPECT_THAT(page, Not(HasSubstr(">State 1<")));
+
+    for (const char* markup : {"<img", "<script", "<svg onload", "<b>"}) {
+        EXPECT_THAT(page, Not(HasSubstr(markup)));
+    }
+    EXPECT_THAT(page, HasSubstr("<th scope=\"row\" dir=\"auto\">&lt;img src=x "
+                                "onerror=alert(1)&gt;</th>"));
+    EXPECT_THAT(page, HasSubstr("&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;"));
+    EXPECT_THAT(page, HasSubstr("&quot;&gt;&lt;svg onload=alert(1)&gt;"));
+    EXPECT_THAT(page, HasSubstr("&lt;b&gt;1395&lt;/b&gt;"));
+}
+
+TEST(html_page, cuts_long_labels_in_the_charts_only)
+{
+    table_labels labels;
+    labels.states_given = true;
+    const std::string long_name(longest_label, 'w');
+    set_label(labels.states[0], long_name);
+    const std::string page = page_of(hundreds_table(), labels);
+    // 18 characters and an ellipsis in each chart's row label, whole in the
+    // tooltips and the tables.
+    EXPECT_EQ(count_of(page, ">" + std::string(18, 'w') + ellipsis + "</text>"), 2);
+    EXPECT_THAT(page, HasSubstr("<th scope=\"row\" dir=\"auto\">" + long_name + "</th>"));
+    EXPECT_THAT(page, HasSubstr("<title>" + long_name + ": 12015</title>"));
+}
+
+TEST(html_page, names_an_empty_given_label_by_its_number)
+{
+    table_labels labels = persian_labels();
+    labels.states[4].length = 0;
+    const std::string page = page_of(hundreds_table(), labels);
+    EXPECT_THAT(page, HasSubstr("<th scope=\"row\" dir=\"auto\">State 5</th>"));
+}
+
+TEST(html_page, writes_six_digits_in_view_and_the_exact_value_in_tooltips)
+{
+    production_table table = hundreds_table();
+    double total = 0.0;
+    for (int year = 0; year < year_count; ++year) {
+        table[year][0] = 0.1;
+        total += 0.1;
+    }
+    table[0][1] = 1234.56789;
+    // 0.1 fifteen times is not quite 1.5.
+    ASSERT_NE(total, 1.5);
+    std::array<char, 32> exact{};
+    const std::string exact_total(
+        exact.data(), std::to_chars(exact.data(), exact.data() + exact.size(), total).ptr);
+    const std::string page = page_of(table);
+    EXPECT_THAT(page, HasSubstr("<title>State 1: " + exact_total + "</title>"));
+    EXPECT_THAT(page, HasSubstr(">1.5 (weakest)</text>"));
+    EXPECT_THAT(page, HasSubstr("<td class=\"total\">1.5</td>"));
+    EXPECT_THAT(page, HasSubstr("<td>1234.57</td>"));
+}
+
+TEST(html_page, marks_the_best_and_the_weakest_state)
+{
+    const std::string page = page_of(hundreds_table());
+    EXPECT_EQ(count_of(page, "<rect class=\"mark state-total best\""), 1);
+    EXPECT_EQ(count_of(page, "<rect class=\"mark state-total weakest\""), 1);
+    EXPECT_THAT(page, HasSubstr(">12450 (best)</text>"));
+    EXPECT_THAT(page, HasSubstr(">12015 (weakest)</text>"));
+    EXPECT_THAT(between(page, "<rect class=\"mark state-total best\"", "</rect>"),
+                HasSubstr("<title>State 30: 12450</title>"));
+
+    // Equal totals: state 1 is both.
+    production_table equal{};
+    for (year_figures& year : equal) {
+        year.fill(3.0);
+    }
+    const std::string same = page_of(equal);
+    EXPECT_EQ(count_of(same, "<rect class=\"mark state-total best weakest\""), 1);
+    EXPECT_THAT(same, HasSubstr(">45 (best and weakest)</text>"));
+}
+
+TEST(html_page, hatches_and_explains_the_rates_that_are_not_finite)
+{
+    production_table table = hundreds_table();
+    // Earlier figures of 0: state 2 from year 1 to 2 (inf), state 5 from
+    // year 3 to 4 (0 / 0) and from year 4 to 5 (inf).
+    table[0][1] = 0.0;
+    table[2][4] = 0.0;
+    table[3][4] = 0.0;
+    const std::string page = page_of(table);
+    const std::string_view cells = between(page, "<g class=\"cells\">", "</g>");
+    EXPECT_EQ(count_of(cells, "<rect class=\"nf\""), 3);
+    EXPECT_THAT(cells, HasSubstr("<title>State 2, Year 1 to Year 2: inf (the earlier figure is "
+                                 "0)</title>"));
+    // 0 / 0: a NaN, of whichever sign the machine gives it.
+    EXPECT_THAT(between(cells, "<title>State 5, Year 3 to Year 4: ", "</title>"),
+                HasSubstr("nan (the earlier figure is 0)"));
+    EXPECT_THAT(page, HasSubstr("3 cells are hatched: there the earlier figure is 0"));
+    EXPECT_THAT(page, HasSubstr(">no rate (3)</text>"));
+
+    EXPECT_THAT(page_of(hundreds_table()), HasSubstr("Every cell has a rate."));
+}
+
+TEST(html_page, colours_growth_blue_and_decline_red)
+{
+    production_table table{};
+    for (int year = 0; year < year_count; ++year) {
+        for (int state = 0; state < state_count; ++state) {
+            // State 1 doubles from year 1 to 2, state 2 halves, all else
+            // stays.
+            table[year][state] = 10.0;
+        }
+    }
+    table[1][0] = 20.0;
+    table[1][1] = 5.0;
+    const std::string page = page_of(table);
+    const std::string_view cells = between(page, "<g class=\"cells\">", "</g>");
+    // State 1 grows by 1 into year 2 and falls by 0.5 into year 3, state 2
+    // the other way round. 95 in 100 rates are 0, so the limit is the
+    // largest magnitude, 1: a rate of 1 is the darkest blue; -0.5 is 5.5 / 2
+    // = 2.75 band widths out, past the middle band's half width, so band 5 -
+    // 3 = 2. Cells go state by state.
+    EXPECT_THAT(between(cells, "<rect class=\"c10\"", "</rect>"),
+                HasSubstr("<title>State 1, Year 1 to Year 2: 1</title>"));
+    EXPECT_THAT(between(cells, "<rect class=\"c2\"", "</rect>"),
+                HasSubstr("<title>State 1, Year 2 to Year 3: -0.5</title>"));
+    EXPECT_EQ(count_of(cells, "<rect class=\"c5\""), state_count * year_pair_count - 4);
+}
+
+TEST(html_page, keeps_every_coordinate_finite_whatever_the_figures)
+{
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    struct table_case {
+        const char* name;
+        production_table table;
+    };
+    std::vector<table_case> cases;
+    const auto filled = [](double figure) {
+        production_table table{};
+        for (year_figures& year : table) {
+            year.fill(figure);
+        }
+        return table;
+    };
+    cases.push_back({"zeros", filled(0.0)});
+    cases.push_back({"all_equal", filled(7.5)});
+    cases.push_back({"negative", filled(-2.0)});
+    cases.push_back({"tiny", filled(tiny)});
+    cases.push_back({"huge", filled(biggest)});
+    production_table mixed = hundreds_table();
+    mixed[0][0] = inf;
+    mixed[1][1] = -inf;
+    mixed[2][2] = nan;
+    mixed[3][3] = -biggest;
+    mixed[4][4] = biggest;
+    cases.push_back({"infinities_and_nans", mixed});
+    production_table signs = hundreds_table();
+    for (int state = 0; state < state_count; state += 2) {
+        for (year_figures& year : signs) {
+            year[state] = -year[state];
+        }
+    }
+    cases.push_back({"both_signs", signs});
+
+    for (const table_case& c : cases) {
+        const std::string page = page_of(c.table);
+        EXPECT_EQ(bad_geometry(page), "") << c.name;
+        EXPECT_EQ(count_of(page, "<circle class=\"mark year-total\""), year_count) << c.name;
+        EXPECT_EQ(count_of(page, "<rect class=\"mark state-total"), state_count) << c.name;
+    }
+}
+
+}  // namespace

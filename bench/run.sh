@@ -16,7 +16,7 @@ cmake --build --preset release >/dev/null
 program=build/release/src/production-report
 table=examples/wheat.txt
 expected=examples/wheat.expected
-formats=(csv json)
+formats=(csv json html)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -69,15 +69,16 @@ awk -F, -v runs="$runs" -v formats="${formats[*]}" '
     printf "  %-18s %10d\n", "cat", ir["cat"]
     printf "  %-18s %10d\n", "awk", ir["awk"]
     printf "  %-18s %10d  (%.2f x awk)\n", "text", ir["text"], ir_ratio
-    worst = 0
     for (i = 1; i <= n; ++i) {
       ratio = ir[names[i]] / ir["text"]
-      worst = ratio > worst ? ratio : worst
       printf "  %-18s %10d  (%.2f x text, %d bytes)\n", names[i], ir[names[i]], ratio,
              size[names[i]]
     }
     printf "targets: time at most 1.0 x cat: %s; instructions at most 0.35 x awk: %s\n",
            time_ratio <= 1.0 ? "met" : "missed", ir_ratio <= 0.35 ? "met" : "missed"
     printf "         text at most 1.0 M instructions: %s; csv and json at most 2 x text: %s\n",
-           ir["text"] <= 1000000 ? "met" : "missed", worst <= 2.0 ? "met" : "missed"
+           ir["text"] <= 1000000 ? "met" : "missed",
+           ir["csv"] <= 2 * ir["text"] && ir["json"] <= 2 * ir["text"] ? "met" : "missed"
+    printf "         html at most 3 x text and 250 KB: %s\n",
+           ir["html"] <= 3 * ir["text"] && size["html"] <= 250000 ? "met" : "missed"
   }' "$work/instructions.txt" "$work/sizes.txt" "$work/times.csv"

@@ -1,5 +1,6 @@
 #include "output_sink.h"
 
+#include <array>
 #include <charconv>
 #include <ostream>
 
@@ -9,6 +10,55 @@ namespace {
 // 17 significant digits and an exponent of three digits, as
 // "-2.2250738585072014e-308", has 24 characters.
 constexpr std::size_t longest_number = 32;
+
+// Writes `value` in fixed notation when it is, to the nearest double, a
+// decimal of at most six significant digits, at most five of them after
+// the point, and the value at least 0.0001 in magnitude: then %g with six
+// digits writes that decimal (the double lies far closer to it than half a
+// unit of the sixth digit), in fixed notation (its exponent is from -4 to
+// 5), with no trailing zeros (the fewest decimals that give it back have
+// none). Returns the end of the text, or nullptr for any other value, which
+// takes the general path. Most figures are such decimals, and this costs a
+// fraction of the general path.
+char* write_short_decimal(char* first, double value)
+{
+    static constexpr std::array<double, 6> powers{1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
+    static constexpr std::array<long long, 6> integer_powers{1, 10, 100, 1000, 10000, 100000};
+    constexpr double six_digits = 1e6;
+    const double magnitude = value < 0 ? -value : value;
+    if (!(magnitude >= 1e-4 && magnitude < six_digits)) {
+        return nullptr;
+    }
+    for (std::size_t decimals = 0; decimals < powers.size(); ++decimals) {
+        const double scaled = magnitude * powers[decimals];
+        if (scaled >= six_digits) {
+            return nullptr;
+        }
+        const auto digits = static_cast<long long>(scaled + 0.5);
+        // The decimal digits / 10^decimals must give the double back (the
+        // rounding may have made it a seventh digit).
+        if (digits >= 1000000 || static_cast<double>(digits) / powers[decimals] != magnitude) {
+            continue;
+        }
+        char* p = first;
+        if (value < 0) {
+            *p++ = '-';
+        }
+        const long long whole = digits / integer_powers[decimals];
+        p = std::to_chars(p, p + 8, whole).ptr;
+        if (decimals > 0) {
+            *p++ = '.';
+            long long fraction = digits % integer_powers[decimals];
+            for (std::size_t i = decimals; i > 0; --i) {
+                p[i - 1] = static_cast<char>('0' + fraction % 10);
+                fraction /= 10;
+            }
+            p += decimals;
+        }
+        return p;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -42,9 +92,12 @@ void output_sink::write_shortest(double value)
 void output_sink::write_general(double value)
 {
     char* const first = room(longest_number);
-    const std::to_chars_result end =
-        std::to_chars(first, first + longest_number, value, std::chars_format::general, 6);
-    used_ += static_cast<std::size_t>(end.ptr - first);
+    char* end = write_short_decimal(first, value);
+    if (end == nullptr) {
+        end =
+            std::to_chars(first, first + longest_number, value, std::chars_format::general, 6).ptr;
+    }
+    used_ += static_cast<std::size_t>(end - first);
 }
 
 bool output_sink::flush()

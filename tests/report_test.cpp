@@ -201,6 +201,19 @@ TEST(write_number, writes_what_the_stream_writes_for_random_doubles)
         expect_written_as_streamed(std::nextafter(value, 0.0));
         expect_written_as_streamed(std::nextafter(value, 1e300));
     }
+    for (int i = 0; i < 200000; ++i) {
+        // Decimals as figures are typed, read as the program reads them:
+        // up to 8 digits with up to 9 after the point, either sign, and the
+        // neighbouring doubles.
+        const long long digits = static_cast<long long>(random() % 100000000);
+        const int decimals = static_cast<int>(random() % 10);
+        const std::string text = (random() % 4 == 0 ? "-" : "") + std::to_string(digits) + "e-" +
+                                 std::to_string(decimals);
+        const double value = std::strtod(text.c_str(), nullptr);
+        expect_written_as_streamed(value);
+        expect_written_as_streamed(std::nextafter(value, 0.0));
+        expect_written_as_streamed(std::nextafter(value, -1e300));
+    }
 }
 
 TEST(year_totals, sum_each_year_over_all_states)

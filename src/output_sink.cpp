@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <ostream>
 
 namespace {
@@ -34,7 +35,7 @@ char* write_short_decimal(char* first, double value)
         if (scaled >= six_digits) {
             return nullptr;
         }
-        const auto digits = static_cast<long long>(scaled + 0.5);
+        const long long digits = std::llround(scaled);
         // The decimal digits / 10^decimals must give the double back (the
         // rounding may have made it a seventh digit).
         if (digits >= 1000000 || static_cast<double>(digits) / powers[decimals] != magnitude) {

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <ostream>
 
 namespace {
@@ -35,11 +34,15 @@ char* write_short_decimal(char* first, double value)
         if (scaled >= six_digits) {
             return nullptr;
         }
-        const long long digits = std::llround(scaled);
-        // The decimal digits / 10^decimals must give the double back (the
-        // rounding may have made it a seventh digit).
-        if (digits >= 1000000 || static_cast<double>(digits) / powers[decimals] != magnitude) {
-            continue;
+        // The scaled value lies within a rounding error of the decimal's
+        // digits, so they are the whole number below it or the next one;
+        // they must give the double back (and may not grow a seventh digit).
+        auto digits = static_cast<long long>(scaled);
+        if (static_cast<double>(digits) / powers[decimals] != magnitude) {
+            ++digits;
+            if (digits >= 1000000 || static_cast<double>(digits) / powers[decimals] != magnitude) {
+                continue;
+            }
         }
         char* p = first;
         if (value < 0) {

@@ -316,13 +316,8 @@ bool is_invisible(char32_t c)
            (c >= 0xfff0 && c <= 0xfffb) || (c >= 0xe0000 && c <= 0xe0fff);
 }
 
-// Writes `word` in single quotes so that the user can find every character
-// of it: printable ASCII as it is (a backslash doubled), visible characters
-// of valid UTF-8 as they are, and every other byte as a \xHH escape:
-// control characters, DEL, invisible characters such as a byte-order mark
-// or a no-break space, and bytes that are not UTF-8. Writes at most
-// quote_limit characters and then "..." where the word goes on, or where
-// `cut` says that it went on beyond `word`.
+}  // namespace
+
 void write_quoted(std::ostream& out, std::string_view word, bool cut)
 {
     constexpr std::string_view hex_digits = "0123456789abcdef";
@@ -359,6 +354,8 @@ void write_quoted(std::ostream& out, std::string_view word, bool cut)
     }
     out << '\'';
 }
+
+namespace {
 
 // What a word with a comma in it most likely meant, or an empty text.
 std::string_view comma_hint(std::string_view word)

@@ -50,4 +50,13 @@ enum class figure_reading { figure, not_a_number, out_of_range };
 // double and not_a_number for any other word, leaving `value` alone.
 figure_reading read_figure(std::string_view word, double& value);
 
+// Writes `word` in single quotes so that the user can find every character
+// of it: printable ASCII as it is (a backslash doubled), visible characters
+// of valid UTF-8 as they are, and every other byte as a \xHH escape:
+// control characters, DEL, invisible characters such as a byte-order mark
+// or a no-break space, and bytes that are not UTF-8. Writes at most 40
+// characters and then "..." where the word goes on, or where `cut` says
+// that it went on beyond `word`.
+void write_quoted(std::ostream& out, std::string_view word, bool cut);
+
 #endif

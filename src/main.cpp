@@ -31,6 +31,9 @@ int main(int argc, char* argv[])
     run_settings settings;
     settings.format = command.format;
     settings.output_name = command.output != nullptr ? command.output : "";
+    // Typed figures are read as they come; only other input is looked at
+    // first to find a sheet.
+    settings.typed = command.file == nullptr && is_terminal(standard_stream::input);
     // The person typing the figures sees the prompts on standard error when
     // the output does not show them where they look.
     if (is_terminal(standard_stream::input) &&

@@ -20,10 +20,14 @@ struct run_settings {
     // The file that the output goes to, named in messages; empty for
     // standard output.
     std::string_view output_name;
+    // Whether the figures are typed at a terminal: then they are read as
+    // words as they come, and never looked at first to find a sheet.
+    bool typed = false;
 };
 
 // The whole run short of the closing key wait: reads the table from
-// `figures`, computes the results and writes them to `out` in the settings'
+// `figures` (as words, or as a sheet where its first line shows one; see
+// input_start.h), computes the results and writes them to `out` in the settings'
 // format, and returns the exit status: 0 when the output was written in
 // full, 1 when a figure could not be read (then nothing but the text
 // report's prompts is written) or writing to `out` failed. Each failure is

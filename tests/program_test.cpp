@@ -114,10 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 1: cannot read the figure of year 1, state 2: '1-2' is not a number"},
         bad_input{"thousands_separator", "1,234.5\n", 1,
                   "line 1: cannot read the figure of year 1, state 1: '1,234.5' is not a number "
-                  "(figures are separated by white space and written without grouping)"},
-        bad_input{"comma_separated_values", "2151.3,598.3\n", 1,
-                  "line 1: cannot read the figure of year 1, state 1: '2151.3,598.3' is not a "
-                  "number (figures are separated by white space and written without grouping)"},
+                  "(the figures look grouped in thousands; write them without grouping, with a "
+                  "full stop as the decimal point)"},
+        // A comma in the first line makes a sheet, here one of the wrong shape.
+        bad_input{"comma_separated_values", "2151.3,598.3\n", 0,
+                  "standard input: 1 row of 2 fields; a table is 15 years by 30 states, or 30 "
+                  "states by 15 years"},
         bad_input{"word_too_long", "1 " + std::string(1001, '1'), 1,
                   "line 1: cannot read the figure of year 1, state 2: '" + std::string(40, '1') +
                       "...' is too long to be a figure (more than 1000 characters)"},

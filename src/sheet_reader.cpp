@@ -564,12 +564,17 @@ private:
         }
     }
 
+    // The delimiter is the one of comma, semicolon and tab that the first
+    // line has outside quotes. Commas that all stand between digits beside
+    // semicolons or tabs are decimal commas. Of two or three candidates left,
+    // the one that splits the line into as many fields as a table has wins;
+    // where none or several do, the line cannot tell.
     bool choose_delimiter()
     {
         const std::string_view line = text_.first_line();
-        bool tabs = false;
-        bool semicolons = false;
-        bool commas = false;
+        int tabs = 0;
+        int semicolons = 0;
+        int commas = 0;
         bool commas_between_digits = true;
         bool in_quotes = false;
         bool field_start = true;
@@ -588,29 +593,34 @@ private:
                 continue;
             }
             field_start = c == ',' || c == ';' || c == '\t';
-            tabs = tabs || c == '\t';
-            semicolons = semicolons || c == ';';
+            tabs += c == '\t' ? 1 : 0;
+            semicolons += c == ';' ? 1 : 0;
             if (c == ',') {
-                commas = true;
+                ++commas;
                 commas_between_digits = commas_between_digits && i > 0 && is_digit(line[i - 1]) &&
                                         i + 1 < line.size() && is_digit(line[i + 1]);
             }
         }
-        const bool decimal_commas = !commas || commas_between_digits;
-        const char* both = nullptr;
-        if (tabs && semicolons) {
-            both = "tabs and semicolons";
-        } else if (semicolons && !decimal_commas) {
-            both = "semicolons and commas";
-        } else if (tabs && !decimal_commas) {
-            both = "tabs and commas";
+        if (commas_between_digits && (tabs > 0 || semicolons > 0)) {
+            commas = 0;
         }
-        if (both != nullptr) {
-            start_message(1) << "cannot tell how the fields are separated: the first line has "
-                             << both << " outside quotes" << std::endl;
-            return false;
+        const int candidates = (tabs > 0 ? 1 : 0) + (semicolons > 0 ? 1 : 0) + (commas > 0 ? 1 : 0);
+        if (candidates <= 1) {
+            delimiter_ = semicolons > 0 ? ';' : tabs > 0 ? '\t' : ',';
+        } else {
+            const bool by_tabs = tabs > 0 && is_row_width(tabs + 1);
+            const bool by_semicolons = semicolons > 0 && is_row_width(semicolons + 1);
+            const bool by_commas = commas > 0 && is_row_width(commas + 1);
+            if ((by_tabs ? 1 : 0) + (by_semicolons ? 1 : 0) + (by_commas ? 1 : 0) != 1) {
+                start_message(1) << "cannot tell how the fields are separated: the first line "
+                                    "has more than one of commas, semicolons and tabs outside "
+                                    "quotes, and not just one of them splits it into the fields "
+                                    "of a table"
+                                 << std::endl;
+                return false;
+            }
+            delimiter_ = by_semicolons ? ';' : by_tabs ? '\t' : ',';
         }
-        delimiter_ = semicolons ? ';' : tabs ? '\t' : ',';
         mark_ = delimiter_ == ',' ? decimal_mark::point : decimal_mark::unknown;
         return true;
     }

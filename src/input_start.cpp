@@ -1,11 +1,15 @@
 #include "input_start.h"
 
+#include <array>
 #include <ostream>
 
 #include "data_entry.h"
 #include "production_table.h"
 
 namespace {
+
+// The longest word that is read as a figure with a decimal comma.
+constexpr std::size_t longest_figure = 1000;
 
 using traits = std::streambuf::traits_type;
 
@@ -74,16 +78,14 @@ word_form form_of(std::string_view word)
     if (read_figure(word, value) == figure_reading::figure) {
         return word_form::figure;
     }
-    if (word.size() > 40) {
-        return word_form::other;
-    }
     if (is_grouped(word, ',', '.', 1) || is_grouped(word, '.', ',', 2) ||
         (word.find(',') != std::string_view::npos && is_grouped(word, '.', ',', 1))) {
         return word_form::grouped;
     }
     const std::size_t comma = word.find(',');
-    if (comma != std::string_view::npos && word.find('.') == std::string_view::npos) {
-        std::array<char, 40> with_point{};
+    if (comma != std::string_view::npos && word.find('.') == std::string_view::npos &&
+        word.size() <= longest_figure) {
+        std::array<char, longest_figure> with_point{};
         word.copy(with_point.data(), word.size());
         with_point[comma] = '.';
         if (read_figure({with_point.data(), word.size()}, value) == figure_reading::figure) {

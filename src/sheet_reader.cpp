@@ -891,14 +891,13 @@ private:
             return false;
         }
         if (mark_ == decimal_mark::unknown && ambiguous_.noted) {
-            const char separator =
-                ambiguous_.kept().find(',') != std::string_view::npos ? ',' : '.';
-            const std::string_view name = separator == ',' ? "comma" : "full stop";
+            const bool comma = ambiguous_.kept().find(',') != std::string_view::npos;
             start_cell_message(ambiguous_.line, ambiguous_.column, ambiguous_.row);
             write_quoted(errors_, ambiguous_.kept(), ambiguous_.cut);
-            errors_ << " could be read two ways, with a decimal " << name << " or with the " << name
-                    << " between thousands, and no other figure of the sheet shows "
-                    << "which is the decimal mark" << std::endl;
+            errors_ << " could be read two ways, with the " << (comma ? "comma" : "full stop")
+                    << " as the decimal mark or between thousands, and no other figure of the "
+                       "sheet shows which"
+                    << std::endl;
             return false;
         }
         const int first_row = header ? 1 : 0;

@@ -64,12 +64,12 @@ def with_mark(text, mark, separator):
 def word_form(word):
     if plain_value(word) is not None:
         return 'figure'
-    if len(word) <= 40 and (
-            re.match(r'[+-]?[1-9]\d{0,2}(,\d{3})+(\.\d*)?\Z', word)
+    if (re.match(r'[+-]?[1-9]\d{0,2}(,\d{3})+(\.\d*)?\Z', word)
             or re.match(r'[+-]?[1-9]\d{0,2}(\.\d{3}){2,}(,\d*)?\Z', word)
             or re.match(r'[+-]?[1-9]\d{0,2}(\.\d{3})+,\d*\Z', word)):
         return 'grouped'
-    if word.count(',') == 1 and '.' not in word and plain_value(word.replace(',', '.')):
+    if (word.count(',') == 1 and '.' not in word and len(word) <= 1000
+            and plain_value(word.replace(',', '.')) is not None):
         return 'decimal comma'
     return 'other'
 

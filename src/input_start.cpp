@@ -34,7 +34,7 @@ enum class word_form {
     // Digits grouped in thousands by commas (`1,234`, `1,234.5`) or by full
     // stops with a decimal comma (`1.234,5`, `1.234.567`).
     grouped,
-    // A figure with a decimal comma and no grouping (`12,5`).
+    // A figure with a decimal comma between digits and no grouping (`12,5`).
     decimal_comma,
     other,
 };
@@ -83,8 +83,10 @@ word_form form_of(std::string_view word)
         return word_form::grouped;
     }
     const std::size_t comma = word.find(',');
-    if (comma != std::string_view::npos && word.find('.') == std::string_view::npos &&
-        word.size() <= longest_figure) {
+    const bool between_digits = comma > 0 && comma + 1 < word.size() &&
+                                is_digit(word[comma - 1]) && is_digit(word[comma + 1]);
+    if (comma != std::string_view::npos && between_digits &&
+        word.find('.') == std::string_view::npos && word.size() <= longest_figure) {
         std::array<char, longest_figure> with_point{};
         word.copy(with_point.data(), word.size());
         with_point[comma] = '.';

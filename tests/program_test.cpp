@@ -300,6 +300,41 @@ INSTANTIATE_TEST_SUITE_P(
                      false}),
     [](const testing::TestParamInfo<command_case>& info) { return info.param.name; });
 
+// The example table kept as spreadsheets export it: the report is the very
+// text of the same table given as words, from the file and from standard
+// input alike.
+class example_sheet : public testing::TestWithParam<const char*> {};
+
+TEST_P(example_sheet, gives_the_report_of_the_same_table_as_words)
+{
+    const std::string expected = read_file(EXAMPLE_DIR "/wheat.expected");
+    const std::string sheet = GetParam();
+    const program_run from_input = run_program_on_file(sheet);
+    EXPECT_EQ(from_input.status, 0);
+    EXPECT_EQ(from_input.err, "");
+    EXPECT_EQ(from_input.out, expected);
+    const program_run from_file = run_program_on_text("", {sheet});
+    EXPECT_EQ(from_file.status, 0);
+    EXPECT_EQ(from_file.err, "");
+    EXPECT_EQ(from_file.out, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(exports, example_sheet,
+                         // Commas, grouped thousands in quotes, CRLF, a header row and a year
+                         // column; semicolons, decimal commas, a UTF-8 byte-order mark, states
+                         // down; Excel's Unicode text: UTF-16 with tabs and a header row.
+                         testing::Values(EXAMPLE_DIR "/wheat.csv",
+                                         FIXTURE_DIR "/wheat_states_down.csv",
+                                         FIXTURE_DIR "/wheat_unicode_text.txt"));
+
+TEST(example_sheet, gives_its_labels_to_the_json_output)
+{
+    const program_run run = run_program_on_text("", {"--format=json", EXAMPLE_DIR "/wheat.csv"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_THAT(run.out, testing::HasSubstr("\"year_labels\": [\"2001\", \"2002\", "));
+    EXPECT_THAT(run.out, testing::HasSubstr("\"State 29\", \"State 30\"],\n"));
+}
+
 TEST(unwritable_output, fails_with_status_1_and_says_why)
 {
     const program_run run = run_program_on_file(fixtures + "/grid_rows.txt", "/dev/full");

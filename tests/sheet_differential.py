@@ -69,6 +69,7 @@ def word_form(word):
             or re.match(r'[+-]?[1-9]\d{0,2}(\.\d{3})+,\d*\Z', word)):
         return 'grouped'
     if (word.count(',') == 1 and '.' not in word and len(word) <= 1000
+            and re.search(r'\d,\d', word)
             and plain_value(word.replace(',', '.')) is not None):
         return 'decimal comma'
     return 'other'

@@ -83,10 +83,11 @@ word_form form_of(std::string_view word)
         return word_form::grouped;
     }
     const std::size_t comma = word.find(',');
-    const bool between_digits = comma > 0 && comma + 1 < word.size() &&
-                                is_digit(word[comma - 1]) && is_digit(word[comma + 1]);
-    if (comma != std::string_view::npos && between_digits &&
-        word.find('.') == std::string_view::npos && word.size() <= longest_figure) {
+    const bool between_digits = comma != std::string_view::npos && comma > 0 &&
+                                comma + 1 < word.size() && is_digit(word[comma - 1]) &&
+                                is_digit(word[comma + 1]);
+    if (between_digits && word.find('.') == std::string_view::npos &&
+        word.size() <= longest_figure) {
         std::array<char, longest_figure> with_point{};
         word.copy(with_point.data(), word.size());
         with_point[comma] = '.';

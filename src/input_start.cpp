@@ -1,6 +1,8 @@
 #include "input_start.h"
 
+#include <algorithm>
 #include <array>
+#include <ios>
 #include <ostream>
 
 #include "data_entry.h"
@@ -145,36 +147,23 @@ std::string_view input_start::take_first_line()
     return {taken_.data(), length};
 }
 
-bool input_start::replayed()
+input_start::int_type input_start::underflow()
 {
-    if (gptr() != nullptr && gptr() < egptr()) {
-        return false;
-    }
     if (read_error_) {
         std::exception_ptr error = read_error_;
         read_error_ = nullptr;
-        setg(nullptr, nullptr, nullptr);
         std::rethrow_exception(error);
     }
-    return true;
-}
-
-input_start::int_type input_start::underflow()
-{
-    if (!replayed()) {
-        return traits::to_int_type(*gptr());
+    // Then on from the source, in the pieces that it holds already, so that
+    // nothing is read from the source's own source for it that a reader of
+    // the source alone would not have read.
+    if (traits::eq_int_type(source_->sgetc(), traits::eof())) {
+        return traits::eof();
     }
-    return source_->sgetc();
-}
-
-input_start::int_type input_start::uflow()
-{
-    if (!replayed()) {
-        const int_type c = traits::to_int_type(*gptr());
-        gbump(1);
-        return c;
-    }
-    return source_->sbumpc();
+    const std::streamsize held = std::min<std::streamsize>(source_->in_avail(), capacity);
+    const std::streamsize moved = source_->sgetn(taken_.data(), std::max<std::streamsize>(held, 1));
+    setg(taken_.data(), taken_.data(), taken_.data() + moved);
+    return traits::to_int_type(taken_[0]);
 }
 
 input_finding classify_input(std::string_view first_line)

@@ -11,12 +11,17 @@
 // The start of an input that is not typed: taken from the source to decide
 // how the input is to be read, then handed on again, followed by the rest of
 // the source, as if nothing had been taken. Whoever reads it reads exactly
-// the bytes that the source holds.
+// the bytes that the source holds. Beyond the start it moves on from the
+// source what the source's buffer holds already (at least one character),
+// so the source reads from its own source no more than for a reader of
+// the source alone.
 class input_start : public std::streambuf {
 public:
     // The most bytes taken to decide.
     static constexpr std::size_t capacity = 65536;
 
+    // The buffer is left uncleared: only what has been taken is read.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
     explicit input_start(std::streambuf* source) : source_(source) {}
     input_start(const input_start&) = delete;
     input_start& operator=(const input_start&) = delete;
@@ -32,15 +37,10 @@ public:
 
 protected:
     int_type underflow() override;
-    int_type uflow() override;
 
 private:
-    // Whether the bytes taken are all handed on; then a read error met
-    // while taking them is raised again, once.
-    bool replayed();
-
     std::streambuf* source_;
-    std::array<char, capacity> taken_{};
+    std::array<char, capacity> taken_;
     std::exception_ptr read_error_;
 };
 

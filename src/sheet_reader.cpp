@@ -61,6 +61,8 @@ class sheet_text {
 public:
     enum class fault { none, read_error, odd_byte, lone_surrogate };
 
+    // The line buffer is left uncleared: only what has been taken is read.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
     explicit sheet_text(std::streambuf& source) : source_(source) {}
 
     // Takes the byte-order mark and the first line.
@@ -236,7 +238,7 @@ private:
     std::array<char, 4> pending_{};
     std::size_t pending_length_ = 0;
     std::size_t pending_position_ = 0;
-    std::array<char, 65536> line_{};
+    std::array<char, 65536> line_;
     std::size_t line_length_ = 0;
     std::size_t line_position_ = 0;
     bool peeked_ = false;
@@ -251,8 +253,10 @@ struct cell_place {
 };
 
 // One row of the sheet as read, room for one field more than a table has.
+// The bytes are left uncleared: only the cells' bytes are read.
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
 struct sheet_row {
-    std::array<char, (widest_row + 1) * longest_cell> bytes{};
+    std::array<char, (widest_row + 1) * longest_cell> bytes;
     std::array<cell_place, widest_row + 1> cells{};
     int count = 0;
     std::size_t used = 0;
@@ -364,9 +368,10 @@ bool plain_form(std::string_view text, char mark, char separator,
     return true;
 }
 
-figure_reading read_with_mark(std::string_view text, char mark, char separator, double& value)
+// Reads `text` as plain_form() has it, rewritten in `plain`.
+figure_reading read_with_mark(std::string_view text, char mark, char separator,
+                              std::array<char, longest_cell>& plain, double& value)
 {
-    std::array<char, longest_cell> plain{};
     std::size_t length = 0;
     if (!plain_form(text, mark, separator, plain, length)) {
         return figure_reading::not_a_number;
@@ -814,10 +819,10 @@ private:
                 << "the cell is empty, where a figure is needed" << std::endl;
             return false;
         }
-        const figure_reading point = read_with_mark(text, '.', ',', value.with_point);
+        const figure_reading point = read_with_mark(text, '.', ',', plain_, value.with_point);
         figure_reading comma = figure_reading::not_a_number;
         if (delimiter_ != ',') {
-            comma = read_with_mark(text, ',', '.', value.with_comma);
+            comma = read_with_mark(text, ',', '.', plain_, value.with_comma);
         }
         value.point_reads = point == figure_reading::figure;
         value.comma_reads = comma == figure_reading::figure;
@@ -951,6 +956,8 @@ private:
     std::array<table_label, widest_row> header_labels_{};
     noted_cell ambiguous_;
     noted_cell settled_by_;
+    // Room for a figure rewritten in plain form.
+    std::array<char, longest_cell> plain_{};
 };
 
 }  // namespace

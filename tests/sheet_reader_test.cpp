@@ -463,6 +463,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.csv:2: the UTF-16 text is broken: it ends in the middle of a character"},
         sheet_fault{"utf16_unpaired_surrogate", utf16(u"a,b\nc,\xd800x\n", true), "",
                     "line 2: the UTF-16 text is broken: a surrogate is unpaired"},
+        sheet_fault{"utf16_low_surrogate_first", utf16(u"a,b\n\xdc00,c\n", false), "",
+                    "line 2: the UTF-16 text is broken: a surrogate is unpaired"},
+        sheet_fault{"utf16_ends_inside_quotes", utf16(u"a,b\n\"c", true) + std::string("\x00", 1),
+                    "t.csv",
+                    "t.csv:2: the UTF-16 text is broken: it ends in the middle of a character"},
+        // Bytes that start like a UTF-16 byte-order mark and are not one are
+        // text, the first label's here.
+        sheet_fault{"first_byte_of_a_utf16_mark",
+                    [] {
+                        std::string header = "\xff";
+                        for (int state = 2; state <= 30; ++state) {
+                            header += ",s" + std::to_string(state);
+                        }
+                        return header + "\n" + grid_of(15, 30);
+                    }(),
+                    "", "line 1: cell A1: '\\xff' is not UTF-8 text"},
         sheet_fault{"utf16_without_rows", utf16(u"\r\n\r\n", false), "",
                     "standard input: no rows" + table_shapes},
         sheet_fault{"grouped_between_white_space", "1,234 5,678\n", "",

@@ -4,6 +4,13 @@
 
 #include <iostream>
 
+#ifdef _WIN32
+#include <cstdio>
+
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "command_line.h"
 #include "key_wait.h"
 #include "output_file.h"
@@ -34,6 +41,14 @@ int main(int argc, char* argv[])
     // Typed figures are read as they come; only other input is looked at
     // first to find a sheet.
     settings.typed = command.file == nullptr && is_terminal(standard_stream::input);
+#ifdef _WIN32
+    // Input that is not typed is read as the bytes it holds, as a FILE is:
+    // a text-mode read would end a UTF-16 sheet at a byte 0x1a and drop
+    // carriage returns inside its characters.
+    if (!settings.typed) {
+        _setmode(_fileno(stdin), _O_BINARY);
+    }
+#endif
     // The person typing the figures sees the prompts on standard error when
     // the output does not show them where they look.
     if (is_terminal(standard_stream::input) &&

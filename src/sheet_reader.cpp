@@ -884,11 +884,10 @@ private:
         }
         const bool header = rows_ == wanted + 1;
         const int first_figure = has_label_column() ? 1 : 0;
-        std::array<table_label, widest_row>& header_labels = header_labels_;
         if (header) {
             for (int cell = first_figure; cell < width_; ++cell) {
                 if (!take_label(first_, cell,
-                                header_labels[static_cast<std::size_t>(cell - first_figure)])) {
+                                header_labels_[static_cast<std::size_t>(cell - first_figure)])) {
                     return false;
                 }
             }
@@ -934,7 +933,7 @@ private:
         if (header) {
             for (int cell = 0; cell < width_ - first_figure; ++cell) {
                 const auto at = static_cast<std::size_t>(cell);
-                (years_down ? labels.states[at] : labels.years[at]) = header_labels[at];
+                (years_down ? labels.states[at] : labels.years[at]) = header_labels_[at];
             }
             (years_down ? labels.states_given : labels.years_given) = true;
         }

@@ -4,8 +4,9 @@
 # the least any program can do, and bench/report.awk, the same report in
 # awk. Prints wall times from hyperfine, with output to a pipe and no
 # terminal attached, and instruction counts from callgrind, which stay the
-# same on a noisy machine, for the text report and each other format; then
-# the ratios against the targets.
+# same on a noisy machine, for the text report and each other format, and
+# for the same table kept as a sheet (examples/wheat.csv); then the ratios
+# against the targets.
 # Usage: bench/run.sh [RUNS]   (needs hyperfine and valgrind)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,17 +16,19 @@ cmake --preset release >/dev/null
 cmake --build --preset release >/dev/null
 program=build/release/src/production-report
 table=examples/wheat.txt
+sheet=examples/wheat.csv
 expected=examples/wheat.expected
 formats=(csv json html)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# All three must write the very same report.
+# All must write the very same report.
 setsid -w "$program" <"$table" | cmp - "$expected"
+setsid -w "$program" <"$sheet" | cmp - "$expected"
 awk -f bench/report.awk "$table" | cmp - "$expected"
 
 commands=(-n cat "cat $expected" -n awk "awk -f bench/report.awk $table"
-          -n text "$program < $table")
+          -n text "$program < $table" -n sheet "$program < $sheet")
 for format in "${formats[@]}"; do
   commands+=(-n "$format" "$program --format=$format < $table")
 done
@@ -40,6 +43,7 @@ instructions() {
   echo "cat $(instructions cat "$expected" </dev/null)"
   echo "awk $(instructions awk -f bench/report.awk "$table" </dev/null)"
   echo "text $(instructions "$program" <"$table")"
+  echo "sheet $(instructions "$program" <"$sheet")"
   for format in "${formats[@]}"; do
     echo "$format $(instructions "$program" --format="$format" <"$table")"
   done
@@ -60,6 +64,8 @@ awk -F, -v runs="$runs" -v formats="${formats[*]}" '
     printf "  %-18s %6.2f ms\n", "awk", median["awk"] * 1000
     printf "  %-18s %6.2f ms  (%.2f x cat, %.2f x awk)\n", "text", median["text"] * 1000,
            time_ratio, median["text"] / median["awk"]
+    printf "  %-18s %6.2f ms  (%.2f x cat, %.2f x text)\n", "sheet", median["sheet"] * 1000,
+           median["sheet"] / median["cat"], median["sheet"] / median["text"]
     n = split(formats, names, " ")
     for (i = 1; i <= n; ++i) {
       printf "  %-18s %6.2f ms  (%.2f x cat, %.2f x text)\n", names[i], median[names[i]] * 1000,
@@ -69,6 +75,7 @@ awk -F, -v runs="$runs" -v formats="${formats[*]}" '
     printf "  %-18s %10d\n", "cat", ir["cat"]
     printf "  %-18s %10d\n", "awk", ir["awk"]
     printf "  %-18s %10d  (%.2f x awk)\n", "text", ir["text"], ir_ratio
+    printf "  %-18s %10d  (%.2f x text)\n", "sheet", ir["sheet"], ir["sheet"] / ir["text"]
     for (i = 1; i <= n; ++i) {
       ratio = ir[names[i]] / ir["text"]
       printf "  %-18s %10d  (%.2f x text, %d bytes)\n", names[i], ir[names[i]], ratio,
@@ -79,6 +86,7 @@ awk -F, -v runs="$runs" -v formats="${formats[*]}" '
     printf "         text at most 1.0 M instructions: %s; csv and json at most 2 x text: %s\n",
            ir["text"] <= 1000000 ? "met" : "missed",
            ir["csv"] <= 2 * ir["text"] && ir["json"] <= 2 * ir["text"] ? "met" : "missed"
-    printf "         html at most 3 x text and 250 KB: %s\n",
-           ir["html"] <= 3 * ir["text"] && size["html"] <= 250000 ? "met" : "missed"
+    printf "         html at most 3 x text and 250 KB: %s; a sheet at most 1.5 x words: %s\n",
+           ir["html"] <= 3 * ir["text"] && size["html"] <= 250000 ? "met" : "missed",
+           ir["sheet"] <= 1.5 * ir["text"] ? "met" : "missed"
   }' "$work/instructions.txt" "$work/sizes.txt" "$work/times.csv"

@@ -1,5 +1,6 @@
-// Runs the whole report, data entry to the last line, on the fuzzer's bytes
-// as standard input, and checks what every run must satisfy whatever the
+// Runs the whole report, from the look at the start of the input and data
+// entry or the sheet reader to the last line, on the fuzzer's bytes as
+// standard input, and checks what every run must satisfy whatever the
 // input: a full report and no message, or one message and no report. Each
 // word of the input is also read both by read_figure() and by the standard
 // extraction of a double, which must agree on whether it is a figure and on
@@ -21,7 +22,9 @@
 namespace {
 
 constexpr std::string_view instruction = "please enter the product of states in each year\n";
+// Messages name a line, or for the shape of a sheet the whole input.
 constexpr std::string_view message_start = "production-report: line ";
+constexpr std::string_view sheet_message_start = "production-report: standard input: ";
 constexpr std::string_view last_line_start = "  weakest state is ";
 // The instruction line, the prompts with the listing's first row, 14 more
 // rows, the totals (1 + 30 + 2 + 90 lines), the growth rates (512) and the
@@ -54,7 +57,8 @@ bool run_is_sound(int status, std::string_view out, std::string_view err)
     }
     // No report: nothing but prompts after the instruction line, and one
     // message.
-    return status == 1 && count_lines(out) == 1 && starts_with(err, message_start) &&
+    return status == 1 && count_lines(out) == 1 &&
+           (starts_with(err, message_start) || starts_with(err, sheet_message_start)) &&
            count_lines(err) == 1 && err.back() == '\n';
 }
 

@@ -36,8 +36,10 @@ void drop_typed_ahead()
 void read_input_as_bytes()
 {
     // As a FILE is read: a 0x1A byte is no end of input, CR LF stays two
-    // bytes.
-    _setmode(_fileno(stdin), _O_BINARY);
+    // bytes. Typed at the console, Ctrl-Z Enter still ends the input.
+    if (!is_terminal(standard_stream::input)) {
+        _setmode(_fileno(stdin), _O_BINARY);
+    }
 }
 
 namespace {

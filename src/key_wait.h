@@ -30,10 +30,10 @@ enum class standard_stream { input, output, error };
 // so that the rest of the program need not ask the system itself.
 bool is_terminal(standard_stream which);
 
-// Makes standard input give its bytes as they are, as a file named on the
-// command line gives them: on Windows it is otherwise read in text mode,
-// which ends it at a 0x1A byte and reads CR LF as one newline. Elsewhere
-// there is nothing to do.
+// Makes standard input that is not typed at a console give its bytes as
+// they are, as a file named on the command line gives them: on Windows it is
+// otherwise read in text mode, which ends it at a 0x1A byte and reads CR LF
+// as one newline. Elsewhere there is nothing to do.
 void read_input_as_bytes();
 
 // Drops what was typed or pasted at the terminal of standard input and not

@@ -39,8 +39,9 @@ int main(int argc, char* argv[])
          (!report_on_screen && is_terminal(standard_stream::error)))) {
         settings.screen = &std::cerr;
     }
-    // Typed figures: a slip is typed again. A message must not be glued to
-    // a prompt on the terminal that shows both.
+    // Typed figures are read as they come, never looked at first to find a
+    // sheet, and a slip is typed again. A message must not be glued to a
+    // prompt on the terminal that shows both.
     settings.typed = command.file == nullptr && is_terminal(standard_stream::input);
     settings.prompts_beside_messages =
         is_terminal(standard_stream::error) &&

@@ -3,16 +3,19 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <istream>
 #include <ostream>
 
 #include "csv_writer.h"
 #include "data_entry.h"
 #include "html_writer.h"
+#include "input_start.h"
 #include "json_writer.h"
 #include "output_sink.h"
 #include "production_table.h"
 #include "quoting.h"
 #include "results.h"
+#include "sheet_reader.h"
 #include "text_writer.h"
 
 namespace {
@@ -35,6 +38,56 @@ void write_results(const report_results& results, output_format format, output_s
     }
 }
 
+// The instruction line and the prompts of years `first` to `last`, as data
+// entry writes them to the document when the figures are not typed.
+void write_instruction(std::ostream* document)
+{
+    if (document != nullptr) {
+        *document << "please enter the product of states in each year\n";
+    }
+}
+
+void write_prompts(std::ostream* document, int first, int last)
+{
+    for (int year = first; document != nullptr && year <= last; ++year) {
+        *document << "year " << year << " >>> ";
+    }
+}
+
+// Reads the table from input that is not typed: as words, as ever, unless
+// its first line shows a sheet.
+bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostream& errors,
+                production_table& table, table_labels& labels, std::string_view file_name)
+{
+    input_start start(source);
+    const input_finding finding = classify_input(start.take_first_line());
+    switch (finding.kind) {
+    case input_kind::words:
+        break;
+    case input_kind::sheet: {
+        // The instruction line, as for words; the prompts once the sheet
+        // has given every year.
+        write_instruction(prompts.document);
+        if (!read_sheet(start, errors, table, labels, file_name)) {
+            return false;
+        }
+        write_prompts(prompts.document, 1, year_count);
+        return true;
+    }
+    case input_kind::grouped_figures:
+        write_instruction(prompts.document);
+        write_prompts(prompts.document, 1, static_cast<int>(finding.word_index / state_count) + 1);
+        report_unreadable_start(finding, file_name, errors);
+        return false;
+    case input_kind::undecided:
+        write_instruction(prompts.document);
+        report_unreadable_start(finding, file_name, errors);
+        return false;
+    }
+    std::istream words(&start);
+    return enter_table(words, prompts, errors, table, file_name, figure_source::stream);
+}
+
 }  // namespace
 
 int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
@@ -43,8 +96,12 @@ int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
     report_results results;
     const prompt_targets prompts{settings.format == output_format::text ? &out : nullptr,
                                  settings.screen, settings.prompts_beside_messages};
-    const figure_source source = settings.typed ? figure_source::terminal : figure_source::stream;
-    if (!enter_table(figures, prompts, errors, results.figures, settings.file_name, source)) {
+    const bool read = settings.typed || figures.rdbuf() == nullptr
+                          ? enter_table(figures, prompts, errors, results.figures,
+                                        settings.file_name, figure_source::terminal)
+                          : read_table(figures.rdbuf(), prompts, errors, results.figures,
+                                       results.labels, settings.file_name);
+    if (!read) {
         return flushed(out, errors, 1, settings.output_name);
     }
     compute_results(results);

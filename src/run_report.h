@@ -17,8 +17,9 @@ struct run_settings {
     // prompts when the document is not on their screen, or nullptr. The
     // text report also has them at its start; the other formats never do.
     std::ostream* screen = nullptr;
-    // Whether the figures are typed at a terminal: a slip is then asked
-    // again, and nothing after the table is read.
+    // Whether the figures are typed at a terminal: they are then read as
+    // words as they come, never looked at first to find a sheet; a slip is
+    // asked again, and nothing after the table is read.
     bool typed = false;
     // Whether the prompts show on the terminal that shows the messages.
     bool prompts_beside_messages = false;
@@ -28,8 +29,9 @@ struct run_settings {
 };
 
 // The whole run short of the closing key wait: reads the table from
-// `figures`, computes the results and writes them to `out` in the settings'
-// format, and returns the exit status: 0 when the output was written in
+// `figures` (as words, or as a sheet where its first line shows one; see
+// input_start.h), computes the results and writes them to `out` in the
+// settings' format, and returns the exit status: 0 when the output was written in
 // full, 1 when a figure could not be read (then nothing but the text
 // report's prompts is written) or writing to `out` failed. Each failure is
 // described in one message on `errors`. Ends with `out` flushed.

@@ -115,10 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 1: cannot read the figure of year 1, state 2: '1-2' is not a number"},
         bad_input{"thousands_separator", "1,234.5\n", 1,
                   "line 1: cannot read the figure of year 1, state 1: '1,234.5' is not a number "
-                  "(figures are separated by white space and written without grouping)"},
-        bad_input{"comma_separated_values", "2151.3,598.3\n", 1,
-                  "line 1: cannot read the figure of year 1, state 1: '2151.3,598.3' is not a "
-                  "number (figures are separated by white space and written without grouping)"},
+                  "(the figures look grouped in thousands; write them without grouping, with a "
+                  "full stop as the decimal point)"},
+        // A comma in the first line makes a sheet, here one of the wrong shape.
+        bad_input{"comma_separated_values", "2151.3,598.3\n", 0,
+                  "standard input: 1 row of 2 fields; a table is 15 years by 30 states, or 30 "
+                  "states by 15 years"},
         bad_input{"word_too_long", "1 " + std::string(1001, '1'), 1,
                   "line 1: cannot read the figure of year 1, state 2: '" + std::string(40, '1') +
                       "...' is too long to be a figure (more than 1000 characters)"},
@@ -478,6 +480,41 @@ INSTANTIATE_TEST_SUITE_P(
                      "production-report: extra operand 'other.txt'\n" + try_help,
                      false}),
     [](const testing::TestParamInfo<command_case>& info) { return info.param.name; });
+
+// The example table kept as spreadsheets export it: the report is the very
+// text of the same table given as words, from the file and from standard
+// input alike.
+class example_sheet : public testing::TestWithParam<const char*> {};
+
+TEST_P(example_sheet, gives_the_report_of_the_same_table_as_words)
+{
+    const std::string expected = read_file(EXAMPLE_DIR "/wheat.expected");
+    const std::string sheet = GetParam();
+    const program_run from_input = run_program_on_file(sheet);
+    EXPECT_EQ(from_input.status, 0);
+    EXPECT_EQ(from_input.err, "");
+    EXPECT_EQ(from_input.out, expected);
+    const program_run from_file = run_program_on_text("", {sheet});
+    EXPECT_EQ(from_file.status, 0);
+    EXPECT_EQ(from_file.err, "");
+    EXPECT_EQ(from_file.out, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(exports, example_sheet,
+                         // Commas, grouped thousands in quotes, CRLF, a header row and a year
+                         // column; semicolons, decimal commas, a UTF-8 byte-order mark, states
+                         // down; Excel's Unicode text: UTF-16 with tabs and a header row.
+                         testing::Values(EXAMPLE_DIR "/wheat.csv",
+                                         FIXTURE_DIR "/wheat_states_down.csv",
+                                         FIXTURE_DIR "/wheat_unicode_text.txt"));
+
+TEST(example_sheet, gives_its_labels_to_the_json_output)
+{
+    const program_run run = run_program_on_text("", {"--format=json", EXAMPLE_DIR "/wheat.csv"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_THAT(run.out, testing::HasSubstr("\"year_labels\": [\"2001\", \"2002\", "));
+    EXPECT_THAT(run.out, testing::HasSubstr("\"State 29\", \"State 30\"],\n"));
+}
 
 TEST(unwritable_output, fails_with_status_1_and_says_why)
 {

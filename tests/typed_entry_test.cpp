@@ -110,6 +110,37 @@ TEST(typed_entry_in_a_terminal, starts_a_message_after_an_open_prompt_on_a_new_l
     close(master);
 }
 
+// Typed figures are read as words as they come, even where a first line of
+// commas would make other input a sheet: the line is a slip, asked again at
+// once.
+TEST(typed_entry_in_a_terminal, reads_a_line_of_commas_as_words)
+{
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(PROGRAM_PATH, "production-report", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const milliseconds patience(10000);
+    EXPECT_THAT(read_until(master, "year 1 >>> ", patience), testing::EndsWith("year 1 >>> "));
+    const std::string typed = "1,2,3\n";
+    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    const std::string asked_again =
+        "production-report: line 1: cannot read the figure of year 1, state 1: '1,2,3' is not a "
+        "number (figures are separated by white space and written without grouping)\r\n"
+        "year 1, state 1 >>> ";
+    EXPECT_THAT(read_until(master, asked_again, patience), testing::EndsWith(asked_again));
+    ASSERT_EQ(write(master, "\x04", 1), 1);
+    const std::string ended = "the input ended after 0 of the 450 figures\r\npress any key to end";
+    EXPECT_THAT(read_until(master, ended, patience), testing::EndsWith(ended));
+    ASSERT_EQ(write(master, "x", 1), 1);
+    int wait_status = 0;
+    ASSERT_TRUE(ends_within(child, wait_status, patience)) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 1) << wait_status;
+    close(master);
+}
+
 // A session that enters the example table with one slip: the 20th figure
 // of year 12 typed with an `o` for its last digit.
 struct slip_session {

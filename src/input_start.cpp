@@ -1,0 +1,269 @@
+#include "input_start.h"
+
+#include <algorithm>
+#include <array>
+#include <ios>
+#include <ostream>
+
+#include "entry_messages.h"
+#include "figure_reader.h"
+#include "production_table.h"
+
+namespace {
+
+// The longest word that is read as a figure with a decimal comma.
+constexpr std::size_t longest_figure = 1000;
+
+using traits = std::streambuf::traits_type;
+
+bool is_white_space(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool is_utf16_mark(std::string_view start)
+{
+    return start == "\xff\xfe" || start == "\xfe\xff";
+}
+
+// A word of the first line, by what it would mean as a figure.
+enum class word_form {
+    figure,
+    // Digits grouped in thousands by commas (`1,234`, `1,234.5`) or by full
+    // stops with a decimal comma (`1.234,5`, `1.234.567`).
+    grouped,
+    // A figure with a decimal comma between digits and no grouping (`12,5`).
+    decimal_comma,
+    other,
+};
+
+// Whether `text`, after an optional sign, is 1 to 3 digits and then groups
+// of a separator and three digits (at least `least_groups` of them), then
+// optionally `mark` and digits.
+bool is_grouped(std::string_view text, char separator, char mark, int least_groups)
+{
+    std::size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    const std::size_t lead_start = i;
+    while (i < text.size() && is_digit(text[i])) {
+        ++i;
+    }
+    const std::size_t lead = i - lead_start;
+    if (lead == 0 || lead > 3 || text[lead_start] == '0') {
+        return false;
+    }
+    int groups = 0;
+    while (i + 3 < text.size() && text[i] == separator && is_digit(text[i + 1]) &&
+           is_digit(text[i + 2]) && is_digit(text[i + 3]) &&
+           (i + 4 == text.size() || !is_digit(text[i + 4]))) {
+        i += 4;
+        ++groups;
+    }
+    if (groups < least_groups) {
+        return false;
+    }
+    if (i < text.size() && text[i] == mark) {
+        ++i;
+        while (i < text.size() && is_digit(text[i])) {
+            ++i;
+        }
+    }
+    return i == text.size();
+}
+
+word_form form_of(std::string_view word)
+{
+    double value = 0.0;
+    if (read_figure(word, value) == figure_reading::figure) {
+        return word_form::figure;
+    }
+    if (is_grouped(word, ',', '.', 1) || is_grouped(word, '.', ',', 2) ||
+        (word.find(',') != std::string_view::npos && is_grouped(word, '.', ',', 1))) {
+        return word_form::grouped;
+    }
+    const std::size_t comma = word.find(',');
+    const bool between_digits = comma != std::string_view::npos && comma > 0 &&
+                                comma + 1 < word.size() && is_digit(word[comma - 1]) &&
+                                is_digit(word[comma + 1]);
+    if (between_digits && word.find('.') == std::string_view::npos &&
+        word.size() <= longest_figure) {
+        std::array<char, longest_figure> with_point{};
+        word.copy(with_point.data(), word.size());
+        with_point[comma] = '.';
+        if (read_figure({with_point.data(), word.size()}, value) == figure_reading::figure) {
+            return word_form::decimal_comma;
+        }
+    }
+    return word_form::other;
+}
+
+// Whether the number of fields could be that of a sheet's row.
+bool is_row_width(std::size_t fields)
+{
+    return fields == year_count || fields == year_count + 1 || fields == state_count ||
+           fields == state_count + 1;
+}
+
+}  // namespace
+
+std::string_view input_start::take_first_line()
+{
+    constexpr std::size_t word_limit = static_cast<std::size_t>(year_count) * state_count;
+    std::size_t length = 0;
+    std::size_t words = 0;
+    bool in_word = false;
+    bool in_quotes = false;
+    try {
+        while (length < capacity) {
+            const int c = source_->sbumpc();
+            if (traits::eq_int_type(c, traits::eof())) {
+                break;
+            }
+            const char byte = traits::to_char_type(c);
+            taken_[length++] = byte;
+            if (length == 2 && is_utf16_mark({taken_.data(), 2})) {
+                break;
+            }
+            in_quotes = in_quotes != (byte == '"');
+            if (is_white_space(byte)) {
+                if (in_word && ++words == word_limit) {
+                    break;
+                }
+                in_word = false;
+                if (byte == '\n' && !in_quotes) {
+                    break;
+                }
+            } else {
+                in_word = true;
+            }
+        }
+    } catch (...) {
+        read_error_ = std::current_exception();
+    }
+    setg(taken_.data(), taken_.data(), taken_.data() + length);
+    return {taken_.data(), length};
+}
+
+input_start::int_type input_start::underflow()
+{
+    if (read_error_) {
+        std::exception_ptr error = read_error_;
+        read_error_ = nullptr;
+        std::rethrow_exception(error);
+    }
+    // Then on from the source, in the pieces that it holds already, so that
+    // nothing is read from the source's own source for it that a reader of
+    // the source alone would not have read.
+    if (traits::eq_int_type(source_->sgetc(), traits::eof())) {
+        return traits::eof();
+    }
+    const std::streamsize held = std::min<std::streamsize>(source_->in_avail(), capacity);
+    const std::streamsize moved = source_->sgetn(taken_.data(), std::max<std::streamsize>(held, 1));
+    setg(taken_.data(), taken_.data(), taken_.data() + moved);
+    return traits::to_int_type(taken_[0]);
+}
+
+input_finding classify_input(std::string_view first_line)
+{
+    input_finding finding;
+    if (is_utf16_mark(first_line.substr(0, 2))) {
+        finding.kind = input_kind::sheet;
+        return finding;
+    }
+    std::string_view line = first_line;
+    if (line.substr(0, 3) == "\xef\xbb\xbf") {
+        line.remove_prefix(3);
+    }
+    bool has_tab = false;
+    bool has_semicolon = false;
+    bool has_comma = false;
+    for (const char c : line) {
+        has_tab = has_tab || c == '\t';
+        has_semicolon = has_semicolon || c == ';';
+        has_comma = has_comma || c == ',';
+    }
+    // The words, by form: all figures, or the first that is not one.
+    bool all_foreign_figures = true;
+    bool found = false;
+    std::size_t words = 0;
+    std::size_t start = 0;
+    while (start < line.size()) {
+        if (is_white_space(line[start])) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < line.size() && !is_white_space(line[end])) {
+            ++end;
+        }
+        const std::string_view word = line.substr(start, end - start);
+        const word_form form = form_of(word);
+        all_foreign_figures = all_foreign_figures && form != word_form::other;
+        if (form != word_form::figure && !found) {
+            found = true;
+            finding.word = word;
+            finding.word_index = words;
+        }
+        ++words;
+        start = end;
+    }
+    if (!found) {
+        return finding;
+    }
+    if (has_tab) {
+        finding.kind = input_kind::sheet;
+        return finding;
+    }
+    if (!has_comma && !has_semicolon) {
+        return finding;
+    }
+    if (has_semicolon || !all_foreign_figures) {
+        finding.kind = input_kind::sheet;
+        return finding;
+    }
+    if (form_of(finding.word) != word_form::grouped) {
+        return finding;
+    }
+    std::size_t commas = 0;
+    for (const char c : finding.word) {
+        commas += c == ',' ? 1 : 0;
+    }
+    const bool could_be_a_row =
+        words == 1 && finding.word.find('.') == std::string_view::npos && is_row_width(commas + 1);
+    finding.kind = could_be_a_row ? input_kind::undecided : input_kind::grouped_figures;
+    return finding;
+}
+
+void report_unreadable_start(const input_finding& finding, std::string_view file_name,
+                             std::ostream& errors)
+{
+    errors << "production-report: ";
+    if (file_name.empty()) {
+        errors << "line 1: ";
+    } else {
+        errors << file_name << ":1: ";
+    }
+    if (finding.kind == input_kind::undecided) {
+        std::size_t fields = 1;
+        for (const char c : finding.word) {
+            fields += c == ',' ? 1 : 0;
+        }
+        errors << "cannot tell whether ";
+        write_quoted(errors, finding.word, false);
+        errors << " is one figure grouped in thousands or a row of " << fields
+               << " figures separated by commas (write figures without grouping, or give the "
+                  "sheet a header row)"
+               << std::endl;
+        return;
+    }
+    errors << "cannot read the figure of year " << finding.word_index / state_count + 1
+           << ", state " << finding.word_index % state_count + 1 << ": ";
+    write_quoted(errors, finding.word, false);
+    errors << " is not a number (the figures look grouped in thousands; write them without "
+              "grouping, with a full stop as the decimal point)"
+           << std::endl;
+}

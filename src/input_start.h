@@ -1,0 +1,81 @@
+#ifndef INPUT_START_H
+#define INPUT_START_H
+
+#include <array>
+#include <cstddef>
+#include <exception>
+#include <iosfwd>
+#include <streambuf>
+#include <string_view>
+
+// The start of an input that is not typed: taken from the source to decide
+// how the input is to be read, then handed on again, followed by the rest of
+// the source, as if nothing had been taken. Whoever reads it reads exactly
+// the bytes that the source holds. Beyond the start it moves on from the
+// source what the source's buffer holds already (at least one character),
+// so the source reads from its own source no more than for a reader of
+// the source alone.
+class input_start : public std::streambuf {
+public:
+    // The most bytes taken to decide.
+    static constexpr std::size_t capacity = 65536;
+
+    // The buffer is left uncleared: only what has been taken is read.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    explicit input_start(std::streambuf* source) : source_(source) {}
+    input_start(const input_start&) = delete;
+    input_start& operator=(const input_start&) = delete;
+    ~input_start() override = default;
+
+    // Takes the first line of the source: up to and including its line
+    // break (one between double quotes does not end it), but no more than
+    // `capacity` bytes, nor anything after the character that ends the 450th
+    // word, nor more than a UTF-16 byte-order mark. Returns what it took. A
+    // read error ends it; the error comes again to whoever reads on after
+    // the bytes taken.
+    std::string_view take_first_line();
+
+protected:
+    int_type underflow() override;
+
+private:
+    std::streambuf* source_;
+    std::array<char, capacity> taken_;
+    std::exception_ptr read_error_;
+};
+
+// How an input that is not typed is to be read, by its first line.
+enum class input_kind {
+    // Figures separated by white space, read as ever.
+    words,
+    // A delimited table.
+    sheet,
+    // Figures separated by white space, some grouped in thousands: neither
+    // words nor a sheet.
+    grouped_figures,
+    // One word that is a figure grouped in thousands, or else a row of a
+    // sheet of figures separated by commas: the first line cannot tell.
+    undecided,
+};
+
+// What the first line shows, and for grouped_figures and undecided the
+// word that says so and its index among the words, from 0.
+struct input_finding {
+    input_kind kind = input_kind::words;
+    std::string_view word;
+    std::size_t word_index = 0;
+};
+
+// Decides how to read an input by its first line as take_first_line()
+// takes it. Input that reads as words (as it always did) does so: a sheet
+// is found only where a word of the first line is not a figure and either
+// the line has a comma or a semicolon, or it has a tab; or where the input
+// starts with a UTF-16 byte-order mark.
+input_finding classify_input(std::string_view first_line);
+
+// Writes the message for an input found to be grouped_figures or
+// undecided, naming line 1 of `file_name` (of standard input when empty).
+void report_unreadable_start(const input_finding& finding, std::string_view file_name,
+                             std::ostream& errors);
+
+#endif

@@ -1,0 +1,324 @@
+// In-process tests of the start of the input: what is taken to decide, that
+// it is handed on unchanged, how it is classified, that input read as words
+// reads as before, and that endless input stops early.
+
+#include "input_start.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <ios>
+#include <iterator>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "data_entry.h"
+#include "output_sink.h"
+#include "results.h"
+#include "run_report.h"
+#include "text_writer.h"
+
+namespace {
+
+// The figures 1 to `count`, separated by `separator`.
+std::string figures(int count, const std::string& separator = " ")
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        text += std::to_string(i) + (i < count ? separator : "");
+    }
+    return text;
+}
+
+struct first_line_case {
+    const char* name;
+    std::string input;
+    std::string taken;
+};
+
+void PrintTo(const first_line_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class first_line : public testing::TestWithParam<first_line_case> {};
+
+TEST_P(first_line, is_taken_and_then_handed_on_with_the_rest)
+{
+    const first_line_case& c = GetParam();
+    std::stringbuf source(c.input);
+    input_start start(&source);
+    EXPECT_EQ(start.take_first_line(), c.taken);
+    // Nothing beyond what was taken has left the source.
+    EXPECT_EQ(source.str().substr(c.taken.size()),
+              std::string(std::istreambuf_iterator<char>(&source), {}));
+    std::stringbuf again(c.input);
+    input_start replayed(&again);
+    replayed.take_first_line();
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(&replayed), {}), c.input);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, first_line,
+    testing::Values(first_line_case{"up_to_its_line_break", "1 2 3\n4 5\n", "1 2 3\n"},
+                    first_line_case{"crlf", "a,b\r\nc,d\r\n", "a,b\r\n"},
+                    first_line_case{"line_break_between_quotes", "\"a\nb\",c\nd,e\n",
+                                    "\"a\nb\",c\n"},
+                    first_line_case{"no_line_break", "abc", "abc"},
+                    first_line_case{"empty", "", ""},
+                    first_line_case{"utf16_mark_only",
+                                    "\xff\xfe"
+                                    "a\0,\0",
+                                    "\xff\xfe"},
+                    first_line_case{"utf16_big_endian_mark_only", "\xfe\xff\0a", "\xfe\xff"},
+                    first_line_case{"up_to_the_character_after_the_450th_word",
+                                    figures(450) + " ,rest\n", figures(450) + " "},
+                    first_line_case{"at_most_its_capacity", std::string(70000, 'x') + "\n",
+                                    std::string(input_start::capacity, 'x')}),
+    [](const testing::TestParamInfo<first_line_case>& info) { return info.param.name; });
+
+struct kind_case {
+    const char* name;
+    std::string line;
+    input_kind kind;
+};
+
+void PrintTo(const kind_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class input_kinds : public testing::TestWithParam<kind_case> {};
+
+TEST_P(input_kinds, follow_from_the_first_line)
+{
+    EXPECT_EQ(classify_input(GetParam().line).kind, GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, input_kinds,
+    testing::Values(
+        kind_case{"figures", "1 2 3\n", input_kind::words},
+        kind_case{"figures_between_tabs", "1\t2\t3\n", input_kind::words},
+        kind_case{"figures_and_a_comma_after_the_last_word_taken", figures(450) + " ",
+                  input_kind::words},
+        kind_case{"a_word_without_commas", "wheat 1 2\n", input_kind::words},
+        kind_case{"decimal_commas_between_spaces", "1,5 2 3\n", input_kind::words},
+        kind_case{"a_header_word_between_tabs", "Year\tA\tB\n", input_kind::sheet},
+        kind_case{"decimal_commas_between_tabs", "1,5\t2,5\n", input_kind::sheet},
+        kind_case{"comma", "a,b\n", input_kind::sheet},
+        kind_case{"comma_separated_figures", "2151.3,598.3\n", input_kind::sheet},
+        kind_case{"figures_and_commas_with_spaces", "1, 2, 3\n", input_kind::sheet},
+        kind_case{"semicolon", "1;2\n", input_kind::sheet},
+        kind_case{"grouped_figures_and_a_semicolon", "1,234;5\n", input_kind::sheet},
+        kind_case{"utf8_mark_then_comma",
+                  "\xef\xbb\xbf"
+                  "a,b\n",
+                  input_kind::sheet},
+        kind_case{"utf16_little_endian", "\xff\xfe", input_kind::sheet},
+        kind_case{"utf16_big_endian", "\xfe\xff", input_kind::sheet},
+        kind_case{"grouped_between_spaces", "1,234 5,678\n", input_kind::grouped_figures},
+        kind_case{"grouped_by_full_stops", "1.234,5 6.789,0\n", input_kind::grouped_figures},
+        kind_case{"one_grouped_figure", "1,234.5\n", input_kind::grouped_figures},
+        kind_case{"grouped_or_a_row_of_15", figures(15, ",").replace(0, 1, "100") + "\n",
+                  input_kind::sheet},
+        kind_case{"grouped_or_a_row",
+                  [] {
+                      std::string row = "100";
+                      for (int i = 1; i < 15; ++i) {
+                          row += "," + std::to_string(100 + i);
+                      }
+                      return row + "\n";
+                  }(),
+                  input_kind::undecided}),
+    [](const testing::TestParamInfo<kind_case>& info) { return info.param.name; });
+
+struct run_result {
+    int status = -1;
+    std::string out;
+    std::string errors;
+
+    bool operator==(const run_result& other) const
+    {
+        return status == other.status && out == other.out && errors == other.errors;
+    }
+};
+
+void PrintTo(const run_result& r, std::ostream* out)
+{
+    *out << "status " << r.status << ", errors '" << r.errors << "'";
+}
+
+// The whole run on `source`, as the program runs it on input that is not
+// typed.
+run_result run_on(std::streambuf* source)
+{
+    std::istream figures(source);
+    std::ostringstream out;
+    std::ostringstream errors;
+    run_result result;
+    result.status = run_report(figures, out, errors);
+    result.out = out.str();
+    result.errors = errors.str();
+    return result;
+}
+
+// The same as words read straight from `source`, with nothing looked at
+// first: data entry, then the text report.
+run_result run_as_words(std::streambuf* source)
+{
+    std::istream figures(source);
+    std::ostringstream out;
+    std::ostringstream errors;
+    run_result result;
+    report_results results;
+    const prompt_targets prompts{&out, nullptr};
+    result.status = 1;
+    if (enter_table(figures, prompts, errors, results.figures, {}, figure_source::stream)) {
+        compute_results(results);
+        output_sink sink(out);
+        write_text_report(results, sink);
+        result.status = 0;
+    }
+    result.out = out.str();
+    result.errors = errors.str();
+    return result;
+}
+
+class words_input : public testing::TestWithParam<std::string> {};
+
+// Input that reads as words reads as it did before sheets, when it was not
+// looked at first: the same report, or the same message.
+TEST_P(words_input, reads_as_it_did_without_the_look_at_its_start)
+{
+    std::stringbuf looked_at(GetParam());
+    std::stringbuf read_at_once(GetParam());
+    EXPECT_EQ(run_on(&looked_at), run_as_words(&read_at_once));
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, words_input,
+                         testing::Values(
+                             figures(450), figures(450, "\t"), figures(450, "\r\n"),
+                             // 30 rows of 15 between tabs read as words, row by row.
+                             [] {
+                                 std::string text;
+                                 for (int row = 0; row < 30; ++row) {
+                                     text += figures(15, "\t") + "\n";
+                                 }
+                                 return text;
+                             }(),
+                             figures(450) + " ,after the table\n", "\xef\xbb\xbf" + figures(450),
+                             "1,5 2 3\n", "1 2 3\n4 abc,5\n", "wheat 1\n", "", "\"1 2\n"));
+
+// A source that serves `start` and then fails by throwing.
+class failing_after : public std::streambuf {
+public:
+    explicit failing_after(const std::string& start) : start_(start)
+    {
+        setg(start_.data(), start_.data(), start_.data() + start_.size());
+    }
+
+protected:
+    int_type underflow() override
+    {
+        throw std::ios_base::failure("read", std::error_code(EIO, std::generic_category()));
+    }
+
+private:
+    std::string start_;
+};
+
+TEST(read_error, in_the_first_line_is_reported_once_what_was_taken_is_read)
+{
+    for (const std::string start : {"1 2 3", "a,b,c\n1,2"}) {
+        failing_after source(start);
+        const run_result got = run_on(&source);
+        EXPECT_EQ(got.status, 1);
+        EXPECT_EQ(got.errors,
+                  "production-report: cannot read standard input: Input/output error\n");
+    }
+}
+
+// An endless source: `start`, then `pattern` again and again, counting
+// what it serves.
+class endless : public std::streambuf {
+public:
+    endless(std::string start, std::string pattern)
+        : start_(std::move(start)), pattern_(std::move(pattern))
+    {
+        setg(start_.data(), start_.data(), start_.data() + start_.size());
+        served_ = start_.size();
+    }
+
+    std::size_t served() const { return served_ - static_cast<std::size_t>(egptr() - gptr()); }
+
+protected:
+    int_type underflow() override
+    {
+        setg(pattern_.data(), pattern_.data(), pattern_.data() + pattern_.size());
+        served_ += pattern_.size();
+        return traits_type::to_int_type(pattern_.front());
+    }
+
+private:
+    std::string start_;
+    std::string pattern_;
+    std::size_t served_ = 0;
+};
+
+struct endless_case {
+    const char* name;
+    std::string start;
+    std::string pattern;
+    std::size_t most_read;
+    std::string message;
+};
+
+void PrintTo(const endless_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class endless_sheet : public testing::TestWithParam<endless_case> {};
+
+TEST_P(endless_sheet, stops_early_with_a_message)
+{
+    const endless_case& c = GetParam();
+    endless source(c.start, c.pattern);
+    const run_result got = run_on(&source);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.errors, "production-report: " + c.message + "\n");
+    EXPECT_LE(source.served(), c.most_read);
+}
+
+const std::string row_of_30 = figures(30, ",") + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, endless_sheet,
+    testing::Values(
+        // A table has at most 16 rows of 30 fields; the 17th is read, no more.
+        endless_case{"rows", "", row_of_30, 17 * row_of_30.size(),
+                     "line 17: more than 16 rows of 30 fields; a table is 15 years by 30 "
+                     "states, or 30 states by 15 years"},
+        endless_case{"fields", "", "1,", input_start::capacity,
+                     "line 1: cell AF1: row 1 has more than 31 fields; a table is 15 years by 30 "
+                     "states, or 30 states by 15 years"},
+        endless_case{"quoted_cell", "a,\"", "1", input_start::capacity,
+                     "line 1: cell B1: '" + std::string(40, '1') +
+                         "...' is too long for a cell (more than 1000 characters)"}),
+    [](const testing::TestParamInfo<endless_case>& info) { return info.param.name; });
+
+TEST(endless_sheet, of_blank_rows_stops_after_1000_of_them)
+{
+    // After a first row, blank rows one after another.
+    endless source("a,b\n", "\n");
+    const run_result got = run_on(&source);
+    EXPECT_EQ(got.errors, "production-report: line 1002: more than 1000 blank rows\n");
+    EXPECT_EQ(source.served(), 4U + 1001U);
+}
+
+}  // namespace

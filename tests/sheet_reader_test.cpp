@@ -1,0 +1,507 @@
+// In-process tests of sheets: how the start of the input decides between
+// words and a sheet, the layouts, the forms of figures, the messages, and
+// the bounds on what is read.
+
+#include "sheet_reader.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <functional>
+#include <ios>
+#include <istream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include <gtest/gtest.h>
+
+#include "input_start.h"
+#include "run_report.h"
+
+namespace {
+
+// A sheet of `rows` rows of `fields` fields, the text of each cell given by
+// `cell(row, field)` (both from 0), each row ended by `line_end`.
+std::string make_sheet(int rows, int fields, char delimiter,
+                       const std::function<std::string(int, int)>& cell,
+                       const std::string& line_end = "\n")
+{
+    std::string text;
+    for (int row = 0; row < rows; ++row) {
+        for (int field = 0; field < fields; ++field) {
+            text += (field > 0 ? std::string(1, delimiter) : "") + cell(row, field);
+        }
+        text += line_end;
+    }
+    return text;
+}
+
+// The figure of year index y and state index s in the test tables.
+double grid_figure(int year, int state)
+{
+    return year * 100 + state;
+}
+
+std::string grid_text(int year, int state)
+{
+    return std::to_string(year * 100 + state);
+}
+
+// 15 rows of 30 figures, years down, with the text of one cell replaced
+// by `changed(row, field, text)`.
+std::string grid_sheet(char delimiter,
+                       const std::function<std::string(int, int, std::string)>& changed)
+{
+    return make_sheet(year_count, state_count, delimiter, [&](int row, int field) {
+        return changed(row, field, grid_text(row, field));
+    });
+}
+
+struct sheet_reading {
+    bool read = false;
+    production_table table{};
+    table_labels labels;
+    std::string errors;
+};
+
+sheet_reading read_sheet_text(const std::string& text, std::string_view file_name = {})
+{
+    std::stringbuf source(text);
+    sheet_reading result;
+    std::ostringstream errors;
+    result.read = read_sheet(source, errors, result.table, result.labels, file_name);
+    result.errors = errors.str();
+    return result;
+}
+
+struct report_run {
+    int status = -1;
+    std::string out;
+    std::string errors;
+};
+
+report_run run_on(const std::string& input, std::string_view file_name = {},
+                  output_format format = output_format::text)
+{
+    std::istringstream figures(input);
+    std::ostringstream out;
+    std::ostringstream errors;
+    run_settings settings;
+    settings.file_name = file_name;
+    settings.format = format;
+    report_run run;
+    run.status = run_report(figures, out, errors, settings);
+    run.out = out.str();
+    run.errors = errors.str();
+    return run;
+}
+
+std::string utf16(std::u16string_view text, bool big_endian)
+{
+    std::string bytes = big_endian ? "\xfe\xff" : "\xff\xfe";
+    for (const char16_t unit : text) {
+        const auto high = static_cast<char>(unit >> 8U);
+        const auto low = static_cast<char>(unit & 0xffU);
+        bytes += big_endian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+// --- The shapes and layouts -------------------------------------------------
+
+struct layout {
+    const char* name;
+    bool years_down;
+    bool header;
+    bool label_column;
+};
+
+class sheet_layout : public testing::TestWithParam<layout> {};
+
+TEST_P(sheet_layout, puts_every_figure_and_label_in_its_place)
+{
+    const layout& c = GetParam();
+    // Rows and fields of the figures, then one more of each for the labels.
+    const int down = c.years_down ? year_count : state_count;
+    const int across = c.years_down ? state_count : year_count;
+    const int first_row = c.header ? 1 : 0;
+    const int first_field = c.label_column ? 1 : 0;
+    const char* down_name = c.years_down ? "year " : "state ";
+    const char* across_name = c.years_down ? "state " : "year ";
+    const std::string text =
+        make_sheet(down + first_row, across + first_field, ',', [&](int row, int field) {
+            const int along = row - first_row;
+            const int over = field - first_field;
+            if (along < 0 && over < 0) {
+                return std::string("corner");
+            }
+            if (along < 0) {
+                return across_name + std::to_string(over + 1);
+            }
+            if (over < 0) {
+                return down_name + std::to_string(along + 1);
+            }
+            return c.years_down ? grid_text(along, over) : grid_text(over, along);
+        });
+    const sheet_reading got = read_sheet_text(text);
+    ASSERT_TRUE(got.read) << got.errors;
+    for (int year = 0; year < year_count; ++year) {
+        for (int state = 0; state < state_count; ++state) {
+            ASSERT_EQ(got.table[year][state], grid_figure(year, state)) << year << " " << state;
+        }
+    }
+    const bool years_named = c.years_down ? c.label_column : c.header;
+    const bool states_named = c.years_down ? c.header : c.label_column;
+    EXPECT_EQ(got.labels.years_given, years_named);
+    EXPECT_EQ(got.labels.states_given, states_named);
+    EXPECT_EQ(got.labels.years[14].text(), years_named ? "year 15" : "");
+    EXPECT_EQ(got.labels.states[29].text(), states_named ? "state 30" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(shapes, sheet_layout,
+                         testing::Values(layout{"years_down", true, false, false},
+                                         layout{"years_down_header", true, true, false},
+                                         layout{"years_down_label_column", true, false, true},
+                                         layout{"years_down_both", true, true, true},
+                                         layout{"states_down", false, false, false},
+                                         layout{"states_down_header", false, true, false},
+                                         layout{"states_down_label_column", false, false, true},
+                                         layout{"states_down_both", false, true, true}),
+                         [](const testing::TestParamInfo<layout>& info) {
+                             return info.param.name;
+                         });
+
+// --- The forms of figures ---------------------------------------------------
+
+struct figure_case {
+    const char* name;
+    char delimiter;
+    std::string cell;     // the text of cell A2, as the sheet has it
+    std::string settler;  // cell B2, a figure that shows the decimal mark, or empty
+    double value;
+};
+
+void PrintTo(const figure_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class sheet_figure : public testing::TestWithParam<figure_case> {};
+
+TEST_P(sheet_figure, reads_as_the_sheet_writes_it)
+{
+    const figure_case& c = GetParam();
+    const std::string text = grid_sheet(c.delimiter, [&](int row, int field, std::string cell) {
+        if (row == 1 && field == 0) {
+            return c.cell;
+        }
+        if (row == 1 && field == 1 && !c.settler.empty()) {
+            return c.settler;
+        }
+        return cell;
+    });
+    const sheet_reading got = read_sheet_text(text);
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.table[1][0], c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    forms, sheet_figure,
+    testing::Values(
+        figure_case{"quoted_grouping_in_a_comma_sheet", ',', "\"7,412.9\"", "", 7412.9},
+        figure_case{"two_groups", ',', "\"-1,234,567\"", "", -1234567},
+        figure_case{"spaces_around", ',', "  12.5 ", "", 12.5},
+        figure_case{"spaces_inside_the_quotes", ',', "\" 12.5\"", "", 12.5},
+        figure_case{"exponent", ',', "-3e2", "", -300},
+        figure_case{"full_stop_in_a_comma_sheet_is_the_decimal_point", ',', "1.234", "", 1.234},
+        figure_case{"grouped_by_full_stops_with_a_decimal_comma", ';', "7.412,9", "", 7412.9},
+        figure_case{"decimal_comma", ';', "12,5", "", 12.5},
+        figure_case{"full_stop_between_thousands_by_a_decimal_comma", ';', "1.234", "0,5", 1234},
+        figure_case{"full_stop_as_decimal_mark_by_a_decimal_point", ';', "1.234", "0.5", 1.234},
+        figure_case{"comma_between_thousands_by_a_decimal_point", '\t', "1,234", "2.5", 1234},
+        figure_case{"comma_as_decimal_mark_by_a_decimal_comma", '\t', "1,234", "2,5", 1.234},
+        figure_case{"groups_and_fraction", ';', "-1.234.567,5", "", -1234567.5},
+        figure_case{"decimal_comma_and_exponent", ';', "1,5E+03", "", 1500},
+        figure_case{"quoted_in_a_semicolon_sheet", ';', "\"1.234,5\"", "", 1234.5},
+        figure_case{"leading_zero_is_no_group", '\t', "0,123", "", 0.123},
+        figure_case{"no_mark_reads_either_way", ';', "1234", "", 1234}),
+    [](const testing::TestParamInfo<figure_case>& info) { return info.param.name; });
+
+// --- Text, quoting and encodings --------------------------------------------
+
+TEST(sheet_text, quotes_line_breaks_and_crlf_as_rfc_4180_has_them)
+{
+    // A header row whose labels hold a delimiter, a doubled quote and a
+    // CRLF between quotes (a control character, so the label is refused),
+    // and rows ended by CRLF.
+    std::string text = "\"State, first\",\"say \"\"B\"\"\"";
+    for (int state = 3; state <= state_count; ++state) {
+        text += ",s" + std::to_string(state);
+    }
+    text += "\r\n" + make_sheet(year_count, state_count, ',', grid_text, "\r\n");
+    const sheet_reading got = read_sheet_text(text);
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.labels.states[0].text(), "State, first");
+    EXPECT_EQ(got.labels.states[1].text(), "say \"B\"");
+    EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+
+    std::string broken = text;
+    broken.replace(1, 5, "St\r\nte");
+    EXPECT_EQ(read_sheet_text(broken).errors,
+              "production-report: line 1: cell A1: 'St\\x0d\\x0ate, first' has a control "
+              "character, which a label may not have\n");
+}
+
+TEST(sheet_text, converts_utf16_of_either_byte_order_and_skips_a_utf8_mark)
+{
+    // Labels beyond ASCII, one beyond the basic plane (a surrogate pair).
+    const std::u16string header = u"Jahr;Baden-W\u00fcrttemberg;\u6771\u4eac;\U0001f33e";
+    std::u16string rows = header;
+    for (int state = 4; state <= state_count; ++state) {
+        rows += u";s";
+        rows += static_cast<char16_t>(u'0' + state % 10);
+    }
+    rows += u"\r\n";
+    for (int year = 0; year < year_count; ++year) {
+        rows += u"y";
+        for (int state = 0; state < state_count; ++state) {
+            rows += state == 0 && year == 0 ? u";0,5" : u";1";
+        }
+        rows += u"\r\n";
+    }
+    for (const bool big_endian : {false, true}) {
+        const sheet_reading got = read_sheet_text(utf16(rows, big_endian));
+        ASSERT_TRUE(got.read) << got.errors;
+        EXPECT_EQ(got.labels.states[0].text(), "Baden-W\xc3\xbcrttemberg");
+        EXPECT_EQ(got.labels.states[1].text(), "\xe6\x9d\xb1\xe4\xba\xac");
+        EXPECT_EQ(got.labels.states[2].text(), "\xf0\x9f\x8c\xbe");
+        EXPECT_EQ(got.table[0][0], 0.5);
+    }
+    const std::string utf8 = "\xef\xbb\xbf" + make_sheet(year_count, state_count, ';', grid_text);
+    const sheet_reading got = read_sheet_text(utf8);
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.table[0][0], 0.0);
+}
+
+TEST(sheet_text, skips_blank_rows_wherever_they_are)
+{
+    std::string text = "\n ,  ,\n" + make_sheet(year_count, state_count, ',', grid_text);
+    text.insert(text.find('\n', 100) + 1, ",,,\n\n");
+    text += "\n\n,,,,,,\n";
+    const sheet_reading got = read_sheet_text(text);
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+    // A spreadsheet counts the blank rows: the first figure row is row 3.
+    std::string bad = text;
+    bad.replace(bad.find("\n0,") + 1, 1, "x");
+    EXPECT_EQ(read_sheet_text(bad).errors,
+              "production-report: line 3: cell A3: 'x' is not a number\n");
+}
+
+TEST(sheet_text, limits_a_label_to_100_characters_of_any_script)
+{
+    std::string hundred;
+    for (int i = 0; i < 100; ++i) {
+        hundred += "\xd0\x96";  // a Cyrillic letter, two bytes
+    }
+    const auto with_label = [](const std::string& label) {
+        return make_sheet(year_count, state_count + 1, ',', [&](int row, int field) {
+            return field > 0 ? grid_text(row, field - 1) : row == 4 ? label : "y";
+        });
+    };
+    const sheet_reading got = read_sheet_text(with_label(hundred));
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.labels.years[4].text(), hundred);
+    EXPECT_EQ(read_sheet_text(with_label(hundred + "\xd0\x96")).errors,
+              "production-report: line 5: cell A5: '" + hundred.substr(0, 80) +
+                  "...' is too long for a label (more than 100 characters)\n");
+}
+
+// --- The messages -----------------------------------------------------------
+
+struct sheet_fault {
+    const char* name;
+    std::string input;
+    const char* file_name;  // empty for standard input
+    std::string message;    // after "production-report: "
+};
+
+void PrintTo(const sheet_fault& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Cell `field` of row `row` (from 0) of a comma grid changed to `text`.
+std::string grid_with(int row, int field, const std::string& text, char delimiter = ',')
+{
+    return grid_sheet(delimiter, [&](int r, int f, std::string cell) {
+        return r == row && f == field ? text : cell;
+    });
+}
+
+std::string grid_of(int rows, int fields, char delimiter = ',')
+{
+    return make_sheet(rows, fields, delimiter, grid_text);
+}
+
+const std::string table_shapes = "; a table is 15 years by 30 states, or 30 states by 15 years";
+
+class sheet_fails : public testing::TestWithParam<sheet_fault> {};
+
+TEST_P(sheet_fails, with_status_1_one_message_and_no_report)
+{
+    const sheet_fault& c = GetParam();
+    const report_run run = run_on(c.input, c.file_name);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "production-report: " + c.message + "\n");
+    // The instruction line at most, and the prompts that words would have
+    // written; never a report.
+    EXPECT_EQ(run.out.find("------"), std::string::npos);
+    EXPECT_EQ(run_on(c.input, c.file_name, output_format::json).out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, sheet_fails,
+    testing::Values(
+        sheet_fault{"empty_cell", grid_with(6, 3, ""), "t.csv",
+                    "t.csv:7: cell D7: the cell is empty, where a figure is needed"},
+        sheet_fault{"blank_cell", grid_with(6, 3, "   "), "",
+                    "line 7: cell D7: the cell is empty, where a figure is needed"},
+        sheet_fault{"word", grid_with(2, 29, "12kg"), "t.csv",
+                    "t.csv:3: cell AD3: '12kg' is not a number"},
+        sheet_fault{"word_on_standard_input", grid_with(2, 29, "12kg"), "",
+                    "line 3: cell AD3: '12kg' is not a number"},
+        sheet_fault{"decimal_comma_in_a_comma_sheet", grid_with(1, 0, "\"12,5\""), "",
+                    "line 2: cell A2: '12,5' is not a number (in a sheet separated by commas the "
+                    "decimal mark is a full stop)"},
+        sheet_fault{"wrong_groups", grid_with(1, 0, "\"1,23,456\""), "",
+                    "line 2: cell A2: '1,23,456' is not a number (in a sheet separated by commas "
+                    "the decimal mark is a full stop)"},
+        sheet_fault{"out_of_range", grid_with(1, 1, "1e400"), "",
+                    "line 2: cell B2: '1e400' is out of the range of a double"},
+        sheet_fault{"control_character_in_a_figure", grid_with(1, 1, "1\x01"), "",
+                    "line 2: cell B2: '1\\x01' is not a number"},
+        sheet_fault{"cell_too_long", grid_with(1, 1, std::string(1001, '1')), "",
+                    "line 2: cell B2: '" + std::string(40, '1') +
+                        "...' is too long for a cell (more than 1000 characters)"},
+        sheet_fault{"row_with_a_field_less",
+                    [] {
+                        std::string text = grid_of(15, 30);
+                        const std::size_t seventh = text.find("600,");
+                        text.erase(seventh, 4);
+                        return text;
+                    }(),
+                    "t.csv", "t.csv:7: cell AD7: row 7 ends after 29 fields, but row 1 has 30"},
+        sheet_fault{"row_with_a_field_more",
+                    [] {
+                        std::string text = grid_of(15, 30);
+                        text.insert(text.find("429\n") + 3, ",x");
+                        return text;
+                    }(),
+                    "", "line 5: cell AE5: row 5 has more than the 30 fields of row 1 ('x')"},
+        sheet_fault{"fields_too_few_for_a_table", grid_of(15, 29), "sheet.csv",
+                    "sheet.csv: 15 rows of 29 fields" + table_shapes},
+        sheet_fault{"rows_too_few", grid_of(14, 30), "",
+                    "standard input: 14 rows of 30 fields" + table_shapes},
+        sheet_fault{"states_down_rows_too_few", grid_of(29, 15), "t.csv",
+                    "t.csv: 29 rows of 15 fields" + table_shapes},
+        sheet_fault{"one_row", "a,b\n", "", "standard input: 1 row of 2 fields" + table_shapes},
+        sheet_fault{"rows_too_many", grid_of(17, 30), "t.csv",
+                    "t.csv:17: more than 16 rows of 30 fields" + table_shapes},
+        sheet_fault{"states_down_rows_too_many", grid_of(40, 16), "",
+                    "line 32: more than 31 rows of 16 fields" + table_shapes},
+        sheet_fault{"fields_too_many", grid_of(15, 40), "",
+                    "line 1: cell AF1: row 1 has more than 31 fields" + table_shapes},
+        sheet_fault{"label_empty",
+                    [] {
+                        std::string header;
+                        for (int state = 2; state <= 30; ++state) {
+                            header += ",s" + std::to_string(state);
+                        }
+                        return header + "\n" + grid_of(15, 30);
+                    }(),
+                    "", "line 1: cell A1: the label is empty"},
+        sheet_fault{"label_control_character",
+                    make_sheet(15, 31, ',',
+                               [](int row, int field) {
+                                   return field == 0 ? (row == 2 ? "a\x7f"
+                                                                   "b"
+                                                                 : "y")
+                                                     : grid_text(row, field - 1);
+                               }),
+                    "t.csv",
+                    "t.csv:3: cell A3: 'a\\x7fb' has a control character, which a label "
+                    "may not have"},
+        sheet_fault{"label_not_utf8", "s1,\xc3(" + std::string(28, ',') + "\n" + grid_of(15, 30),
+                    "", "line 1: cell B1: '\\xc3(' is not UTF-8 text"},
+        sheet_fault{"could_be_read_two_ways", grid_with(3, 2, "1.234", ';'), "",
+                    "line 4: cell C4: '1.234' could be read two ways, with the full stop as the "
+                    "decimal mark or between thousands, and no other figure of the sheet shows "
+                    "which"},
+        sheet_fault{"decimal_marks_disagree",
+                    [] {
+                        std::string text = grid_with(1, 1, "0,5", ';');
+                        text.replace(text.find(";403;"), 5, ";2.5;");
+                        return text;
+                    }(),
+                    "t.csv",
+                    "t.csv:5: cell D5: '2.5' has a decimal point, but cell B2 ('0,5') "
+                    "has a decimal comma"},
+        sheet_fault{"text_after_a_closing_quote", grid_with(2, 0, "\"12\"x"), "",
+                    "line 3: cell A3: the closing quote is followed by 'x', where the cell "
+                    "should end"},
+        sheet_fault{"input_ends_inside_quotes", grid_with(14, 29, "\"12"), "",
+                    "line 15: cell AD15: the input ends inside the quotes that open the cell"},
+        sheet_fault{"fields_cannot_tell", "a;b\tc\n", "",
+                    "line 1: cannot tell how the fields are separated: the first line has more "
+                    "than one of commas, semicolons and tabs outside quotes, and not just one of "
+                    "them splits it into the fields of a table"},
+        sheet_fault{"utf16_ends_in_a_character", utf16(u"a,b\n", false) + std::string("\x31", 1),
+                    "t.csv",
+                    "t.csv:2: the UTF-16 text is broken: it ends in the middle of a character"},
+        sheet_fault{"utf16_unpaired_surrogate", utf16(u"a,b\nc,\xd800x\n", true), "",
+                    "line 2: the UTF-16 text is broken: a surrogate is unpaired"},
+        sheet_fault{"utf16_low_surrogate_first", utf16(u"a,b\n\xdc00,c\n", false), "",
+                    "line 2: the UTF-16 text is broken: a surrogate is unpaired"},
+        sheet_fault{"utf16_ends_inside_quotes", utf16(u"a,b\n\"c", true) + std::string("\x00", 1),
+                    "t.csv",
+                    "t.csv:2: the UTF-16 text is broken: it ends in the middle of a character"},
+        // Bytes that start like a UTF-16 byte-order mark and are not one are
+        // text, the first label's here.
+        sheet_fault{"first_byte_of_a_utf16_mark",
+                    [] {
+                        std::string header = "\xff";
+                        for (int state = 2; state <= 30; ++state) {
+                            header += ",s" + std::to_string(state);
+                        }
+                        return header + "\n" + grid_of(15, 30);
+                    }(),
+                    "", "line 1: cell A1: '\\xff' is not UTF-8 text"},
+        sheet_fault{"utf16_without_rows", utf16(u"\r\n\r\n", false), "",
+                    "standard input: no rows" + table_shapes},
+        sheet_fault{"grouped_between_white_space", "1,234 5,678\n", "",
+                    "line 1: cannot read the figure of year 1, state 1: '1,234' is not a number "
+                    "(the figures look grouped in thousands; write them without grouping, with a "
+                    "full stop as the decimal point)"},
+        sheet_fault{"grouped_with_decimal_commas", "1 2 1.234,5 6.789,0\n", "t.txt",
+                    "t.txt:1: cannot read the figure of year 1, state 3: '1.234,5' is not a "
+                    "number (the figures look grouped in thousands; write them without grouping, "
+                    "with a full stop as the decimal point)"},
+        sheet_fault{"grouped_or_a_row",
+                    [] {
+                        std::string row = "100";
+                        for (int i = 1; i < 30; ++i) {
+                            row += "," + std::to_string(100 + i);
+                        }
+                        return row + "\n";
+                    }(),
+                    "",
+                    "line 1: cannot tell whether '100,101,102,103,104,105,106,107,108,109,..."
+                    "' is one figure grouped in thousands or a row of 30 figures separated "
+                    "by commas (write figures without grouping, or give the sheet a header "
+                    "row)"}),
+    [](const testing::TestParamInfo<sheet_fault>& info) { return info.param.name; });
+
+}  // namespace

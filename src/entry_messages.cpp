@@ -9,6 +9,7 @@
 
 #include "production_table.h"
 #include "quoting.h"
+#include "utf8.h"
 
 namespace {
 
@@ -17,43 +18,6 @@ constexpr int figure_count = year_count * state_count;
 bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-// The length of the UTF-8 encoded character at the start of `text`, which
-// is stored in `code_point`, or 0 when `text` does not start with one.
-std::size_t utf8_character(std::string_view text, char32_t& code_point)
-{
-    const auto lead = static_cast<unsigned char>(text.front());
-    std::size_t length = 0;
-    char32_t least = 0;
-    if (lead < 0xc2 || lead > 0xf4) {
-        return 0;
-    }
-    if (lead < 0xe0) {
-        length = 2;
-        least = 0x80;
-        code_point = lead & 0x1fU;
-    } else if (lead < 0xf0) {
-        length = 3;
-        least = 0x800;
-        code_point = lead & 0x0fU;
-    } else {
-        length = 4;
-        least = 0x10000;
-        code_point = lead & 0x07U;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xc0U) != 0x80U) {
-            return 0;
-        }
-        code_point = (code_point << 6U) | (next & 0x3fU);
-    }
-    const bool surrogate = code_point >= 0xd800 && code_point <= 0xdfff;
-    return code_point < least || code_point > 0x10ffff || surrogate ? 0 : length;
 }
 
 // Characters beyond ASCII that show as nothing or as a blank: C1 controls,

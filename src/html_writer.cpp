@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "utf8.h"
+
 namespace {
 
 // The page's style sheet. The heat map's colours are ColorBrewer's RdBu
@@ -145,50 +147,9 @@ void write_char_reference(output_sink& out, char c)
     }
 }
 
-// The length of the well-formed UTF-8 sequence of two or more bytes at the
-// start of `text`, or 0 if none is there (as Unicode's table of well-formed
-// byte sequences has them: no overlong forms, no surrogates, nothing beyond
-// U+10FFFF). Sets `code_point`.
-std::size_t sequence_length(std::string_view text, std::uint32_t& code_point)
-{
-    const auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = 0;
-    unsigned char second_low = 0x80;
-    unsigned char second_high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-        code_point = lead & 0x1fU;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        code_point = lead & 0x0fU;
-        second_low = lead == 0xe0 ? 0xa0 : 0x80;
-        second_high = lead == 0xed ? 0x9f : 0xbf;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        code_point = lead & 0x07U;
-        second_low = lead == 0xf0 ? 0x90 : 0x80;
-        second_high = lead == 0xf4 ? 0x8f : 0xbf;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const unsigned char low = i == 1 ? second_low : 0x80;
-        const unsigned char high = i == 1 ? second_high : 0xbf;
-        if (byte < low || byte > high) {
-            return 0;
-        }
-        code_point = (code_point << 6U) | (byte & 0x3fU);
-    }
-    return length;
-}
-
 // Whether HTML counts the code point (of two or more UTF-8 bytes) as one
 // that should not be in a page: a C1 control or a noncharacter.
-bool unfit_for_html(std::uint32_t code_point)
+bool unfit_for_html(char32_t code_point)
 {
     return code_point <= 0x9f || (code_point >= 0xfdd0 && code_point <= 0xfdef) ||
            (code_point & 0xfffeU) == 0xfffeU;
@@ -914,8 +875,8 @@ void write_html_text(output_sink& out, std::string_view text, std::size_t limit)
             write_char_reference(out, text[at]);
             ++at;
         } else {
-            std::uint32_t code_point = 0;
-            const std::size_t length = sequence_length(text.substr(at), code_point);
+            char32_t code_point = 0;
+            const std::size_t length = utf8_character(text.substr(at), code_point);
             if (length == 0 || unfit_for_html(code_point)) {
                 out.write("\xef\xbf\xbd");
                 at += length == 0 ? 1 : length;

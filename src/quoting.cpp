@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <ostream>
 
+#include "utf8.h"
+
 namespace {
 
 bool is_letter_or_digit(unsigned char c)
@@ -56,36 +58,9 @@ std::size_t printable_character(std::string_view rest)
     if (lead < 0x80) {
         return lead >= 0x20 && lead < 0x7f ? 1 : 0;
     }
-    std::size_t length = 0;
     char32_t code = 0;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-        code = lead & 0x1fU;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        code = lead & 0x0fU;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        code = lead & 0x07U;
-    } else {
-        return 0;
-    }
-    if (rest.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(rest[i]);
-        if ((next & 0xc0U) != 0x80) {
-            return 0;
-        }
-        code = (code << 6U) | (next & 0x3fU);
-    }
-    // The least code point that needs `length` bytes: below it the form is
-    // overlong.
-    constexpr std::array<char32_t, 5> shortest{0, 0, 0x80, 0x800, 0x10000};
-    const bool valid = code >= shortest[length] && code <= 0x10ffff &&
-                       !(code >= 0xd800 && code <= 0xdfff) && code >= 0xa0;
-    return valid ? length : 0;
+    const std::size_t length = utf8_character(rest, code);
+    return length > 0 && code >= 0xa0 ? length : 0;
 }
 
 // Writes `c` as an escape of the shell's $'...' form: \n and its kind by

@@ -10,6 +10,7 @@
 
 #include "entry_messages.h"
 #include "figure_reader.h"
+#include "utf8.h"
 
 namespace {
 
@@ -387,47 +388,6 @@ std::uint64_t bits_of(double value)
     return bits;
 }
 
-// The length of the UTF-8 character at the start of `text` (stored in
-// `code_point`), or 0 when it does not start with one.
-std::size_t utf8_character(std::string_view text, std::uint32_t& code_point)
-{
-    const auto lead = static_cast<unsigned char>(text.front());
-    std::size_t length = 1;
-    std::uint32_t least = 0;
-    if (lead < 0x80) {
-        code_point = lead;
-        return 1;
-    }
-    if (lead < 0xc2 || lead > 0xf4) {
-        return 0;
-    }
-    if (lead < 0xe0) {
-        length = 2;
-        least = 0x80;
-        code_point = lead & 0x1fU;
-    } else if (lead < 0xf0) {
-        length = 3;
-        least = 0x800;
-        code_point = lead & 0x0fU;
-    } else {
-        length = 4;
-        least = 0x10000;
-        code_point = lead & 0x07U;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xc0U) != 0x80U) {
-            return 0;
-        }
-        code_point = (code_point << 6U) | (next & 0x3fU);
-    }
-    const bool surrogate = code_point >= 0xd800 && code_point <= 0xdfff;
-    return code_point < least || code_point > 0x10ffff || surrogate ? 0 : length;
-}
-
 enum class label_fault { none, empty, not_utf8, control_character, too_long };
 
 label_fault check_label(std::string_view text, table_label& label)
@@ -437,7 +397,7 @@ label_fault check_label(std::string_view text, table_label& label)
     }
     std::size_t characters = 0;
     for (std::size_t i = 0; i < text.size();) {
-        std::uint32_t code_point = 0;
+        char32_t code_point = 0;
         const std::size_t length = utf8_character(text.substr(i), code_point);
         if (length == 0) {
             return label_fault::not_utf8;

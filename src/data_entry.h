@@ -56,13 +56,4 @@ bool enter_table(std::istream& figures, const prompt_targets& prompts, std::ostr
                  production_table& table, std::string_view file_name = {},
                  figure_source source = figure_source::stream);
 
-// Writes `word` in single quotes so that the user can find every character
-// of it: printable ASCII as it is (a backslash doubled), visible characters
-// of valid UTF-8 as they are, and every other byte as a \xHH escape:
-// control characters, DEL, invisible characters such as a byte-order mark
-// or a no-break space, and bytes that are not UTF-8. Writes at most 40
-// characters and then "..." where the word goes on, or where `cut` says
-// that it went on beyond `word`.
-void write_quoted(std::ostream& out, std::string_view word, bool cut);
-
 #endif

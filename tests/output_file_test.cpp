@@ -139,7 +139,10 @@ TEST_F(output_file, a_folder_that_cannot_be_written_fails_before_reading)
     const program_run run = run_program_on_text(good_table, {"-o", path}, true);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "production-report: " + path + ": Permission denied\n");
+    // Its first line: a coverage build adds lines of its own, as it cannot
+    // write its counters as nobody.
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
+              "production-report: " + path + ": Permission denied\n");
     EXPECT_EQ(run.input_offset, 0) << "the table was read though it could not be written";
     EXPECT_EQ(read_file(path), old_content);
     EXPECT_THAT(names_in_folder(), testing::ElementsAre("report.txt"));

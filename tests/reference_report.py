@@ -22,7 +22,8 @@ def g(value):
 
 
 def report(figures):
-    table = [figures[y * STATES:(y + 1) * STATES] for y in range(YEARS)]
+    model = results(figures)
+    table = model["figures"]
     out = ["please enter the product of states in each year\n"]
     out += ["year %d >>> " % (y + 1) for y in range(YEARS)]
 
@@ -30,40 +31,26 @@ def report(figures):
         out.append("".join(g(v) + "\t" for v in row) + "\n")
 
     out.append("------ mizane tolid gandom keshvar dar har sal ---\n")
-    for y, row in enumerate(table):
-        total = 0.0
-        for v in row:
-            total += v
+    for y, total in enumerate(model["year_totals"]):
         out.append("\nproduct of year\t%d  : %s\n" % (y + 1, g(total)))
 
-    totals = []
-    for s in range(STATES):
-        total = 0.0
-        for row in table:
-            total += row[s]
-        totals.append(total)
     out.append("\n------ total product of each state ---\n")
-    for s, total in enumerate(totals):
+    for s, total in enumerate(model["state_totals"]):
         out.append("\n\n total product of state\t%d  : %s\n" % (s + 1, g(total)))
 
+    # The report labels a state by its index and a rate by its earlier
+    # year, and leaves out the change into the last year.
     out.append("\n------ Annual growth rate of each state ---\n")
     for s in range(STATES):
         out.append("\nAnnual growth rate of  state %d\n" % s)
-        for k in range(1, 14):
-            earlier, later = table[k - 1][s], table[k][s]
-            if earlier == 0:
+        for k in range(1, YEARS - 1):
+            if table[k - 1][s] == 0:
                 sys.exit("reference_report: a zero figure gives a rate the platform spells")
-            out.append("in year-%d= %s\n" % (k, g((later - earlier) / earlier)))
+            out.append("in year-%d= %s\n" % (k, g(model["growth_rates"][k - 1][s])))
         out.append("\n-------\n")
 
-    best, highest = 0, float("-inf")
-    weakest, lowest = 0, totals[0]
-    for s, total in enumerate(totals):
-        if total > highest:
-            best, highest = s, total
-        if lowest > total:
-            weakest, lowest = s, total
-    out.append("\n\nbest state is %d\n\n  weakest state is %d\n" % (best + 1, weakest + 1))
+    out.append("\n\nbest state is %d\n\n  weakest state is %d\n"
+               % (model["best_state"], model["weakest_state"]))
     return "".join(out)
 
 

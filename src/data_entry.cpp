@@ -21,18 +21,20 @@ public:
     {
     }
 
-    // Writes `text` to every target and flushes it, so that it shows before
-    // the program waits for input. Returns false when the document could not
-    // take it; the screen is only a courtesy.
-    bool prompt(std::string_view text, const word_reader& words, int year = -1)
+    // Writes the instruction line, or the prompt of the year of index
+    // `year` when it is not negative, to every target and flushes it, so
+    // that it shows before the program waits for input. Returns false when
+    // the document could not take it; the screen is only a courtesy.
+    bool prompt(const word_reader& words, int year = -1)
     {
         for (std::ostream* target : {targets_.document, targets_.screen}) {
             if (target == nullptr) {
                 continue;
             }
-            *target << text;
             if (year >= 0) {
-                *target << year + 1 << " >>> ";
+                write_year_prompt(*target, year);
+            } else {
+                *target << instruction_line;
             }
             target->flush();
         }
@@ -95,17 +97,22 @@ private:
 
 }  // namespace
 
+void write_year_prompt(std::ostream& out, int year)
+{
+    out << "year " << year + 1 << " >>> ";
+}
+
 bool enter_table(std::istream& figures, const prompt_targets& prompts, std::ostream& errors,
                  production_table& table, std::string_view file_name, figure_source source)
 {
     word_reader words(figures.rdbuf());
     prompter prompter(prompts, errors, source, figures.rdbuf());
-    if (!prompter.prompt("please enter the product of states in each year\n", words)) {
+    if (!prompter.prompt(words)) {
         return false;
     }
     const bool typed = source == figure_source::terminal;
     for (int year = 0; year < year_count; ++year) {
-        if (!prompter.prompt("year ", words, year)) {
+        if (!prompter.prompt(words, year)) {
             return false;
         }
         for (int state = 0; state < state_count;) {

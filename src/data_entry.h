@@ -28,6 +28,12 @@ enum class figure_source {
     terminal,
 };
 
+// The instruction line that entry starts with, and so the text report.
+constexpr std::string_view instruction_line = "please enter the product of states in each year\n";
+
+// Writes the prompt of the year of index `year`: "year 1 >>> " for index 0.
+void write_year_prompt(std::ostream& out, int year);
+
 // Writes the instruction line and, for each year, its prompt to `prompts`,
 // and reads that year's figures from `figures` into `table`, state index 0
 // first.

@@ -38,19 +38,20 @@ void write_results(const report_results& results, output_format format, output_s
     }
 }
 
-// The instruction line and the prompts of years `first` to `last`, as data
-// entry writes them to the document when the figures are not typed.
+// The instruction line, and the prompts of years `first` to `last` (from
+// 1), as data entry writes them to the document when the figures are not
+// typed.
 void write_instruction(std::ostream* document)
 {
     if (document != nullptr) {
-        *document << "please enter the product of states in each year\n";
+        *document << instruction_line;
     }
 }
 
 void write_prompts(std::ostream* document, int first, int last)
 {
     for (int year = first; document != nullptr && year <= last; ++year) {
-        *document << "year " << year << " >>> ";
+        write_year_prompt(*document, year - 1);
     }
 }
 

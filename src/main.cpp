@@ -32,17 +32,16 @@ int main(int argc, char* argv[])
     run_settings settings;
     settings.format = command.format;
     settings.output_name = command.output != nullptr ? command.output : "";
+    // Typed figures are read as they come, never looked at first to find a
+    // sheet, and a slip is typed again.
+    settings.typed = command.file == nullptr && is_terminal(standard_stream::input);
     // The person typing the figures sees the prompts on standard error when
-    // the output does not show them where they look.
-    if (is_terminal(standard_stream::input) &&
-        (command.format != output_format::text ||
-         (!report_on_screen && is_terminal(standard_stream::error)))) {
+    // the output does not show them where they look. A message must not be
+    // glued to a prompt on the terminal that shows both.
+    if (settings.typed && (command.format != output_format::text ||
+                           (!report_on_screen && is_terminal(standard_stream::error)))) {
         settings.screen = &std::cerr;
     }
-    // Typed figures are read as they come, never looked at first to find a
-    // sheet, and a slip is typed again. A message must not be glued to a
-    // prompt on the terminal that shows both.
-    settings.typed = command.file == nullptr && is_terminal(standard_stream::input);
     settings.prompts_beside_messages =
         is_terminal(standard_stream::error) &&
         (settings.screen != nullptr || (report_on_screen && command.format == output_format::text));

@@ -96,4 +96,36 @@ TEST(output_to_a_file, ends_without_a_key_wait_in_a_terminal)
     unlink(output_path);
 }
 
+// With the figures in a FILE nobody types them: a terminal on standard
+// input and standard error shows no prompt, whatever the format.
+TEST(figures_from_a_file, show_no_prompt_on_the_terminal)
+{
+    const std::string table = fixtures + "/grid_rows.txt";
+    for (const char* format : {"--format=text", "--format=csv", "--format=json"}) {
+        char output_path[] = "/tmp/figures_from_a_file_XXXXXX";
+        const int output = mkstemp(output_path);
+        ASSERT_GE(output, 0);
+        int master = -1;
+        const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (dup2(output, 1) < 0) {
+                _exit(126);
+            }
+            execl(PROGRAM_PATH, "production-report", format, table.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(output);
+        int wait_status = 0;
+        ASSERT_TRUE(ends_within(child, wait_status, milliseconds(10000))) << format;
+        EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) << format;
+        // The program has ended: whatever it wrote to the terminal is there.
+        EXPECT_EQ(read_for(master, milliseconds(200)), "") << format;
+        EXPECT_THAT(read_file(output_path), testing::Not(testing::IsEmpty())) << format;
+        close(master);
+        unlink(output_path);
+    }
+}
+
 }  // namespace

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "data_entry.h"
+#include "read/data_entry.h"
 #include "run_report.h"
 #include "standard_extraction.h"
 

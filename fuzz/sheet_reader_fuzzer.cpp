@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "production_table.h"
-#include "sheet_reader.h"
+#include "read/sheet_reader.h"
+#include "results/production_table.h"
 
 namespace {
 

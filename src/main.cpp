@@ -5,8 +5,8 @@
 #include <iostream>
 
 #include "command_line.h"
-#include "key_wait.h"
-#include "output_file.h"
+#include "platform/key_wait.h"
+#include "platform/output_file.h"
 #include "run_report.h"
 
 int main(int argc, char* argv[])

@@ -6,17 +6,17 @@
 #include <istream>
 #include <ostream>
 
-#include "csv_writer.h"
-#include "data_entry.h"
-#include "html_writer.h"
-#include "input_start.h"
-#include "json_writer.h"
-#include "output_sink.h"
-#include "production_table.h"
-#include "quoting.h"
-#include "results.h"
-#include "sheet_reader.h"
-#include "text_writer.h"
+#include "read/data_entry.h"
+#include "read/input_start.h"
+#include "read/sheet_reader.h"
+#include "results/production_table.h"
+#include "results/results.h"
+#include "text/quoting.h"
+#include "write/csv_writer.h"
+#include "write/html_writer.h"
+#include "write/json_writer.h"
+#include "write/output_sink.h"
+#include "write/text_writer.h"
 
 namespace {
 

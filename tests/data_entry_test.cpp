@@ -1,4 +1,4 @@
-#include "data_entry.h"
+#include "read/data_entry.h"
 
 #include <array>
 #include <cerrno>

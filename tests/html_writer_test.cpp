@@ -1,7 +1,7 @@
 // The HTML page: escaping, the chart arithmetic and the page written for
 // results built here, with labels of our own.
 
-#include "html_writer.h"
+#include "write/html_writer.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 // it is handed on unchanged, how it is classified, that input read as words
 // reads as before, and that endless input stops early.
 
-#include "input_start.h"
+#include "read/input_start.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -16,11 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include "data_entry.h"
-#include "output_sink.h"
-#include "results.h"
+#include "read/data_entry.h"
+#include "results/results.h"
 #include "run_report.h"
-#include "text_writer.h"
+#include "write/output_sink.h"
+#include "write/text_writer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quoting.h"
+#include "text/quoting.h"
 
 namespace {
 

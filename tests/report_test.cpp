@@ -1,4 +1,4 @@
-#include "text_writer.h"
+#include "write/text_writer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,9 +7,9 @@
 #include <iostream>
 #include <string>
 
-#include "html_writer.h"
-#include "output_sink.h"
-#include "results.h"
+#include "results/results.h"
+#include "write/html_writer.h"
+#include "write/output_sink.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // words and a sheet, the layouts, the forms of figures, the messages, and
 // the bounds on what is read.
 
-#include "sheet_reader.h"
+#include "read/sheet_reader.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "input_start.h"
+#include "read/input_start.h"
 #include "run_report.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "csv_writer.h"
-#include "json_writer.h"
-#include "output_sink.h"
-#include "results.h"
+#include "results/results.h"
+#include "write/csv_writer.h"
+#include "write/json_writer.h"
+#include "write/output_sink.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sheet_reader.h"
+#include "read/sheet_reader.h"
 
 #include <array>
 #include <cstddef>
@@ -8,9 +8,9 @@
 #include <ostream>
 #include <system_error>
 
-#include "entry_messages.h"
-#include "figure_reader.h"
-#include "utf8.h"
+#include "read/entry_messages.h"
+#include "read/figure_reader.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "figure_reader.h"
+#include "read/figure_reader.h"
 
 #include <charconv>
 #include <system_error>

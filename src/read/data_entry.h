@@ -4,8 +4,8 @@
 #include <iosfwd>
 #include <string_view>
 
-#include "figure_reader.h"
-#include "production_table.h"
+#include "read/figure_reader.h"
+#include "results/production_table.h"
 
 // Where the instruction line and the prompts go: into the document, whose
 // start they are in the text report, and to the screen of the person typing

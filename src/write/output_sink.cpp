@@ -1,4 +1,4 @@
-#include "output_sink.h"
+#include "write/output_sink.h"
 
 #include <array>
 #include <charconv>

@@ -1,13 +1,13 @@
-#include "data_entry.h"
+#include "read/data_entry.h"
 
 #include <istream>
 #include <ostream>
 #include <streambuf>
 #include <string_view>
 
-#include "entry_messages.h"
-#include "key_wait.h"
-#include "word_reader.h"
+#include "platform/key_wait.h"
+#include "read/entry_messages.h"
+#include "read/word_reader.h"
 
 namespace {
 

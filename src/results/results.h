@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "production_table.h"
+#include "results/production_table.h"
 
 // The number of growth rates of each state: one for each pair of
 // consecutive years.

@@ -1,4 +1,4 @@
-#include "entry_messages.h"
+#include "read/entry_messages.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <ostream>
 #include <system_error>
 
-#include "production_table.h"
-#include "quoting.h"
-#include "utf8.h"
+#include "results/production_table.h"
+#include "text/quoting.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "word_reader.h"
+#include "read/word_reader.h"
 
 #include <ios>
 

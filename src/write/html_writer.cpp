@@ -1,4 +1,4 @@
-#include "html_writer.h"
+#include "write/html_writer.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

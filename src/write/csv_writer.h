@@ -1,8 +1,8 @@
 #ifndef CSV_WRITER_H
 #define CSV_WRITER_H
 
-#include "output_sink.h"
-#include "results.h"
+#include "results/results.h"
+#include "write/output_sink.h"
 
 // The results as one CSV table (RFC 4180: CRLF line ends, a field quoted
 // only where it holds a comma, a quote or a line break), in long form: the

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "output_sink.h"
-#include "results.h"
+#include "results/results.h"
+#include "write/output_sink.h"
 
 // The results as one self-contained HTML page (UTF-8): inline CSS and inline
 // SVG, no script, nothing fetched, light and dark colour schemes and print

@@ -4,8 +4,8 @@
 #include <iosfwd>
 #include <string_view>
 
-#include "figure_reader.h"
-#include "word_reader.h"
+#include "read/figure_reader.h"
+#include "read/word_reader.h"
 
 // The messages of data entry, each one line on `errors` that starts with
 // `production-report: ` and names the place: `line N: ` when `file_name` is

@@ -5,7 +5,7 @@
 #include <streambuf>
 #include <string_view>
 
-#include "production_table.h"
+#include "results/production_table.h"
 
 // Reads a table kept as a delimited sheet, as spreadsheets export it, from
 // `source` into `table` and `labels`.

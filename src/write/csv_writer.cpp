@@ -1,4 +1,4 @@
-#include "csv_writer.h"
+#include "write/csv_writer.h"
 
 #include <cmath>
 #include <string_view>

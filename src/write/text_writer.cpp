@@ -1,4 +1,4 @@
-#include "text_writer.h"
+#include "write/text_writer.h"
 
 void write_text_report(const report_results& results, output_sink& out)
 {

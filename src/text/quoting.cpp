@@ -1,10 +1,10 @@
-#include "quoting.h"
+#include "text/quoting.h"
 
 #include <array>
 #include <cstddef>
 #include <ostream>
 
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "input_start.h"
+#include "read/input_start.h"
 
 #include <algorithm>
 #include <array>
 #include <ios>
 #include <ostream>
 
-#include "entry_messages.h"
-#include "figure_reader.h"
-#include "production_table.h"
+#include "read/entry_messages.h"
+#include "read/figure_reader.h"
+#include "results/production_table.h"
 
 namespace {
 

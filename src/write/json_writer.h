@@ -1,8 +1,8 @@
 #ifndef JSON_WRITER_H
 #define JSON_WRITER_H
 
-#include "output_sink.h"
-#include "results.h"
+#include "results/results.h"
+#include "write/output_sink.h"
 
 // The results as one JSON object (UTF-8, ending with a newline; its schema
 // is doc/results.schema.json), with exactly these members:

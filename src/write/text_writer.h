@@ -1,8 +1,8 @@
 #ifndef TEXT_WRITER_H
 #define TEXT_WRITER_H
 
-#include "output_sink.h"
-#include "results.h"
+#include "results/results.h"
+#include "write/output_sink.h"
 
 // The fixed text report, section by section, in the order it is written.
 // Its text never changes, whatever the labels, so that scripts may compare

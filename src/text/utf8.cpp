@@ -1,4 +1,4 @@
-#include "utf8.h"
+#include "text/utf8.h"
 
 std::size_t utf8_character(std::string_view text, char32_t& code_point)
 {

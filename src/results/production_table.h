@@ -35,8 +35,8 @@ struct table_label {  // NOLINT(cppcoreguidelines-pro-type-member-init)
 // with a header row or a label column) sets them and the flag that says
 // so; the others stay empty until the results number them.
 struct table_labels {
-    std::array<table_label, year_count> years{};
-    std::array<table_label, state_count> states{};
+    std::array<table_label, year_count> years;
+    std::array<table_label, state_count> states;
     bool years_given = false;
     bool states_given = false;
 };

@@ -29,6 +29,8 @@ namespace {
 using text_buffer = std::array<char, 64>;
 
 long long mismatches = 0;
+long long doubles_checked = 0;
+long long integers_checked = 0;
 
 void report_mismatch(const char* what, double value, std::string_view ours,
                      std::string_view expected)
@@ -42,6 +44,7 @@ void report_mismatch(const char* what, double value, std::string_view ours,
 
 void check(double value)
 {
+    ++doubles_checked;
     text_buffer ours{};
     text_buffer expected{};
     const char* end = format_general(ours.data(), value);
@@ -158,6 +161,7 @@ void check_integers(long long count, std::mt19937_64& random)
     std::string expected;
     text_buffer text{};
     auto add = [&](long long value, output_sink& sink) {
+        ++integers_checked;
         sink.write_integer(value);
         sink.put(' ');
         expected.append(text.data(),
@@ -199,7 +203,9 @@ int main(int argc, char* argv[])
         check_kind(static_cast<int>(i % kinds), random);
     }
     check_integers(count / 10, random);
-    std::printf("number_text_check: %lld values of %d kinds, seed %llu: %lld mismatches\n", count,
-                kinds, static_cast<unsigned long long>(seed), mismatches);
+    std::printf("number_text_check: %lld doubles (%lld draws of %d kinds, seed %llu) and %lld "
+                "integers: %lld mismatches\n",
+                doubles_checked, count, kinds, static_cast<unsigned long long>(seed),
+                integers_checked, mismatches);
     return mismatches == 0 ? 0 : 1;
 }

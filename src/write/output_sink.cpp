@@ -339,17 +339,12 @@ void output_sink::write_past_buffer(std::string_view text)
     used_ = text.size();
 }
 
-void output_sink::write_integer(long long value)
+void output_sink::write_long_integer(long long value)
 {
     char* const first = room(longest_number_text);
-    if (value >= 0 && value < 100) {
-        if (value < 10) {
-            *first = static_cast<char>('0' + value);
-            used_ += 1;
-        } else {
-            put_pair(first, static_cast<std::uint32_t>(value));
-            used_ += 2;
-        }
+    if (value >= 10 && value < 100) {
+        put_pair(first, static_cast<std::uint32_t>(value));
+        used_ += 2;
         return;
     }
     used_ += static_cast<std::size_t>(std::to_chars(first, first + longest_number_text, value).ptr -

@@ -59,8 +59,15 @@ public:
         buffer_[used_++] = c;
     }
 
-    // An integer in plain decimal.
-    void write_integer(long long value);
+    // An integer in plain decimal; one of a single digit is put in place.
+    void write_integer(long long value)
+    {
+        if (value >= 0 && value < 10 && used_ < buffer_.size()) {
+            buffer_[used_++] = static_cast<char>('0' + value);
+        } else {
+            write_long_integer(value);
+        }
+    }
 
     // A finite double as format_shortest() writes it.
     void write_shortest(double value);
@@ -82,6 +89,7 @@ private:
         return buffer_.data() + used_;
     }
     void write_past_buffer(std::string_view text);
+    void write_long_integer(long long value);
     void drain();
 
     std::ostream& out_;

@@ -1,10 +1,12 @@
 #include "run_report.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <streambuf>
 
 #include "read/data_entry.h"
 #include "read/input_start.h"
@@ -55,10 +57,87 @@ void write_prompts(std::ostream* document, int first, int last)
     }
 }
 
+// The instruction line and the prompts of figures that are not typed,
+// which nobody waits to see: held here, they reach the document with the
+// report, in one write, where a flush of each cost a write of its own.
+class prompt_hold : public std::streambuf {
+public:
+    // The held text is left uninitialised (see held_).
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    explicit prompt_hold(std::ostream& document) : document_(document) { start(); }
+
+    // Hands what is held to the document, and flushes it if `flush`;
+    // returns whether the document has taken everything so far.
+    bool release(bool flush)
+    {
+        const std::streamsize size = pptr() - pbase();
+        // Emptied first, so that a release from within the write finds
+        // nothing to hand on.
+        start();
+        if (size > 0) {
+            document_.write(held_.data(), size);
+        }
+        if (flush) {
+            document_.flush();
+        }
+        return static_cast<bool>(document_);
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!release(false)) {
+            return traits_type::eof();
+        }
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+private:
+    void start() { setp(held_.data(), held_.data() + held_.size()); }
+
+    std::ostream& document_;
+    // Only the part up to pptr() is ever read.
+    std::array<char, 1024> held_;
+};
+
+// The messages' tie while prompts are held: before anything is written to
+// the messages it hands the held prompts on, so that the document and the
+// messages keep their order. When the document cannot take them during the
+// entry of words, the message is dropped, as data entry writes none once a
+// prompt could not be written, and the run reports the write error.
+class prompt_release : public std::streambuf {
+public:
+    prompt_release(prompt_hold& hold, std::ostream& messages) : hold_(hold), messages_(messages) {}
+
+    void drop_messages_once_the_document_fails() { drop_messages_ = true; }
+    bool document_failed() const { return document_failed_; }
+
+protected:
+    int sync() override
+    {
+        if (!hold_.release(true) && drop_messages_) {
+            document_failed_ = true;
+            messages_.setstate(std::ios::badbit);
+        }
+        return 0;
+    }
+
+private:
+    prompt_hold& hold_;
+    std::ostream& messages_;
+    bool drop_messages_ = false;
+    bool document_failed_ = false;
+};
+
 // Reads the table from input that is not typed: as words, as ever, unless
 // its first line shows a sheet.
 bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostream& errors,
-                production_table& table, table_labels& labels, std::string_view file_name)
+                production_table& table, table_labels& labels, std::string_view file_name,
+                prompt_release& release)
 {
     input_start start(source);
     const input_finding finding = classify_input(start.take_first_line());
@@ -85,6 +164,7 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         report_unreadable_start(finding, file_name, errors);
         return false;
     }
+    release.drop_messages_once_the_document_fails();
     std::istream words(&start);
     return enter_table(words, prompts, errors, table, file_name, figure_source::stream);
 }
@@ -95,13 +175,31 @@ int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
                const run_settings& settings)
 {
     report_results results;
-    const prompt_targets prompts{settings.format == output_format::text ? &out : nullptr,
+    const bool typed = settings.typed || figures.rdbuf() == nullptr;
+    // The text report starts with the prompts; they are held unless typed.
+    const bool held = !typed && settings.format == output_format::text;
+    prompt_hold hold(out);
+    std::ostream held_prompts(&hold);
+    prompt_release release(hold, errors);
+    std::ostream releasing(&release);
+    const std::ios::iostate errors_state = errors.rdstate();
+    std::ostream* const errors_tie = held ? errors.tie(&releasing) : nullptr;
+    const prompt_targets prompts{settings.format != output_format::text ? nullptr
+                                 : held                                 ? &held_prompts
+                                                                        : &out,
                                  settings.screen, settings.prompts_beside_messages};
-    const bool read = settings.typed || figures.rdbuf() == nullptr
-                          ? enter_table(figures, prompts, errors, results.figures,
-                                        settings.file_name, figure_source::terminal)
-                          : read_table(figures.rdbuf(), prompts, errors, results.figures,
-                                       results.labels, settings.file_name);
+    bool read = typed ? enter_table(figures, prompts, errors, results.figures, settings.file_name,
+                                    figure_source::terminal)
+                      : read_table(figures.rdbuf(), prompts, errors, results.figures,
+                                   results.labels, settings.file_name, release);
+    if (held) {
+        errors.tie(errors_tie);
+        if (release.document_failed()) {
+            errors.clear(errors_state);
+            read = false;
+        }
+        hold.release(false);
+    }
     if (!read) {
         return flushed(out, errors, 1, settings.output_name);
     }

@@ -1,0 +1,115 @@
+// In-process tests of the prompts of figures that are not typed: held until
+// the report, they reach the document with it in one piece, a message still
+// follows the prompts written before it, and a document that cannot take
+// them gives the write error alone, as when each prompt was flushed.
+
+#include <cstddef>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "run_report.h"
+
+namespace {
+
+// A string buffer that keeps how much it held when it was first flushed.
+class flush_noting_buffer : public std::stringbuf {
+public:
+    std::size_t held_at_first_flush = std::string::npos;
+
+protected:
+    int sync() override
+    {
+        if (held_at_first_flush == std::string::npos) {
+            held_at_first_flush = str().size();
+        }
+        return std::stringbuf::sync();
+    }
+};
+
+// A document that takes nothing.
+class full_buffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+std::string prompts_up_to(int years)
+{
+    std::string text = "please enter the product of states in each year\n";
+    for (int year = 1; year <= years; ++year) {
+        text += "year " + std::to_string(year) + " >>> ";
+    }
+    return text;
+}
+
+// The figures 1 to `count`, one line for each year.
+std::string figures(int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        text += std::to_string(i) + (i % 30 == 0 ? "\n" : " ");
+    }
+    return text;
+}
+
+TEST(held_prompts, reach_the_document_with_the_report_and_no_flush_before_it)
+{
+    for (const char* input : {"words", "sheet"}) {
+        std::string table = figures(450);
+        if (std::string(input) == "sheet") {
+            for (char& c : table) {
+                c = c == ' ' ? ',' : c;
+            }
+        }
+        std::istringstream in(table);
+        flush_noting_buffer document;
+        std::ostream out(&document);
+        std::ostringstream errors;
+        EXPECT_EQ(run_report(in, out, errors), 0) << input;
+        EXPECT_EQ(document.held_at_first_flush, document.str().size()) << input;
+        EXPECT_EQ(document.str().substr(0, prompts_up_to(15).size() + 4),
+                  prompts_up_to(15) + "1\t2\t")
+            << input;
+        EXPECT_EQ(errors.str(), "") << input;
+    }
+}
+
+TEST(held_prompts, come_before_a_message_in_a_stream_that_shows_both)
+{
+    const struct {
+        const char* name;
+        std::string input;
+        std::string shown_first;
+    } cases[] = {
+        {"a word that is no figure", figures(40) + " x\n", prompts_up_to(2)},
+        {"the end of the input", figures(70), prompts_up_to(3)},
+        {"a sheet too short", "1,2,3\n4,5,6\n",
+         "please enter the product of states in each year\n"},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.input);
+        std::stringbuf screen;
+        std::ostream out(&screen);
+        std::ostream errors(&screen);
+        EXPECT_EQ(run_report(in, out, errors), 1) << c.name;
+        const std::string message = "production-report: ";
+        EXPECT_EQ(screen.str().substr(0, c.shown_first.size() + message.size()),
+                  c.shown_first + message)
+            << c.name;
+    }
+}
+
+TEST(held_prompts, that_the_document_cannot_take_give_the_write_error_alone)
+{
+    std::istringstream in(figures(40) + " x\n");
+    full_buffer document;
+    std::ostream out(&document);
+    std::ostringstream errors;
+    EXPECT_EQ(run_report(in, out, errors), 1);
+    EXPECT_EQ(errors.str().rfind("production-report: write error: ", 0), 0U) << errors.str();
+    EXPECT_EQ(errors.str().find('\n'), errors.str().size() - 1) << errors.str();
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // follows the prompts written before it, and a document that cannot take
 // them gives the write error alone, as when each prompt was flushed.
 
+#include <array>
 #include <cstddef>
 #include <sstream>
 #include <streambuf>
@@ -78,16 +79,17 @@ TEST(held_prompts, reach_the_document_with_the_report_and_no_flush_before_it)
 
 TEST(held_prompts, come_before_a_message_in_a_stream_that_shows_both)
 {
-    const struct {
+    struct held_case {
         const char* name;
         std::string input;
         std::string shown_first;
-    } cases[] = {
+    };
+    const std::array<held_case, 3> cases{{
         {"a word that is no figure", figures(40) + " x\n", prompts_up_to(2)},
         {"the end of the input", figures(70), prompts_up_to(3)},
         {"a sheet too short", "1,2,3\n4,5,6\n",
          "please enter the product of states in each year\n"},
-    };
+    }};
     for (const auto& c : cases) {
         std::istringstream in(c.input);
         std::stringbuf screen;

@@ -3,8 +3,8 @@
 
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 // The most characters that format_general() or format_shortest() writes: a
@@ -45,7 +45,8 @@ public:
     void write(std::string_view text)
     {
         if (text.size() <= buffer_.size() - used_) {
-            std::memcpy(buffer_.data() + used_, text.data(), text.size());
+            // Unlike memcpy, safe with the null data of an empty view.
+            std::char_traits<char>::copy(buffer_.data() + used_, text.data(), text.size());
             used_ += text.size();
         } else {
             write_past_buffer(text);

@@ -343,9 +343,20 @@ void output_sink::write_past_buffer(std::string_view text)
 void output_sink::write_long_integer(long long value)
 {
     char* const first = room(longest_number_text);
-    if (value >= 10 && value < 100) {
-        put_pair(first, static_cast<std::uint32_t>(value));
-        used_ += 2;
+    // The page's coordinates and sizes: up to four digits, from the pairs.
+    if (value >= 10 && value < 10000) {
+        const auto digits = static_cast<std::uint32_t>(value);
+        if (digits < 100) {
+            put_pair(first, digits);
+            used_ += 2;
+        } else if (digits < 1000) {
+            *first = static_cast<char>('0' + digits / 100);
+            put_pair(first + 1, digits % 100);
+            used_ += 3;
+        } else {
+            put_pair(put_pair(first, digits / 100), digits % 100);
+            used_ += 4;
+        }
         return;
     }
     used_ += static_cast<std::size_t>(std::to_chars(first, first + longest_number_text, value).ptr -

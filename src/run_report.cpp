@@ -119,10 +119,17 @@ public:
 protected:
     int sync() override
     {
+        // The document's flush comes back here when the document is the
+        // messages' own stream.
+        if (releasing_) {
+            return 0;
+        }
+        releasing_ = true;
         if (!hold_.release(true) && drop_messages_) {
             document_failed_ = true;
             messages_.setstate(std::ios::badbit);
         }
+        releasing_ = false;
         return 0;
     }
 
@@ -131,6 +138,7 @@ private:
     std::ostream& messages_;
     bool drop_messages_ = false;
     bool document_failed_ = false;
+    bool releasing_ = false;
 };
 
 // Reads the table from input that is not typed: as words, as ever, unless

@@ -90,16 +90,19 @@ TEST(held_prompts, come_before_a_message_in_a_stream_that_shows_both)
         {"a sheet too short", "1,2,3\n4,5,6\n",
          "please enter the product of states in each year\n"},
     }};
-    for (const auto& c : cases) {
-        std::istringstream in(c.input);
-        std::stringbuf screen;
-        std::ostream out(&screen);
-        std::ostream errors(&screen);
-        EXPECT_EQ(run_report(in, out, errors), 1) << c.name;
-        const std::string message = "production-report: ";
-        EXPECT_EQ(screen.str().substr(0, c.shown_first.size() + message.size()),
-                  c.shown_first + message)
-            << c.name;
+    // Two streams on one screen, and one stream for both.
+    for (const bool one_stream : {false, true}) {
+        for (const auto& c : cases) {
+            std::istringstream in(c.input);
+            std::stringbuf screen;
+            std::ostream out(&screen);
+            std::ostream errors(&screen);
+            EXPECT_EQ(run_report(in, out, one_stream ? out : errors), 1) << c.name;
+            const std::string message = "production-report: ";
+            EXPECT_EQ(screen.str().substr(0, c.shown_first.size() + message.size()),
+                      c.shown_first + message)
+                << c.name << (one_stream ? ", one stream" : "");
+        }
     }
 }
 

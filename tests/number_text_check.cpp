@@ -152,6 +152,11 @@ void check_edges()
         check_around(value);
         check_around(-value);
     }
+    // Every power of two, whose neighbour below is nearer than the one
+    // above.
+    for (int power = -1074; power <= 1023; ++power) {
+        check_around(std::ldexp(1.0, power));
+    }
 }
 
 // The sink's integers: every value near zero and random ones of every size.

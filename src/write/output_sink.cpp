@@ -267,6 +267,169 @@ char* write_scientific(char* p, const digit_text& text, int exponent)
     return put_pair(p, static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent));
 }
 
+// The shortest digits of a double that needs more than six: `digits`,
+// with no trailing zero, and the decimal exponent of the first.
+struct many_digits {
+    std::uint64_t digits = 0;
+    int exponent = 0;
+};
+
+// 10^power for a power from 0 to 21.
+uint128 wide_power_of_ten(int power)
+{
+    constexpr int last = static_cast<int>(powers_of_ten.size()) - 1;
+    return power <= last ? uint128{powers_of_ten[static_cast<std::size_t>(power)]}
+                         : uint128{powers_of_ten[last]} *
+                               powers_of_ten[static_cast<std::size_t>(power - last)];
+}
+
+// Finds the digits that std::to_chars writes for the positive double
+// `magnitude` without a precision: the fewest digits of any decimal that
+// reads back as it, one within half a unit in the last place either side,
+// and of those the nearest to it, a tie to the even one. Exact in 128-bit
+// integers; it covers doubles from 10^-5 to 2^52 but powers of two, whose
+// interval is narrower below, and returns false for any other.
+bool find_shortest_digits(double magnitude, many_digits& shortest)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << 52U) - 1;
+    const auto biased_exponent = static_cast<int>(bits >> 52U);
+    const std::uint64_t fraction = bits & fraction_mask;
+    const int binary_exponent = biased_exponent - 1075;
+    if (biased_exponent == 0 || fraction == 0 || binary_exponent >= 0) {
+        return false;
+    }
+    const std::uint64_t significand = fraction | (std::uint64_t{1} << 52U);
+    const auto shift = static_cast<unsigned>(-binary_exponent);
+    // The decimal exponent, or one less.
+    int exponent = floor_log10_of_power_of_two(biased_exponent - 1023);
+    for (int attempt = 0; attempt < 2; ++attempt, ++exponent) {
+        // Scaled by 10^scale the magnitude has 17 digits before the point:
+        // scaled / 2^shift exactly, `whole` and `rest` / 2^shift.
+        const int scale = 16 - exponent;
+        if (scale > 21) {
+            return false;
+        }
+        const uint128 power = wide_power_of_ten(scale);
+        const uint128 scaled = uint128{significand} * power;
+        const auto whole = static_cast<std::uint64_t>(scaled >> shift);
+        if (whole >= powers_of_ten[17]) {
+            continue;
+        }
+        const uint128 rest = scaled & ((uint128{1} << shift) - 1);
+        // The interval's ends are (2 * scaled -+ power) / 2^(shift + 1);
+        // `lowest` and `highest` are the integers just inside them. Below
+        // 2^52 an end, an odd multiple of half the last place's unit, has
+        // 18 significant digits or more, so it is never a whole number of
+        // 17 digits here, and whether the ends count does not matter.
+        const unsigned unit = shift + 1;
+        const auto lowest = static_cast<std::uint64_t>((2 * scaled - power) >> unit) + 1;
+        const auto highest = static_cast<std::uint64_t>((2 * scaled + power) >> unit);
+        // The most trailing digits that a number in the interval can drop.
+        std::size_t removed = 0;
+        while (removed < 17 &&
+               highest / powers_of_ten[removed + 1] * powers_of_ten[removed + 1] >= lowest) {
+            ++removed;
+        }
+        // Of the multiples of the step below and above the magnitude, the
+        // nearer: the interval is even about the magnitude, so it holds
+        // that one when it holds either.
+        const std::uint64_t step = powers_of_ten[removed];
+        const std::uint64_t below = whole / step;
+        const std::uint64_t under = whole - below * step;
+        const uint128 below_distance = (uint128{under} << shift) + rest;
+        const uint128 above_distance = (uint128{step - under} << shift) - rest;
+        std::uint64_t chosen =
+            below_distance < above_distance || (below_distance == above_distance && below % 2 == 0)
+                ? below
+                : below + 1;
+        // With the most digits dropped it ends in no zero; and times
+        // 10^removed it has 17 digits, or 18 as 10^17.
+        auto count = static_cast<int>(17 - removed);
+        if (chosen >= powers_of_ten[static_cast<std::size_t>(count)]) {
+            ++count;
+        }
+        shortest.digits = chosen;
+        shortest.exponent = exponent - 16 + static_cast<int>(removed) + count - 1;
+        return true;
+    }
+    return false;
+}
+
+// Copies `count` characters eight at a time; up to seven more after them
+// are written and read.
+void copy_in_eights(char* to, const char* from, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; i += 8) {
+        copy_eight(to + i, from + i);
+    }
+}
+
+// Eight digits of `digits` (below 10^8), zeros first.
+char* put_eight_digits(char* p, std::uint32_t digits)
+{
+    const std::uint32_t high = digits / 10000;
+    const std::uint32_t low = digits % 10000;
+    p = put_pair(p, high / 100);
+    p = put_pair(p, high % 100);
+    p = put_pair(p, low / 100);
+    return put_pair(p, low % 100);
+}
+
+// The digits of `shortest` in fixed notation, unless scientific is
+// shorter, as std::to_chars chooses.
+char* write_many_digits(char* p, const many_digits& shortest)
+{
+    // All 17 places, zeros first, and room for copies of eight.
+    std::array<char, 40> text{};
+    const std::uint64_t rest = shortest.digits % powers_of_ten[16];
+    text[0] = static_cast<char>('0' + shortest.digits / powers_of_ten[16]);
+    put_eight_digits(
+        put_eight_digits(text.data() + 1, static_cast<std::uint32_t>(rest / 100000000)),
+        static_cast<std::uint32_t>(rest % 100000000));
+    std::size_t length = 17;
+    while (length > 1 && shortest.digits < powers_of_ten[length - 1]) {
+        --length;
+    }
+    const char* const digits = text.data() + 17 - length;
+    const int exponent = shortest.exponent;
+    const auto whole = static_cast<std::size_t>(exponent < 0 ? 0 : exponent + 1);
+    const std::size_t fixed_length = exponent < 0 ? length + 1 + static_cast<std::size_t>(-exponent)
+                                     : whole >= length ? whole
+                                                       : length + 1;
+    const std::size_t scientific_length = length + (length > 1 ? 1 : 0) + 4;
+    if (fixed_length > scientific_length) {
+        p[0] = digits[0];
+        p[1] = '.';
+        copy_in_eights(p + 2, digits + 1, length - 1);
+        p += length > 1 ? length + 1 : 1;
+        *p++ = 'e';
+        *p++ = exponent < 0 ? '-' : '+';
+        return put_pair(p, static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent));
+    }
+    if (exponent < 0) {
+        // At most four zeros come between the point and the digits.
+        copy_eight(p, "0.000000");
+        p += 1 - exponent;
+        copy_in_eights(p, digits, length);
+        return p + length;
+    }
+    if (whole >= length) {
+        // A whole number below 2^52: its digits are those of its exact
+        // value.
+        copy_in_eights(p, digits, length);
+        for (std::size_t i = length; i < whole; ++i) {
+            p[i] = '0';
+        }
+        return p + whole;
+    }
+    copy_in_eights(p, digits, whole);
+    p[whole] = '.';
+    copy_in_eights(p + whole + 1, digits + whole, length - whole);
+    return p + length + 1;
+}
+
 char* write_zero(char* p, double value)
 {
     if (std::signbit(value)) {
@@ -310,10 +473,17 @@ char* format_shortest(char* first, double value)
     // that decimal for its shortest text: no two decimals of up to 15
     // digits read back as the same double.
     six_digits rounded;
-    if (!round_to_six_digits(magnitude, rounded) || !reads_back(rounded, magnitude)) {
-        return std::to_chars(first, first + longest_number_text, value).ptr;
-    }
     char* p = first;
+    if (!round_to_six_digits(magnitude, rounded) || !reads_back(rounded, magnitude)) {
+        many_digits shortest;
+        if (!find_shortest_digits(magnitude, shortest)) {
+            return std::to_chars(first, first + longest_number_text, value).ptr;
+        }
+        if (value < 0) {
+            *p++ = '-';
+        }
+        return write_many_digits(p, shortest);
+    }
     if (value < 0) {
         *p++ = '-';
     }

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <istream>
 #include <ostream>
 #include <streambuf>
+#include <string_view>
 
 #include "read/data_entry.h"
 #include "read/input_start.h"
@@ -83,25 +85,18 @@ public:
         return static_cast<bool>(document_);
     }
 
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (!release(false)) {
-            return traits_type::eof();
-        }
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            *pptr() = traits_type::to_char_type(c);
-            pbump(1);
-        }
-        return traits_type::not_eof(c);
-    }
-
 private:
     void start() { setp(held_.data(), held_.data() + held_.size()); }
 
+    // The instruction line and every year's prompt, "year 15 >>> " the
+    // longest, fit; so the buffer never overflows.
+    static constexpr std::size_t room = 256;
+    static_assert(instruction_line.size() + year_count * std::string_view("year 15 >>> ").size() <=
+                  room);
+
     std::ostream& document_;
     // Only the part up to pptr() is ever read.
-    std::array<char, 1024> held_;
+    std::array<char, room> held_;
 };
 
 // The messages' tie while prompts are held: before anything is written to

@@ -8,9 +8,9 @@
 // The tests run it with a small count; for the full check run, e.g.,
 //   build/release/tests/number_text_check 50000000
 
+#include <algorithm>
 #include <array>
 #include <charconv>
-#include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -42,10 +42,18 @@ void report_mismatch(const char* what, double value, std::string_view ours,
     }
 }
 
+// Whether a formatting kept within the room it is given.
+bool kept_within_room(const text_buffer& text)
+{
+    return std::all_of(text.begin() + longest_number_text, text.end(),
+                       [](char c) { return c == '#'; });
+}
+
 void check(double value)
 {
     ++doubles_checked;
     text_buffer ours{};
+    ours.fill('#');
     text_buffer expected{};
     const char* end = format_general(ours.data(), value);
     const int length = std::snprintf(expected.data(), expected.size(), "%g", value);
@@ -54,6 +62,9 @@ void check(double value)
         report_mismatch("%g", value, general, {expected.data(), static_cast<std::size_t>(length)});
     }
     end = format_shortest(ours.data(), value);
+    if (!kept_within_room(ours)) {
+        report_mismatch("the room", value, "characters past it", "none");
+    }
     const char* expected_end =
         std::to_chars(expected.data(), expected.data() + expected.size(), value).ptr;
     const std::string_view shortest(ours.data(), static_cast<std::size_t>(end - ours.data()));

@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
-// The most characters that format_general() or format_shortest() writes: a
-// negative number with 17 significant digits and an exponent of three
-// digits, as "-2.2250738585072014e-308", has 24.
+// The room that format_general() and format_shortest() write in: the
+// longest text, a negative number with 17 significant digits and an
+// exponent of three digits, as "-2.2250738585072014e-308", has 24
+// characters, and digits are copied eight at a time, so a few characters
+// past the text's end may be written too.
 constexpr std::size_t longest_number_text = 32;
 
 // Writes `value` at `first` as printf's %g writes it in the classic locale:

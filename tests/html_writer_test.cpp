@@ -1,6 +1,8 @@
 // The HTML page: escaping, the chart arithmetic and the page written for
 // results built here, with labels of our own.
 
+#include "write/chart_scale.h"
+#include "write/html_markup.h"
 #include "write/html_writer.h"
 
 #include <algorithm>

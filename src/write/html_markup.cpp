@@ -1,11 +1,19 @@
 #include "write/html_markup.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <system_error>
 
 #include "text/utf8.h"
 
 namespace {
+
+constexpr std::string_view replacement = "\xef\xbf\xbd";
+constexpr std::string_view first_strong_isolate = "\xe2\x81\xa8";
+constexpr std::string_view pop_directional_isolate = "\xe2\x81\xa9";
 
 void write_char_reference(output_sink& out, char c)
 {
@@ -25,6 +33,9 @@ void write_char_reference(output_sink& out, char c)
     case '\'':
         out.write("&#39;");
         break;
+    case '\\':
+        out.write("\\\\");
+        break;
     case '\t':
     case '\n':
     case '\r':
@@ -32,7 +43,7 @@ void write_char_reference(output_sink& out, char c)
         break;
     default:
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            out.write("\xef\xbf\xbd");
+            out.write(replacement);
         } else {
             out.put(c);
         }
@@ -41,16 +52,29 @@ void write_char_reference(output_sink& out, char c)
 }
 
 // Whether HTML counts the code point (of two or more UTF-8 bytes) as one
-// that should not be in a page: a C1 control or a noncharacter.
+// that should not be in a page: a C1 control or a noncharacter, in any
+// plane.
 bool unfit_for_html(char32_t code_point)
 {
     return code_point <= 0x9f || (code_point >= 0xfdd0 && code_point <= 0xfdef) ||
            (code_point & 0xfffeU) == 0xfffeU;
 }
 
+// Each byte of `bytes` as \xHH, after a <wbr> if `in_element`.
+void write_byte_escapes(output_sink& out, std::string_view bytes, bool in_element)
+{
+    constexpr std::string_view hex_digits = "0123456789abcdef";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        out.write(in_element ? "<wbr>\\x" : "\\x");
+        out.put(hex_digits[byte >> 4U]);
+        out.put(hex_digits[byte & 0x0fU]);
+    }
+}
+
 }  // namespace
 
-void write_html_text(output_sink& out, std::string_view text, std::size_t limit)
+void write_html_text(output_sink& out, std::string_view text, std::size_t limit, bool in_element)
 {
     std::size_t written = 0;
     std::size_t at = 0;
@@ -66,8 +90,11 @@ void write_html_text(output_sink& out, std::string_view text, std::size_t limit)
             char32_t code_point = 0;
             const std::size_t length = utf8_character(text.substr(at), code_point);
             if (length == 0 || unfit_for_html(code_point)) {
-                out.write("\xef\xbf\xbd");
+                out.write(replacement);
                 at += length == 0 ? 1 : length;
+            } else if (invisible_character(code_point)) {
+                write_byte_escapes(out, text.substr(at, length), in_element);
+                at += length;
             } else {
                 out.write(text.substr(at, length));
                 at += length;
@@ -77,18 +104,71 @@ void write_html_text(output_sink& out, std::string_view text, std::size_t limit)
     }
 }
 
+void write_label(output_sink& out, const table_labels& labels, label_of which, label_place place,
+                 std::size_t limit)
+{
+    out.write(place == label_place::html ? std::string_view("<bdi>") : first_strong_isolate);
+    const table_label& label = which.year ? labels.years[which.index] : labels.states[which.index];
+    const bool given = which.year ? labels.years_given : labels.states_given;
+    if (given && label.length > 0) {
+        write_html_text(out, label.text(), limit, place == label_place::html);
+    } else {
+        out.write(which.year ? "Year " : "State ");
+        out.write_integer(which.index + 1);
+    }
+    out.write(place == label_place::html ? std::string_view("</bdi>") : pop_directional_isolate);
+}
+
+void write_pair_label(output_sink& out, const table_labels& labels, int pair, label_place place)
+{
+    write_label(out, labels, {true, pair}, place);
+    out.write(" to ");
+    write_label(out, labels, {true, pair + 1}, place);
+}
+
 void write_number(output_sink& out, double value)
 {
     out.write_general(value + 0.0);
 }
 
-void write_exact(output_sink& out, double value)
+void write_total(output_sink& out, double value)
 {
-    if (std::isfinite(value)) {
-        out.write_shortest(value);
-    } else {
+    if (!std::isfinite(value)) {
         out.write_general(value);
+        return;
     }
+    // "-1.23456789012345e+308" and a little room.
+    std::array<char, 32> digits{};
+    const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                                       value + 0.0, std::chars_format::general, 15);
+    if (written.ec == std::errc()) {
+        out.write({digits.data(), static_cast<std::size_t>(written.ptr - digits.data())});
+    }
+}
+
+void write_percent(output_sink& out, double rate)
+{
+    if (!std::isfinite(rate)) {
+        out.write_general(rate);
+        return;
+    }
+    const double percent = rate * 100.0;
+    // Below this, tenths of a percent fit a long long with room to spare.
+    constexpr double fixed_below = 1e15;
+    if (std::abs(percent) < fixed_below) {
+        long long tenths = std::llround(percent * 10.0);
+        if (tenths != 0) {
+            out.write(tenths < 0 ? "\xe2\x88\x92" : "+");
+        }
+        tenths = std::llabs(tenths);
+        out.write_integer(tenths / 10);
+        out.put('.');
+        out.put(static_cast<char>('0' + tenths % 10));
+    } else {
+        out.write(percent < 0 ? "\xe2\x88\x92" : "+");
+        out.write_general(std::abs(percent));
+    }
+    out.write("\xc2\xa0%");
 }
 
 void write_coordinate(output_sink& out, double value)
@@ -120,35 +200,11 @@ void write_attribute(output_sink& out, std::string_view name, double value)
     out.put('"');
 }
 
-void write_label(output_sink& out, const table_labels& labels, label_of which, std::size_t limit)
+void write_scroll_box_start(output_sink& out, std::string_view box_class, std::string_view name)
 {
-    const table_label& label = which.year ? labels.years[which.index] : labels.states[which.index];
-    const bool given = which.year ? labels.years_given : labels.states_given;
-    if (given && label.length > 0) {
-        write_html_text(out, label.text(), limit);
-        return;
-    }
-    out.write(which.year ? "Year " : "State ");
-    out.write_integer(which.index + 1);
-}
-
-void write_label_span(output_sink& out, const table_labels& labels, label_of which)
-{
-    out.write("<span dir=\"auto\">");
-    write_label(out, labels, which);
-    out.write("</span>");
-}
-
-void write_svg_start(output_sink& out, double width, double height, std::string_view svg_class)
-{
-    out.write("<figure><svg class=\"");
-    out.write(svg_class);
-    out.write("\" role=\"img\" viewBox=\"0 0 ");
-    write_coordinate(out, width);
-    out.put(' ');
-    write_coordinate(out, height);
-    out.put('"');
-    write_attribute(out, "width", width);
-    write_attribute(out, "height", height);
-    out.write(">");
+    out.write("<div class=\"");
+    out.write(box_class);
+    out.write("\" tabindex=\"0\" role=\"region\" aria-label=\"");
+    write_html_text(out, name);
+    out.write("\">");
 }

@@ -24,17 +24,17 @@ void write_summary(const report_results& results, output_sink& out)
     out.write("<h1>Production report</h1>\n<p>");
     out.write_integer(year_count);
     out.write(" years, from ");
-    write_label_span(out, labels, {true, 0});
+    write_label(out, labels, {true, 0}, label_place::html);
     out.write(" to ");
-    write_label_span(out, labels, {true, year_count - 1});
+    write_label(out, labels, {true, year_count - 1}, label_place::html);
     out.write(", of ");
     out.write_integer(state_count);
     out.write(" states.</p>\n<dl class=\"summary\">\n<dt>Best state</dt><dd>");
-    write_label_span(out, labels, {false, results.best_state});
+    write_label(out, labels, {false, results.best_state}, label_place::html);
     out.write(", total ");
     write_number(out, results.state_totals[results.best_state]);
     out.write("</dd>\n<dt>Weakest state</dt><dd>");
-    write_label_span(out, labels, {false, results.weakest_state});
+    write_label(out, labels, {false, results.weakest_state}, label_place::html);
     out.write(", total ");
     write_number(out, results.state_totals[results.weakest_state]);
     out.write("</dd>\n<dt>Grand total</dt><dd>");
@@ -44,7 +44,7 @@ void write_summary(const report_results& results, output_sink& out)
         if (year > 0) {
             out.write(", ");
         }
-        write_label_span(out, labels, {true, year});
+        write_label(out, labels, {true, year}, label_place::html);
     }
     out.write("</dd>\n</dl>\n");
 }
@@ -53,8 +53,8 @@ void write_summary(const report_results& results, output_sink& out)
 void write_year_headers(output_sink& out, const table_labels& labels, int first)
 {
     for (int year = first; year < year_count; ++year) {
-        out.write("<th scope=\"col\" dir=\"auto\">");
-        write_label(out, labels, {true, year});
+        out.write("<th scope=\"col\">");
+        write_label(out, labels, {true, year}, label_place::html);
         out.write("</th>");
     }
 }
@@ -62,18 +62,19 @@ void write_year_headers(output_sink& out, const table_labels& labels, int first)
 void write_rate_table(const report_results& results, output_sink& out)
 {
     const table_labels& labels = results.labels;
-    out.write("<details>\n<summary>The growth rates as a table</summary>\n<div "
-              "class=\"table-wrap\"><table>\n<caption>Growth rate of each state into each year "
-              "from the year before</caption>\n<thead><tr><th scope=\"col\">State</th>");
+    out.write("<details>\n<summary>The growth rates as a table</summary>\n");
+    write_scroll_box_start(out, "scroll table-box", "Growth rates table; scrolls");
+    out.write("<table>\n<caption>Growth rate of each state into each year from the year "
+              "before, in percent</caption>\n<thead><tr><th scope=\"col\">State</th>");
     write_year_headers(out, labels, 1);
     out.write("</tr></thead>\n<tbody>\n");
     for (int state = 0; state < state_count; ++state) {
-        out.write("<tr><th scope=\"row\" dir=\"auto\">");
-        write_label(out, labels, {false, state});
+        out.write("<tr><th scope=\"row\">");
+        write_label(out, labels, {false, state}, label_place::html);
         out.write("</th>");
         for (int pair = 0; pair < year_pair_count; ++pair) {
             out.write("<td>");
-            write_number(out, results.growth_rates[pair][state]);
+            write_percent(out, results.growth_rates[pair][state]);
             out.write("</td>");
         }
         out.write("</tr>\n");
@@ -84,14 +85,16 @@ void write_rate_table(const report_results& results, output_sink& out)
 void write_figure_table(const report_results& results, output_sink& out)
 {
     const table_labels& labels = results.labels;
-    out.write("<section>\n<h2>The figures</h2>\n<div class=\"table-wrap\"><table>\n<caption>The "
+    out.write("<section>\n<h2>The figures</h2>\n");
+    write_scroll_box_start(out, "scroll table-box", "Table of the figures; scrolls");
+    out.write("<table>\n<caption>The "
               "figures of each state in each year, with each state&#39;s total and each "
               "year&#39;s total</caption>\n<thead><tr><th scope=\"col\">State</th>");
     write_year_headers(out, labels, 0);
     out.write("<th scope=\"col\" class=\"total\">Total</th></tr></thead>\n<tbody>\n");
     for (int state = 0; state < state_count; ++state) {
-        out.write("<tr><th scope=\"row\" dir=\"auto\">");
-        write_label(out, labels, {false, state});
+        out.write("<tr><th scope=\"row\">");
+        write_label(out, labels, {false, state}, label_place::html);
         out.write("</th>");
         for (int year = 0; year < year_count; ++year) {
             out.write("<td>");
@@ -123,9 +126,9 @@ void write_html(const report_results& results, output_sink& out)
               "<meta name=\"color-scheme\" content=\"light dark\">\n"
               "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
               "style-src 'unsafe-inline'\">\n<title>Production report, ");
-    write_label(out, labels, {true, 0});
+    write_label(out, labels, {true, 0}, label_place::plain);
     out.write(" to ");
-    write_label(out, labels, {true, year_count - 1});
+    write_label(out, labels, {true, year_count - 1}, label_place::plain);
     out.write("</title>\n<style>\n");
     out.write(style_sheet);
     out.write("</style>\n</head>\n<body>\n<main>\n");

@@ -12,10 +12,12 @@
 // the weakest marked, a heat map of the growth rates (states by year pairs)
 // on a diverging scale centred at 0, with the rates that are not finite
 // hatched, and the tables of the figures with their totals and of the growth
-// rates. Numbers show with six significant digits, as the text report writes
-// them; each mark's tooltip has the exact value. Years and states are named
-// by their labels, or "Year 1" and "State 1" where the input gave none; every
-// label is escaped.
+// rates. Figures and totals show with six significant digits, as the text
+// report writes them, and in the tooltips with up to 15; growth rates in
+// percent with one decimal. Years and states are named by their labels, or
+// "Year 1" and "State 1" where the input gave none; every label is escaped
+// and isolated (see html_markup.h). It is laid out for a phone's width and a
+// desk's (see html_style.css).
 void write_html(const report_results& results, output_sink& out);
 
 #endif

@@ -108,6 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "c\xef\xbb\xbf",
                   no_limit, "2001\\xe2\\x80\\xae a\\xe2\\x81\\xa6b\\xe2\\x80\\x8bc\\xef\\xbb\\xbf"},
         text_case{"a_backslash_doubled", "a\\xe2", no_limit, "a\\\\xe2"},
+        text_case{"cut_counts_an_escape_as_shown",
+                  "\xe2\x80\x8b\xe2\x80\x8b"
+                  "abc",
+                  13, "\\xe2\\x80\\x8b\\xe2\\x80\\x8b" + ellipsis},
         text_case{"cut_after_the_limit", "abcdef", 3, "abc" + ellipsis},
         text_case{"not_cut_at_the_limit", "abc", 3, "abc"},
         text_case{"cut_counts_characters_not_bytes", "\xd8\xaa\xd9\x87\xd8\xb1\xd8\xa7\xd9\x86", 2,

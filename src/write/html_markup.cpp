@@ -72,36 +72,68 @@ void write_byte_escapes(output_sink& out, std::string_view bytes, bool in_elemen
     }
 }
 
+// What write_html_text writes for the character at the start of `text`,
+// and its length in bytes.
+enum class shown_as { ascii, replacement, escapes, itself };
+
+shown_as character_at(std::string_view text, std::size_t& length)
+{
+    if (static_cast<unsigned char>(text.front()) < 0x80) {
+        length = 1;
+        return shown_as::ascii;
+    }
+    char32_t code_point = 0;
+    length = utf8_character(text, code_point);
+    if (length == 0 || unfit_for_html(code_point)) {
+        length = length == 0 ? 1 : length;
+        return shown_as::replacement;
+    }
+    return invisible_character(code_point) ? shown_as::escapes : shown_as::itself;
+}
+
 }  // namespace
 
 void write_html_text(output_sink& out, std::string_view text, std::size_t limit, bool in_element)
 {
-    std::size_t written = 0;
+    std::size_t shown = 0;
     std::size_t at = 0;
     while (at < text.size()) {
-        if (written == limit) {
+        if (shown >= limit) {
             out.write("\xe2\x80\xa6");
             return;
         }
-        if (static_cast<unsigned char>(text[at]) < 0x80) {
+        std::size_t length = 0;
+        switch (character_at(text.substr(at), length)) {
+        case shown_as::ascii:
             write_char_reference(out, text[at]);
-            ++at;
-        } else {
-            char32_t code_point = 0;
-            const std::size_t length = utf8_character(text.substr(at), code_point);
-            if (length == 0 || unfit_for_html(code_point)) {
-                out.write(replacement);
-                at += length == 0 ? 1 : length;
-            } else if (invisible_character(code_point)) {
-                write_byte_escapes(out, text.substr(at, length), in_element);
-                at += length;
-            } else {
-                out.write(text.substr(at, length));
-                at += length;
-            }
+            ++shown;
+            break;
+        case shown_as::replacement:
+            out.write(replacement);
+            ++shown;
+            break;
+        case shown_as::escapes:
+            write_byte_escapes(out, text.substr(at, length), in_element);
+            shown += 4 * length;
+            break;
+        case shown_as::itself:
+            out.write(text.substr(at, length));
+            ++shown;
+            break;
         }
-        ++written;
+        at += length;
     }
+}
+
+std::size_t shown_length(std::string_view text)
+{
+    std::size_t shown = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 0;
+        shown += character_at(text.substr(at), length) == shown_as::escapes ? 4 * length : 1;
+        at += length;
+    }
+    return shown;
 }
 
 void write_label(output_sink& out, const table_labels& labels, label_of which, label_place place,

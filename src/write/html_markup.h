@@ -21,11 +21,14 @@ constexpr std::size_t whole_text = static_cast<std::size_t>(-1);
 // space, a byte-order mark, see invisible_character) as the messages show
 // it, by its bytes as \xHH, and a backslash doubled; each byte that is not
 // UTF-8, each control character and each noncharacter as U+FFFD (tab and
-// line breaks as spaces). After `limit` characters (code points) it stops
-// and writes an ellipsis. With `in_element`, a line may break before each
-// \xHH (a <wbr> element), so that a label of them fits a narrow column.
+// line breaks as spaces). Once it has shown `limit` characters (a \xHH
+// counting as four) it stops and writes an ellipsis where more follows. With `in_element`, a line
+// may break before each \xHH (a <wbr> element), so that a label of them fits a narrow column.
 void write_html_text(output_sink& out, std::string_view text, std::size_t limit = whole_text,
                      bool in_element = false);
+
+// How many characters write_html_text shows for `text`.
+std::size_t shown_length(std::string_view text);
 
 // Names a year or a state.
 struct label_of {

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "text/utf8.h"
 #include "write/chart_scale.h"
 #include "write/html_markup.h"
 
@@ -35,7 +34,8 @@ constexpr layout wide{"wide", 680.0, 74.0, 664.0, 12.0, 232.0, 12.0, 45};
 // Steeper labels, as the years stand closer.
 constexpr layout narrow{"narrow", 340.0, 66.0, 330.0, 12.0, 212.0, 12.5, 60};
 
-// The characters of the longest year label that the axis shows.
+// The characters of the longest year label that the axis shows, its
+// ellipsis counted.
 std::size_t longest_axis_label(const table_labels& labels)
 {
     std::size_t longest = 6;  // "Year 1" .. "Year 15" and a little more
@@ -43,15 +43,7 @@ std::size_t longest_axis_label(const table_labels& labels)
         return longest + 1;
     }
     for (const table_label& label : labels.years) {
-        std::size_t characters = 0;
-        const std::string_view text = label.text();
-        for (std::size_t at = 0; at < text.size();) {
-            char32_t code_point = 0;
-            const std::size_t length = utf8_character(text.substr(at), code_point);
-            at += length == 0 ? 1 : length;
-            ++characters;
-        }
-        longest = std::max(longest, std::min(characters, axis_label_length + 1));
+        longest = std::max(longest, std::min(shown_length(label.text()), axis_label_length + 1));
     }
     return longest;
 }

@@ -671,6 +671,22 @@ TEST(html_page, marks_the_best_and_the_weakest_state)
     EXPECT_THAT(between(page, "<rect class=\"mark state-total best\"", "</rect>"),
                 HasSubstr("<title>" + isolated("State 30") + ": 12450</title>"));
 
+    // The best total's bar takes the whole row; state 1's 12015 / 12450 of
+    // it.
+    EXPECT_THAT(between(page, "<rect class=\"mark state-total best\"", ">"),
+                HasSubstr(" x=\"0%\" y=\"1\" width=\"100%\""));
+    EXPECT_THAT(between(page, "<rect class=\"mark state-total weakest\"", ">"),
+                HasSubstr(" width=\"96.5%\""));
+    // A negative total: the bars run from 0, a quarter of the way in.
+    production_table signs = hundreds_table();
+    for (year_figures& year : signs) {
+        year[0] = -year[29] / 3.0;
+    }
+    const std::string signed_page = page_of(signs);
+    EXPECT_THAT(between(signed_page, "<rect class=\"mark state-total weakest\"", ">"),
+                HasSubstr(" x=\"0%\" y=\"1\" width=\"25%\""));
+    EXPECT_THAT(signed_page, HasSubstr("<line class=\"axis\" x1=\"25%\" x2=\"25%\""));
+
     // Equal totals: state 1 is both; the highest year is the first of
     // equals, and so is the lowest.
     production_table equal{};

@@ -29,11 +29,12 @@ void write_state_chart(const report_results& results, output_sink& out)
     double lowest = 0.0;
     double highest = 0.0;
     finite_range(totals, lowest, highest);
-    // The bars start at 0; the scale's ends are the totals' own, so that the
-    // longest bar takes the whole width.
-    const chart_scale scale{
-        std::min(lowest, 0.0),
-        std::max(highest, 0.0) > std::min(lowest, 0.0) ? std::max(highest, 0.0) : 1.0, 1.0, 1};
+    // The bars start at 0, and the longest takes the whole width; when every
+    // total is 0 the scale runs to 1.
+    chart_scale scale{std::min(lowest, 0.0), std::max(highest, 0.0), 1.0, 1};
+    if (!(scale.low < scale.high)) {
+        scale.high = 1.0;
+    }
     const double zero = scale_fraction(scale, 0.0);
 
     out.write("<section>\n<h2>Total of each state</h2>\n<figure class=\"states\"><ol "

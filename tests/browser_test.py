@@ -73,6 +73,7 @@ INSPECT = r"""
         .filter(e => !['State', 'Total'].includes(e.textContent) &&
                      !/^[0-9]/.test(e.textContent) && !e.querySelector('bdi')).length,
     figure_cells: [...figures.querySelectorAll('tbody td:not(.total)')].map(e => e.textContent),
+    figure_titles: [...figures.querySelectorAll('tbody td:not(.total)')].map(e => e.title),
     rate_cells: [...all('table')[1].querySelectorAll('tbody td')].map(e => e.textContent),
     body_text: document.body.innerText,
     elements: [...new Set(all('*').map(e => e.localName))].sort(),
@@ -366,6 +367,12 @@ def check_numbers(checks, name, seen, table, years, states):
     checks.expect(seen["figure_cells"] == expected_figures,
                   name + ": the figures with six digits, no -0",
                   [(a, b) for a, b in zip(seen["figure_cells"], expected_figures) if a != b][:3])
+    expected_titles = [("%.15g" % f) if ("%g" % f) != ("%.15g" % f) else ""
+                       for state in range(STATES)
+                       for f in [table.figures[y][state] + 0.0 for y in range(YEARS)]]
+    checks.expect(seen["figure_titles"] == expected_titles,
+                  name + ": a figure that six digits round has a tooltip with 15",
+                  [(a, b) for a, b in zip(seen["figure_titles"], expected_titles) if a != b][:3])
     high_year = table.highest_year()
     checks.expect(("the highest is " + FSI + shown_label(years[high_year]) + PDI + "'s")
                   in seen["year_desc"], name + ": the highest year named, the first of equals",
@@ -549,11 +556,13 @@ def main():
         labels = file.read().splitlines()
 
     # Ones: every rate 0. Edges: the first figure 0 (one rate without a
-    # number), the last of state 4 -0; years 2 to 14 share the highest total.
+    # number), the last of state 4 -0, one in year 1 that six digits round;
+    # years 2 to 14 share the highest total.
     ones = [[1.0] * STATES for _ in range(YEARS)]
     edges = [[1.0] * STATES for _ in range(YEARS)]
     edges[0][0] = 0.0
     edges[YEARS - 1][3] = -0.0
+    edges[0][7] = 1.23456789
     ones_page = os.path.join(output_dir, "ones.html")
     edges_page = os.path.join(output_dir, "edges.html")
     program_page(program, ones, ones_page)

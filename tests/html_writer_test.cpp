@@ -158,6 +158,35 @@ TEST(html_numbers, totals_to_fifteen_digits_and_rates_in_percent_with_one_decima
     }
 }
 
+TEST(html_numbers, a_cell_has_a_tooltip_where_six_digits_round_its_value)
+{
+    struct cell_case {
+        double value;
+        std::string cell;
+    };
+    const std::vector<cell_case> cases = {
+        {2151.3, "<td>2151.3</td>"},
+        {999999, "<td>999999</td>"},
+        {1234.56789, "<td title=\"1234.56789\">1234.57</td>"},
+        {0.1 + 0.2, "<td>0.3</td>"},
+        {1e7, "<td>1e+07</td>"},
+        {12345678, "<td title=\"12345678\">1.23457e+07</td>"},
+        {1.5e-5, "<td>1.5e-05</td>"},
+        {-1.23456789e-5, "<td title=\"-1.23456789e-05\">-1.23457e-05</td>"},
+        {0.1234567, "<td title=\"0.1234567\">0.123457</td>"},
+        {-0.0, "<td>0</td>"},
+        {inf, "<td>inf</td>"},
+    };
+    for (const cell_case& c : cases) {
+        std::ostringstream cell;
+        {
+            output_sink sink(cell);
+            write_number_cell(sink, c.value);
+        }
+        EXPECT_EQ(cell.str(), c.cell) << c.value;
+    }
+}
+
 struct scale_case {
     const char* name;
     double lowest;
@@ -648,7 +677,9 @@ TEST(html_page, writes_six_digits_in_view_fifteen_in_tooltips_and_rates_in_perce
     EXPECT_THAT(page, HasSubstr("<title>" + isolated("State 1") + ": 1.5</title>"));
     EXPECT_THAT(page, HasSubstr(">1.5 (weakest)</span>"));
     EXPECT_THAT(page, HasSubstr("<td class=\"total\">1.5</td>"));
-    EXPECT_THAT(page, HasSubstr("<td>1234.57</td>"));
+    // A figure that six digits round has its own in a tooltip.
+    EXPECT_THAT(page, HasSubstr("<td title=\"1234.56789\">1234.57</td>"));
+    EXPECT_THAT(page, HasSubstr("<td>0.1</td>"));
     EXPECT_THAT(page, Not(HasSubstr("<td>-0</td>")));
     // State 2 from 1234.56789 to 202: -83.6376... %; state 3 from year 14
     // (1403) to -0: -100 %.

@@ -163,19 +163,96 @@ void write_number(output_sink& out, double value)
     out.write_general(value + 0.0);
 }
 
+namespace {
+
+// A finite number with `digits` significant digits, as %g writes it.
+std::string_view general_text(std::array<char, 32>& buffer, double value, int digits)
+{
+    // "-1.23456789012345e+308" and a little room.
+    const std::to_chars_result written =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value + 0.0,
+                      std::chars_format::general, digits);
+    return written.ec == std::errc()
+               ? std::string_view(buffer.data(),
+                                  static_cast<std::size_t>(written.ptr - buffer.data()))
+               : std::string_view();
+}
+
+// Whether `value` is a decimal of at most six digits from 0.0001 up to
+// 999999, which six significant digits show as it is. Most figures are;
+// telling so costs a fraction of writing the number.
+bool short_decimal(double value)
+{
+    static constexpr std::array<double, 6> powers{1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
+    constexpr double six_digits = 1e6;
+    const double magnitude = std::abs(value);
+    if (!(magnitude >= 1e-4 && magnitude < six_digits)) {
+        return false;
+    }
+    for (const double power : powers) {
+        const double scaled = magnitude * power;
+        if (scaled >= six_digits) {
+            return false;
+        }
+        if (std::nearbyint(scaled) / power == magnitude) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The significant digits of a number's text: those of its mantissa but
+// leading and trailing zeros.
+std::size_t significant_digits(std::string_view number)
+{
+    number = number.substr(0, number.find('e'));
+    const std::size_t first = number.find_first_of("123456789");
+    if (first == std::string_view::npos) {
+        return 0;
+    }
+    const std::size_t last = number.find_last_of("123456789");
+    std::size_t digits = last - first + 1;
+    if (number.find('.', first) < last) {
+        --digits;
+    }
+    return digits;
+}
+
+}  // namespace
+
 void write_total(output_sink& out, double value)
 {
     if (!std::isfinite(value)) {
         out.write_general(value);
         return;
     }
-    // "-1.23456789012345e+308" and a little room.
     std::array<char, 32> digits{};
-    const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                                       value + 0.0, std::chars_format::general, 15);
-    if (written.ec == std::errc()) {
-        out.write({digits.data(), static_cast<std::size_t>(written.ptr - digits.data())});
+    out.write(general_text(digits, value, 15));
+}
+
+void write_number_cell(output_sink& out, double value, std::string_view cell_class)
+{
+    out.write("<td");
+    if (!cell_class.empty()) {
+        out.write(" class=\"");
+        out.write(cell_class);
+        out.put('"');
     }
+    if (std::isfinite(value) && !short_decimal(value)) {
+        std::array<char, 32> text{};
+        const char* end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+        if (significant_digits({text.data(), static_cast<std::size_t>(end - text.data())}) > 6) {
+            const std::string_view exact_text = general_text(text, value, 15);
+            if (significant_digits(exact_text) > 6) {
+                out.write(" title=\"");
+                out.write(exact_text);
+                out.put('"');
+            }
+        }
+    }
+    out.put('>');
+    write_number(out, value);
+    out.write("</td>");
 }
 
 void write_percent(output_sink& out, double rate)

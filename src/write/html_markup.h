@@ -59,6 +59,11 @@ void write_number(output_sink& out, double value);
 // -0 as 0; inf, -inf and nan as the text report writes them.
 void write_total(output_sink& out, double value);
 
+// A table cell of the class `cell_class` (none if empty) that shows `value`
+// as write_number does, with a tooltip of up to 15 significant digits
+// (write_total) where the six round it: a figure as it was read.
+void write_number_cell(output_sink& out, double value, std::string_view cell_class = {});
+
 // A growth rate (a ratio) in percent with one decimal and its sign: +6.2 %,
 // U+2212 MINUS SIGN before a decline, 0.0 % without a sign for what rounds
 // to 0; a rate that is not finite as the text report writes it.

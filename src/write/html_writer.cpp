@@ -97,23 +97,17 @@ void write_figure_table(const report_results& results, output_sink& out)
         write_label(out, labels, {false, state}, label_place::html);
         out.write("</th>");
         for (int year = 0; year < year_count; ++year) {
-            out.write("<td>");
-            write_number(out, results.figures[year][state]);
-            out.write("</td>");
+            write_number_cell(out, results.figures[year][state]);
         }
-        out.write("<td class=\"total\">");
-        write_number(out, results.state_totals[state]);
-        out.write("</td></tr>\n");
+        write_number_cell(out, results.state_totals[state], "total");
+        out.write("</tr>\n");
     }
     out.write("</tbody>\n<tfoot><tr><th scope=\"row\">Total</th>");
     for (int year = 0; year < year_count; ++year) {
-        out.write("<td>");
-        write_number(out, results.year_totals[year]);
-        out.write("</td>");
+        write_number_cell(out, results.year_totals[year]);
     }
-    out.write("<td>");
-    write_number(out, grand_total(results));
-    out.write("</td></tr></tfoot>\n</table></div>\n</section>\n");
+    write_number_cell(out, grand_total(results));
+    out.write("</tr></tfoot>\n</table></div>\n</section>\n");
 }
 
 }  // namespace

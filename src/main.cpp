@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "command_line.h"
-#include "platform/key_wait.h"
+#include "platform/console.h"
 #include "platform/output_file.h"
 #include "run_report.h"
 

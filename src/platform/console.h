@@ -1,5 +1,5 @@
-#ifndef KEY_WAIT_H
-#define KEY_WAIT_H
+#ifndef CONSOLE_H
+#define CONSOLE_H
 
 // Holds a report that is on the screen: when standard output is the
 // controlling terminal itself and the process is that terminal's foreground

@@ -1,4 +1,4 @@
-#include "platform/key_wait.h"
+#include "platform/console.h"
 
 #ifdef _WIN32
 

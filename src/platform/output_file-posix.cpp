@@ -1,194 +1,240 @@
 #include "platform/output_file.h"
 
-#include <array>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
+#include <climits>
 #include <cstring>
 #include <ostream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
 #include <unistd.h>
-#endif
 
-#include "text/quoting.h"
+#include "platform/signals.h"
 
 namespace {
 
-// The signals that end a run, mostly while the figures are typed in: the
-// temporary file is removed before they take effect.
-#ifdef _WIN32
-constexpr std::array<int, 2> ending_signals{SIGINT, SIGTERM};
-#else
-constexpr std::array<int, 5> ending_signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-#endif
-
-// The temporary file's name, for the signal handler, which may only use
-// what is already there.
-std::array<char, 4096> pending_temporary{};
-
-extern "C" void remove_temporary_and_end(int signal_number)
+void report_error(std::ostream& errors, const char* path, int error)
 {
-    std::remove(pending_temporary.data());
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
+    report_output_failure(errors, path, error != 0 ? std::strerror(error) : "cannot be written");
 }
 
-// While a temporary file exists, the ending signals remove it first; a
-// signal ignored by the caller stays ignored.
-void guard_temporary(const std::string& temporary, bool guard)
+// The folder part of `path`, with its slash: empty for the current folder.
+std::string folder_of(const std::string& path)
 {
-    if (guard && temporary.size() >= pending_temporary.size()) {
-        return;
-    }
-    if (guard) {
-        temporary.copy(pending_temporary.data(), temporary.size());
-        pending_temporary[temporary.size()] = '\0';
-    }
-    for (const int signal_number : ending_signals) {
-        const auto previous =
-            std::signal(signal_number, guard ? remove_temporary_and_end : SIG_DFL);
-        if (previous == SIG_IGN) {
-            std::signal(signal_number, SIG_IGN);
+    const std::size_t slash = path.rfind('/');
+    return path.substr(0, slash == std::string::npos ? 0 : slash + 1);
+}
+
+// Follows `path` through symbolic links, as opening it would, to the name
+// of the file itself, which need not exist yet (a dangling link names the
+// file it would create). False with errno set when a link cannot be read or
+// they go round in circles.
+bool follow_links(const char* path, std::string& target)
+{
+    target = path;
+    constexpr int most_links = 40;  // as the kernel allows
+    for (int links = 0; links < most_links; ++links) {
+        struct stat status {};
+        if (lstat(target.c_str(), &status) != 0) {
+            return errno == ENOENT;
         }
-    }
-}
-
-void report_failure(std::ostream& errors, const char* path, int error)
-{
-    errors << "production-report: ";
-    write_quoted_name(errors, path);
-    errors << ": " << (error != 0 ? std::strerror(error) : "cannot be written") << std::endl;
-}
-
-// Creates a new, empty file beside `path` whose name no other file has,
-// with the permissions `mode`, and stores its name in `temporary`.
-// Returns false with errno set when it cannot.
-bool create_temporary(const char* path, unsigned mode, std::string& temporary)
-{
-    const char* const slash = std::strrchr(path, '/');
-    const std::string folder(path, slash == nullptr ? 0 : slash - path + 1);
-#ifdef _WIN32
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder + ".production-report-" + std::to_string(GetCurrentProcessId()) + "-" +
-                    std::to_string(attempt) + ".tmp";
-        const int fd = _open(temporary.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
-                             _S_IREAD | _S_IWRITE);
-        if (fd >= 0) {
-            _close(fd);
-            (void)mode;
+        if (!S_ISLNK(status.st_mode)) {
             return true;
         }
-        if (errno != EEXIST) {
-            break;
+        std::array<char, PATH_MAX> leads_to{};
+        const ssize_t length = readlink(target.c_str(), leads_to.data(), leads_to.size());
+        if (length < 0) {
+            return false;
+        }
+        if (static_cast<std::size_t>(length) == leads_to.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const std::string link(leads_to.data(), static_cast<std::size_t>(length));
+        if (link.front() == '/') {
+            target = link;
+        } else {
+            target = folder_of(target);
+            target += link;
         }
     }
-    temporary.clear();
+    errno = ELOOP;
     return false;
-#else
-    temporary = folder + ".production-report-XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        temporary.clear();
-        return false;
-    }
-    // mkstemp() leaves others out; give the file the mode it will keep.
-    if (fchmod(fd, static_cast<mode_t>(mode)) != 0) {
-        const int error = errno;
-        close(fd);
-        std::remove(temporary.c_str());
-        temporary.clear();
-        errno = error;
-        return false;
-    }
-    close(fd);
-    return true;
-#endif
+}
+
+// Whether `status` is the file that standard output writes.
+bool is_standard_output(const struct stat& status)
+{
+    struct stat output {};
+    return fstat(STDOUT_FILENO, &output) == 0 && output.st_dev == status.st_dev &&
+           output.st_ino == status.st_ino;
 }
 
 // The permissions of a new file: 0666 less the umask.
-unsigned new_file_mode()
+mode_t new_file_mode()
 {
-#ifdef _WIN32
-    return 0666;
-#else
     const mode_t mask = umask(0);
     umask(mask);
-    return 0666U & ~static_cast<unsigned>(mask);
-#endif
+    return 0666U & ~mask;
 }
 
-bool replace(const char* temporary, const char* path)
+// Gives the new file `fd` the owner, group and mode of the file it replaces
+// (`old`, or none), as far as the process may: a user who may not give a
+// file away keeps it, and a file whose owner or group changes loses
+// set-user-ID and set-group-ID.
+bool take_over_attributes(int fd, const struct stat* old)
 {
-#ifdef _WIN32
-    return MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-    return std::rename(temporary, path) == 0;
-#endif
+    mode_t mode = new_file_mode();
+    if (old != nullptr) {
+        mode = old->st_mode & 07777U;
+        if (fchown(fd, old->st_uid, old->st_gid) != 0) {
+            (void)fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+        }
+        struct stat now {};
+        if (fstat(fd, &now) != 0) {
+            return false;
+        }
+        if (now.st_uid != old->st_uid || now.st_gid != old->st_gid) {
+            mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+        }
+    }
+    return fchmod(fd, mode) == 0;
+}
+
+bool open_direct(output_file& output, const char* path, std::ostream& errors)
+{
+    output.fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (output.fd < 0) {
+        report_error(errors, path, errno);
+        return false;
+    }
+    output.buffer.attach(output.fd);
+    return true;
+}
+
+void close_descriptor(output_file& output)
+{
+    if (output.fd >= 0) {
+        close(output.fd);
+        output.fd = -1;
+    }
 }
 
 }  // namespace
 
-bool open_output(output_file& output, const char* path, std::ostream& errors)
+bool write_descriptor(int fd, const char* text, std::size_t size)
 {
-    output.path = path;
-    output.temporary.clear();
-    struct stat existing {};
-    errno = 0;
-    const bool exists = stat(path, &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) {
-        output.stream.open(path, std::ios::out | std::ios::binary);
-    } else {
-        const unsigned mode = exists ? existing.st_mode & 07777U : new_file_mode();
-        if (!create_temporary(path, mode, output.temporary)) {
-            report_failure(errors, path, errno);
+    while (size > 0) {
+        const ssize_t written = write(fd, text, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
             return false;
         }
-        guard_temporary(output.temporary, true);
-        output.stream.open(output.temporary, std::ios::out | std::ios::binary | std::ios::trunc);
+        text += written;
+        size -= static_cast<std::size_t>(written);
     }
-    if (!output.stream.is_open()) {
-        report_failure(errors, path, errno);
-        discard_output(output);
+    return true;
+}
+
+bool open_output(output_file& output, const char* path, bool /*text*/, std::ostream& errors)
+{
+    output.path = path;
+    output.target.clear();
+    output.temporary.clear();
+    if (*path == '\0') {
+        report_error(errors, path, ENOENT);
         return false;
     }
+    struct stat existing {};
+    if (stat(path, &existing) == 0) {
+        if (is_standard_output(existing)) {
+            output.fd = dup(STDOUT_FILENO);
+            if (output.fd < 0) {
+                report_error(errors, path, errno);
+                return false;
+            }
+            output.buffer.attach(output.fd);
+            return true;
+        }
+        if (!S_ISREG(existing.st_mode)) {
+            return open_direct(output, path, errors);
+        }
+    } else if (errno != ENOENT) {
+        report_error(errors, path, errno);
+        return false;
+    }
+    if (!follow_links(path, output.target)) {
+        report_error(errors, path, errno);
+        return false;
+    }
+    const bool exists = stat(output.target.c_str(), &existing) == 0;
+    output.temporary = folder_of(output.target) + ".production-report-XXXXXX";
+    output.fd = mkostemp(output.temporary.data(), O_CLOEXEC);
+    if (output.fd < 0) {
+        const int error = errno;
+        output.temporary.clear();
+        report_error(errors, path, error);
+        return false;
+    }
+    remove_on_ending_signal(output.temporary.c_str());
+    if (!take_over_attributes(output.fd, exists ? &existing : nullptr)) {
+        const int error = errno;
+        discard_output(output);
+        report_error(errors, path, error);
+        return false;
+    }
+    output.buffer.attach(output.fd);
     return true;
 }
 
 bool commit_output(output_file& output, std::ostream& errors)
 {
     errno = 0;
-    output.stream.close();
-    if (output.stream.fail()) {
-        report_failure(errors, output.path, errno);
+    if (!output.stream.flush()) {
+        report_error(errors, output.path, errno);
         discard_output(output);
         return false;
     }
-    if (!output.temporary.empty()) {
-        if (!replace(output.temporary.c_str(), output.path)) {
-            report_failure(errors, output.path, errno);
-            discard_output(output);
-            return false;
-        }
-        guard_temporary(output.temporary, false);
-        output.temporary.clear();
+    if (output.temporary.empty()) {
+        close_descriptor(output);
+        return true;
+    }
+    // Synced before the rename, so that a crash leaves the old file or the
+    // whole new one, never an empty one by its name.
+    const int fd = output.fd;
+    output.fd = -1;
+    if (fsync(fd) != 0 || close(fd) != 0) {
+        const int error = errno;
+        discard_output(output);
+        report_error(errors, output.path, error);
+        return false;
+    }
+    if (rename(output.temporary.c_str(), output.target.c_str()) != 0) {
+        const int error = errno;
+        discard_output(output);
+        report_error(errors, output.path, error);
+        return false;
+    }
+    stop_removing_on_signal();
+    output.temporary.clear();
+    const std::string folder = folder_of(output.target);
+    const int folder_fd =
+        open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd >= 0) {
+        fsync(folder_fd);
+        close(folder_fd);
     }
     return true;
 }
 
 void discard_output(output_file& output)
 {
-    if (output.stream.is_open()) {
-        output.stream.close();
-    }
+    close_descriptor(output);
     if (!output.temporary.empty()) {
-        std::remove(output.temporary.c_str());
-        guard_temporary(output.temporary, false);
+        unlink(output.temporary.c_str());
+        stop_removing_on_signal();
         output.temporary.clear();
     }
 }

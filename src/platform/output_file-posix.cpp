@@ -169,7 +169,6 @@ bool open_output(output_file& output, const char* path, bool /*text*/, std::ostr
         report_error(errors, path, errno);
         return false;
     }
-    const bool exists = stat(output.target.c_str(), &existing) == 0;
     output.temporary = folder_of(output.target) + ".production-report-XXXXXX";
     output.fd = mkostemp(output.temporary.data(), O_CLOEXEC);
     if (output.fd < 0) {
@@ -179,12 +178,6 @@ bool open_output(output_file& output, const char* path, bool /*text*/, std::ostr
         return false;
     }
     remove_on_ending_signal(output.temporary.c_str());
-    if (!take_over_attributes(output.fd, exists ? &existing : nullptr)) {
-        const int error = errno;
-        discard_output(output);
-        report_error(errors, path, error);
-        return false;
-    }
     output.buffer.attach(output.fd);
     return true;
 }
@@ -201,18 +194,27 @@ bool commit_output(output_file& output, std::ostream& errors)
         close_descriptor(output);
         return true;
     }
-    // Synced before the rename, so that a crash leaves the old file or the
-    // whole new one, never an empty one by its name.
+    // The attributes once the writing is done, as writing drops
+    // set-user-ID and set-group-ID. Synced before the rename, so that a
+    // crash leaves the old file or the whole new one, never an empty one by
+    // its name.
+    struct stat existing {};
+    const bool exists = stat(output.target.c_str(), &existing) == 0;
     const int fd = output.fd;
     output.fd = -1;
-    if (fsync(fd) != 0 || close(fd) != 0) {
-        const int error = errno;
+    bool done = take_over_attributes(fd, exists ? &existing : nullptr) && fsync(fd) == 0;
+    int error = done ? 0 : errno;
+    if (close(fd) != 0 && done) {
+        done = false;
+        error = errno;
+    }
+    if (!done) {
         discard_output(output);
         report_error(errors, output.path, error);
         return false;
     }
     if (rename(output.temporary.c_str(), output.target.c_str()) != 0) {
-        const int error = errno;
+        error = errno;
         discard_output(output);
         report_error(errors, output.path, error);
         return false;

@@ -136,6 +136,13 @@ bool open_output(output_file& output, const char* path, bool text, std::ostream&
         report_system_error(errors, path, ERROR_INVALID_NAME);
         return false;
     }
+    // A file marked read-only is not replaced, even by a process that may.
+    const DWORD marked = GetFileAttributesW(wide.data());
+    if (marked != INVALID_FILE_ATTRIBUTES && (marked & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (marked & FILE_ATTRIBUTE_READONLY) != 0) {
+        report_output_failure(errors, path, "the file is read-only");
+        return false;
+    }
     // A device (NUL, CON, a pipe) is written directly; a disk file that
     // exists must be one that may be replaced.
     const HANDLE existing =

@@ -69,6 +69,12 @@ void show_utf8_on_console()
     if (callers_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0) {
         std::atexit(restore_code_page);
     }
+    // Messages and prompts reach the console as they are, for it to decode:
+    // the C runtime's text mode would take each byte for a character. The
+    // console starts a new line at a newline by itself.
+    if (is_terminal(standard_stream::error)) {
+        _setmode(_fileno(stderr), _O_BINARY);
+    }
 }
 
 bool is_system_help_switch(std::string_view argument)

@@ -52,9 +52,10 @@ void write_output_as_bytes();
 void occupy_closed_standard_streams();
 
 // Makes the console show what the program writes to it as UTF-8, as file
-// names and labels are, until the program ends; leaves the console alone
-// when neither standard output nor standard error is one. Nothing to do
-// elsewhere, where the terminal's own settings decide.
+// names and labels are, until the program ends, and hands it standard
+// error's bytes as they are; leaves the console alone when neither standard
+// output nor standard error is one. Nothing to do elsewhere, where the
+// terminal's own settings decide.
 void show_utf8_on_console();
 
 // Whether `argument` asks for the help in the system's own way besides

@@ -1,6 +1,7 @@
 #include "platform/file_names.h"
 
 #include <array>
+#include <cerrno>
 #include <string>
 
 #include <windows.h>
@@ -13,6 +14,16 @@ bool to_wide(const char* name, wchar_t* wide, std::size_t capacity)
     const int written = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide,
                                             static_cast<int>(capacity));
     return written > 0;
+}
+
+void open_for_reading(std::ifstream& file, const char* name)
+{
+    static std::array<wchar_t, 32768> wide{};
+    if (to_wide(name, wide.data(), wide.size())) {
+        file.open(wide.data(), std::ios::binary);
+    } else {
+        errno = ENOENT;
+    }
 }
 
 const char* default_code_page()

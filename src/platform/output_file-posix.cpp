@@ -51,7 +51,7 @@ bool follow_links(const char* path, std::string& target)
             return false;
         }
         const std::string link(leads_to.data(), static_cast<std::size_t>(length));
-        if (link.front() == '/') {
+        if (!link.empty() && link.front() == '/') {
             target = link;
         } else {
             target = folder_of(target);
@@ -101,23 +101,34 @@ bool take_over_attributes(int fd, const struct stat* old)
     return fchmod(fd, mode) == 0;
 }
 
-bool open_direct(output_file& output, const char* path, std::ostream& errors)
-{
-    output.fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (output.fd < 0) {
-        report_error(errors, path, errno);
-        return false;
-    }
-    output.buffer.attach(output.fd);
-    return true;
-}
-
 void close_descriptor(output_file& output)
 {
     if (output.fd >= 0) {
         close(output.fd);
         output.fd = -1;
     }
+}
+
+enum class opened { directly, regular_file, failed };
+
+// Opens what is not a regular file (a device, a FIFO) to write into it as
+// it is; one that has become a regular file since it was looked at is
+// closed again, to be replaced instead.
+opened open_direct(output_file& output, const char* path, std::ostream& errors)
+{
+    output.fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat status {};
+    if (output.fd < 0 || fstat(output.fd, &status) != 0) {
+        report_error(errors, path, errno);
+        close_descriptor(output);
+        return opened::failed;
+    }
+    if (S_ISREG(status.st_mode)) {
+        close_descriptor(output);
+        return opened::regular_file;
+    }
+    output.buffer.attach(output.fd);
+    return opened::directly;
 }
 
 }  // namespace
@@ -159,7 +170,10 @@ bool open_output(output_file& output, const char* path, bool /*text*/, std::ostr
             return true;
         }
         if (!S_ISREG(existing.st_mode)) {
-            return open_direct(output, path, errors);
+            const opened how = open_direct(output, path, errors);
+            if (how != opened::regular_file) {
+                return how == opened::directly;
+            }
         }
     } else if (errno != ENOENT) {
         report_error(errors, path, errno);

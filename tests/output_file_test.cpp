@@ -159,9 +159,13 @@ TEST_F(output_file, errors_name_the_file)
         std::string output;
         std::string message;
     };
+    const std::string loop = folder + "/loop";
+    ASSERT_EQ(symlink("loop", loop.c_str()), 0);
     const failing cases[] = {
         {missing_folder, "production-report: " + missing_folder + ": No such file or directory\n"},
         {"/dev/full", "production-report: /dev/full: No space left on device\n"},
+        {folder, "production-report: " + folder + ": Is a directory\n"},
+        {loop, "production-report: " + loop + ": Too many levels of symbolic links\n"},
     };
     for (const failing& c : cases) {
         const program_run run = run_program_on_text(good_table, {"-o", c.output});
@@ -169,6 +173,7 @@ TEST_F(output_file, errors_name_the_file)
         EXPECT_EQ(run.out, "") << c.output;
         EXPECT_EQ(run.err, c.message) << c.output;
     }
+    unlink(loop.c_str());
     EXPECT_THAT(names_in_folder(), testing::IsEmpty());
 }
 

@@ -420,6 +420,22 @@ TEST_F(output_file, modes_owners_and_groups_are_kept_where_the_process_may)
     }
 }
 
+TEST_F(output_file, with_standard_output_closed_the_null_device_is_written)
+{
+    // The null device then holds standard output's number, read-only: it
+    // is no standard output to write through, and -o /dev/null opens it.
+    int figures = -1;
+    const pid_t child = start_on_pipe(
+        "/dev/null", {}, [] { close(1); }, figures);
+    ASSERT_GE(child, 0);
+    ASSERT_EQ(write(figures, good_table.data(), good_table.size()),
+              static_cast<ssize_t>(good_table.size()));
+    close(figures);
+    int wait_status = 0;
+    ASSERT_TRUE(ends_within(child, wait_status, milliseconds(10000)));
+    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) << wait_status;
+}
+
 TEST_F(output_file, a_full_file_system_leaves_the_old_file)
 {
     // A small file system of its own in the folder, which the page does not

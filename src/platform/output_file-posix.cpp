@@ -62,12 +62,14 @@ bool follow_links(const char* path, std::string& target)
     return false;
 }
 
-// Whether `status` is the file that standard output writes.
+// Whether `status` is the file that standard output writes: one that it
+// cannot write (the null device in place of a closed one) is not.
 bool is_standard_output(const struct stat& status)
 {
     struct stat output {};
-    return fstat(STDOUT_FILENO, &output) == 0 && output.st_dev == status.st_dev &&
-           output.st_ino == status.st_ino;
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    return flags != -1 && (flags & O_ACCMODE) != O_RDONLY && fstat(STDOUT_FILENO, &output) == 0 &&
+           output.st_dev == status.st_dev && output.st_ino == status.st_ino;
 }
 
 // The permissions of a new file: 0666 less the umask.

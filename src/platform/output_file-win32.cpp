@@ -102,6 +102,16 @@ bool write_directly(output_file& output, HANDLE handle, bool text, std::ostream&
     return true;
 }
 
+// Whether the system is to remove the file behind `handle` once it is
+// closed, however the process ends: so it is until the file is put in place.
+bool remove_when_closed(HANDLE handle, bool remove)
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
 void close_descriptor(output_file& output)
 {
     if (output.fd >= 0) {
@@ -193,6 +203,9 @@ bool open_output(output_file& output, const char* path, bool text, std::ostream&
         report_system_error(errors, path, code);
         return false;
     }
+    // A process that is killed, or whose console is closed, leaves no
+    // temporary file either.
+    remove_when_closed(created, true);
     remove_on_ending_signal(output.temporary.c_str());
     if (!write_directly(output, created, text, errors)) {
         DeleteFileW(wide_temporary.data());
@@ -218,7 +231,7 @@ bool commit_output(output_file& output, std::ostream& errors)
     }
     // NOLINTNEXTLINE(performance-no-int-to-ptr)
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(output.fd));
-    if (FlushFileBuffers(handle) == 0) {
+    if (FlushFileBuffers(handle) == 0 || !remove_when_closed(handle, false)) {
         const DWORD code = GetLastError();
         discard_output(output);
         report_system_error(errors, output.path, code);

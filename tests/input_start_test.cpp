@@ -300,13 +300,12 @@ const std::string row_of_30 = figures(30, ",") + "\n";
 INSTANTIATE_TEST_SUITE_P(
     cases, endless_sheet,
     testing::Values(
-        // A table has at most 16 rows of 30 fields; the 17th is read, no more.
-        endless_case{"rows", "", row_of_30, 17 * row_of_30.size(),
-                     "line 17: more than 16 rows of 30 fields; a table is 15 years by 30 "
-                     "states, or 30 states by 15 years"},
+        // A sheet holds at most 64 rows, with titles and notes; the 65th is
+        // read, no more.
+        endless_case{"rows", "", row_of_30, 65 * row_of_30.size(),
+                     "line 65: the sheet has more than 64 rows that are not blank"},
         endless_case{"fields", "", "1,", input_start::capacity,
-                     "line 1: cell AF1: row 1 has more than 31 fields; a table is 15 years by 30 "
-                     "states, or 30 states by 15 years"},
+                     "line 1: cell BM1: row 1 has more than 64 fields"},
         endless_case{"quoted_cell", "a,\"", "1", input_start::capacity,
                      "line 1: cell B1: '" + std::string(40, '1') +
                          "...' is too long for a cell (more than 1000 characters)"}),

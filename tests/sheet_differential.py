@@ -45,20 +45,83 @@ def plain_value(text):
     return value
 
 
-def with_mark(text, mark, separator):
-    """The value of `text` written with `mark` as decimal mark and perhaps
-    `separator` between thousands, or None."""
-    m = re.match(r'([+-]?)(\d*(?:%s\d{3})*)((?:%s\d*)?)((?:[eE].*)?)\Z'
-                 % (re.escape(separator), re.escape(mark)), text)
+# Characters beyond ASCII that stand for something in a figure: Persian and
+# Arabic-Indic digits, the Arabic decimal mark (d), separators that only ever
+# set off groups (g), the minus sign.
+REDUCED = {**{chr(0x660 + i): str(i) for i in range(10)},
+           **{chr(0x6f0 + i): str(i) for i in range(10)},
+           '\u066b': 'd', '\u066c': 'g', '\u00a0': 'g', '\u202f': 'g', '\u2019': 'g',
+           ' ': 'g', "'": 'g', '\u2212': '-'}
+
+
+def reduce(text):
+    """The text of a cell in ASCII, and whether it was in parentheses; None
+    where a character has no place in a figure."""
+    parentheses = len(text) >= 2 and text[0] == '(' and text[-1] == ')'
+    if parentheses:
+        text = text[1:-1]
+    out = []
+    for c in text:
+        if c in REDUCED:
+            out.append(REDUCED[c])
+        elif c in '0123456789+-.,eE':
+            out.append(c)
+        else:
+            return None, False
+    reduced = ''.join(out).strip('g')
+    return (reduced or None), parentheses
+
+
+def plain_reading(plain):
+    """'figure' and the value of a plain figure, 'range' for one too large for
+    a double, or None."""
+    if not PLAIN.match(plain):
+        return None, None
+    value = float(plain)
+    if value in (float('inf'), float('-inf')):
+        return 'range', None
+    return 'figure', value
+
+
+def with_mark(text, mark):
+    """Cell `text` read with `mark` as decimal mark, the other of full stop
+    and comma or another separator of groups between thousands: 'figure', its
+    value and the digits after the mark; 'range' for a figure too large; or
+    None."""
+    reduced, parentheses = reduce(text)
+    if reduced is None:
+        return None, None, 0
+    other = ',' if mark == '.' else '.'
+    m = re.match(r'([+-]?)(\d*)((?:[%sg]\d*)*)((?:[%sd]\d*)?)((?:[eE].*)?)\Z'
+                 % (re.escape(other), re.escape(mark)), reduced)
     if not m:
-        return None
-    sign, integer, fraction, exponent = m.groups()
-    if separator in integer:
-        lead = integer.split(separator)[0]
-        if not 1 <= len(lead) <= 3 or lead[0] == '0':
-            return None
-    plain = sign + integer.replace(separator, '') + fraction.replace(mark, '.') + exponent
-    return plain_value(plain)
+        return None, None, 0
+    sign, lead, groups, fraction, exponent = m.groups()
+    if parentheses:
+        if sign:
+            return None, None, 0
+        sign = '-'
+    if groups:
+        parts = re.findall(r'([%sg])(\d*)' % re.escape(other), groups)
+        if (not 1 <= len(lead) <= 3 or lead[0] == '0' or len({p[0] for p in parts}) != 1
+                or any(len(p[1]) != 3 for p in parts)):
+            return None, None, 0
+    plain = sign + lead + ''.join(p for p in re.findall(r'\d+', groups)) + \
+        ('.' + fraction[1:] if fraction else '') + exponent
+    status, value = plain_reading(plain)
+    return status, value, (len(fraction) - 1 if fraction else 0)
+
+
+def is_whole(text):
+    reduced, parentheses = reduce(text)
+    return bool(reduced is not None and not parentheses and re.match(r'[+-]?\d+\Z', reduced))
+
+
+def is_word(text):
+    """A label by its form: a cell that is no figure either way."""
+    if not text:
+        return False
+    return with_mark(text, '.')[0] is None and with_mark(text, ',')[0] is None
 
 
 def word_form(word):
@@ -132,8 +195,11 @@ def read_words(data):
     return table, [str(y + 1) for y in range(YEARS)], [str(s + 1) for s in range(STATES)]
 
 
-def delimiter_of(line):
+def delimiter_counts(line):
+    """The delimiters of a line outside quotes, up to its last field that is
+    not blank, and whether every comma stands between digits."""
     count = {'\t': 0, ';': 0, ',': 0}
+    before_text = dict(count)
     commas_between_digits = True
     in_quotes, field_start, i = False, True, 0
     while i < len(line):
@@ -144,28 +210,50 @@ def delimiter_of(line):
             elif c == '"':
                 in_quotes = False
         elif c == '"' and field_start:
-            in_quotes = True
+            in_quotes, field_start = True, False
+            before_text = dict(count)
         else:
             field_start = c in ',;\t'
             if c in count:
                 count[c] += 1
             if c == ',':
-                commas_between_digits &= (i > 0 and line[i - 1].isdigit() and
-                                          line[i + 1:i + 2].isdigit())
+                commas_between_digits &= (i > 0 and line[i - 1] in '0123456789' and
+                                          line[i + 1:i + 2] in list('0123456789'))
+            if not field_start and c not in ' \t\r\n':
+                before_text = dict(count)
         i += 1
+    return before_text, commas_between_digits
+
+
+def next_line(text):
+    return re.match(r'([^"\n]|"[^"]*")*\n?', text).group(0)
+
+
+def delimiter_of(text):
+    """The delimiter and the text of the rows."""
+    line = next_line(text)
+    bare = line.rstrip('\r\n')
+    if len(bare) == 5 and bare.startswith('sep='):
+        return bare[4], text[len(line):]
+    rest = text
+    for _ in range(8):
+        line = next_line(rest)
+        count, commas_between_digits = delimiter_counts(line)
+        if sum(count.values()) or not line:
+            break
+        rest = rest[len(line):]
     if commas_between_digits and (count['\t'] or count[';']):
         count[','] = 0  # decimal commas
     present = [d for d in (';', '\t', ',') if count[d]]
     if len(present) <= 1:
-        return present[0] if present else ','
-    fitting = [d for d in present if count[d] + 1 in (15, 16, 30, 31)]
+        return (present[0] if present else ','), text
+    fitting = [d for d in present if 15 <= count[d] + 1 <= 18 or 30 <= count[d] + 1 <= 33]
     if len(fitting) != 1:
         raise Refused('delimiter')
-    return fitting[0]
+    return fitting[0], text
 
 
 def check_label(text):
-    text = text.strip(' \t')
     if not text or len(text) > 100:
         raise Refused('label')
     if any(ord(c) < 0x20 or 0x7f <= ord(c) <= 0x9f for c in text):
@@ -173,66 +261,191 @@ def check_label(text):
     return text
 
 
-def read_sheet(data):
-    if data[:2] == b'\xff\xfe':
-        text = data[2:].decode('utf-16-le')
-    elif data[:2] == b'\xfe\xff':
-        text = data[2:].decode('utf-16-be')
-    else:
-        text = data.decode('utf-8')
-        if text.startswith('\ufeff'):
-            text = text[1:]
-    line = re.match(r'([^"\n]|"[^"]*")*\n?', text).group(0)
-    delimiter = delimiter_of(line)
-    try:
-        rows = list(csv.reader(io.StringIO(text, newline=''), delimiter=delimiter, strict=True))
-    except csv.Error:
-        raise Refused('quotes')
-    rows = [r for r in rows if any(cell.strip(' \t') for cell in r)]
-    if not rows:
+def is_table_shape(columns, rows):
+    return (columns, rows) in ((STATES, YEARS), (YEARS, STATES))
+
+
+TOTALS_LABELS = ('total', 'totals', 'sum', 'grand total', '\u062c\u0645\u0639',
+                 '\u0645\u062c\u0645\u0648\u0639')
+
+
+def ascii_lower(text):
+    return ''.join(c.lower() if 'A' <= c <= 'Z' else c for c in text)
+
+
+def are_labels(cells):
+    """Words at least as many as the figures, or whole numbers that rise or
+    fall by one."""
+    run, count, words, previous, step = True, 0, 0, None, None
+    for text in cells:
+        if not text:
+            continue
+        count += 1
+        if is_word(text):
+            words, run = words + 1, False
+            continue
+        if not is_whole(text) or not run:
+            run = False
+            continue
+        value = with_mark(text, '.')[1]
+        if count > 1:
+            difference = value - previous
+            if difference not in (1.0, -1.0) or (count > 2 and difference != step):
+                run = False
+            step = difference
+        previous = value
+    return (words > 0 and 2 * words >= count) or (run and count >= 2)
+
+
+def find_table(rows, comma_sheet):
+    """The table, its year and state labels from the rows of a sheet: each a
+    list of cells, stripped of blanks."""
+    rows = [r for r in rows if any(r)]
+    if len(rows) > 64 or any(any(r[64:]) for r in rows):
+        raise Refused('grid')
+    def cell(r, c):
+        return rows[r][c] if c < len(rows[r]) else ''
+    def row_width(r):
+        return max([c + 1 for c, t in enumerate(rows[r]) if t], default=0)
+    columns = max([row_width(r) for r in range(len(rows))], default=0)
+    others = [r for r in range(len(rows))
+              if any(cell(r, c) for c in range(1, columns)) or
+              (cell(r, 0) and not is_word(cell(r, 0)))]
+    if not others:
         raise Refused('no rows')
-    width = len(rows[0])
-    if any(len(r) != width for r in rows) or width not in (15, 16, 30, 31):
+    body = list(range(others[0], others[-1] + 1))
+    first_fields = max(len(rows[body[0]]), row_width(body[0]))
+    if any(row_width(r) > first_fields for r in body[1:]):
+        raise Refused('row too wide')
+    width = max(row_width(r) for r in body)
+    first_column = 0
+    if len(body) >= 3 and width > YEARS and not cell(body[0], 0):
+        index = [cell(r, 0) for r in body[1:]]
+        if all(t and is_whole(t) for t in index):
+            values = [with_mark(t, '.')[1] for t in index]
+            if values[0] in (0.0, 1.0) and values == [values[0] + i for i in range(len(values))]:
+                first_column = 1
+    top = body[0]
+    header = are_labels([cell(top, c) for c in range(first_column + 1, width)])
+    label_column = are_labels([cell(r, first_column) for r in body[1:]])
+    if not header:
+        label_column = are_labels([cell(r, first_column) for r in body])
+    if not label_column:
+        header = are_labels([cell(top, c) for c in range(first_column, width)])
+    if len(body) == 1:
+        header = False
+    data_rows = body[1:] if header else body
+    data_columns = list(range(first_column + (1 if label_column else 0), width))
+    if not any(is_table_shape(c, r) for c in (len(data_columns) - 1, len(data_columns))
+               for r in (len(data_rows) - 1, len(data_rows))):
         raise Refused('shape')
-    years_down = width >= STATES
-    wanted = YEARS if years_down else STATES
-    if len(rows) not in (wanted, wanted + 1):
-        raise Refused('shape')
-    header = len(rows) == wanted + 1
-    label_column = width in (YEARS + 1, STATES + 1)
-    header_labels = [check_label(c) for c in rows[0][label_column:]] if header else None
-    body = rows[1:] if header else rows
-    row_labels = [check_label(r[0]) for r in body] if label_column else None
-    cells = [[c.strip(' \t') for c in r[label_column:]] for r in body]
-    readings = []
-    for row in cells:
-        for cell in row:
-            point = with_mark(cell, '.', ',')
-            comma = with_mark(cell, ',', '.') if delimiter != ',' else None
-            if point is None and comma is None:
+    readings = {}
+    mark, ambiguous, only_grouped_whole = None, False, True
+    for r in data_rows:
+        for c in data_columns:
+            text = cell(r, c)
+            point = with_mark(text, '.')
+            comma = with_mark(text, ',')
+            if point[0] != 'figure' and comma[0] != 'figure':
                 raise Refused('figure')
-            readings.append((point, comma))
-    shown = {'point' if comma is None else 'comma' for point, comma in readings
-             if (point is None) != (comma is None)}
-    if len(shown) == 2:
-        raise Refused('marks disagree')
-    ambiguous = any(point is not None and comma is not None and repr(point) != repr(comma)
-                    for point, comma in readings)
-    if not shown and ambiguous:
-        raise Refused('ambiguous')
-    by_comma = shown == {'comma'}
-    values = [(comma if by_comma or point is None else point) if comma is not None else point
-              for point, comma in readings]
-    per_row = width - label_column
-    grid = [values[i * per_row:(i + 1) * per_row] for i in range(len(body))]
-    if years_down:
-        table = grid
-        year_labels, state_labels = row_labels, header_labels
+            readings[r, c] = point, comma
+            if point[0] == 'figure' and comma[0] == 'figure':
+                if repr(point[1]) != repr(comma[1]):
+                    ambiguous = True
+                elif not is_whole(text) or sum(ch.isdigit() for ch in reduce(text)[0]) > 3:
+                    only_grouped_whole = False
+                continue
+            only_grouped_whole = False
+            shown = 'point' if point[0] == 'figure' else 'comma'
+            if mark is None:
+                mark = shown
+            elif mark != shown:
+                raise Refused('marks disagree')
+    if mark is None and ambiguous:
+        if comma_sheet and not only_grouped_whole:
+            mark = 'point'
+        else:
+            raise Refused('ambiguous')
+    values, decimals = {}, {}
+    for key, (point, comma) in readings.items():
+        by_comma = comma[0] == 'figure' if mark == 'comma' else point[0] != 'figure'
+        chosen = comma if by_comma else point
+        values[key], decimals[key] = chosen[1], chosen[2]
+
+    def holds_totals(columns, line):
+        lines = data_rows if columns else data_columns
+        across = data_columns if columns else data_rows
+        any_nonzero = False
+        for k in lines:
+            total_sum, magnitude, most_decimals = 0.0, 0.0, 0
+            for m, a in enumerate(across):
+                key = (k, a) if columns else (a, k)
+                most_decimals = max(most_decimals, decimals[key])
+                if m != line:
+                    total_sum += values[key]
+                    magnitude += abs(values[key])
+            total = values[(k, across[line]) if columns else (across[line], k)]
+            any_nonzero = any_nonzero or total != 0.0
+            rounding = 0.5 * 10.0 ** -most_decimals * len(across)
+            if not abs(total - total_sum) <= rounding + 1e-9 * magnitude:
+                return False
+        return any_nonzero
+
+    for columns in (True, False):
+        count = len(data_columns if columns else data_rows)
+        other = len(data_rows if columns else data_columns)
+        if columns:
+            one_too_many = is_table_shape(count - 1, other) or is_table_shape(count - 1, other - 1)
+        else:
+            one_too_many = is_table_shape(other, count - 1)
+        if not one_too_many:
+            continue
+        found = [line for line in range(count) if holds_totals(columns, line)]
+        if len(found) > 1:
+            raise Refused('totals')
+        if found:
+            del (data_columns if columns else data_rows)[found[0]]
+    if not is_table_shape(len(data_columns), len(data_rows)):
+        raise Refused('shape')
+    if header and any(ascii_lower(cell(top, c)) in TOTALS_LABELS for c in data_columns):
+        raise Refused('totals label')
+    if label_column and any(ascii_lower(cell(r, first_column)) in TOTALS_LABELS
+                            for r in data_rows):
+        raise Refused('totals label')
+    header_labels = [check_label(cell(top, c)) for c in data_columns] if header else None
+    row_labels = [check_label(cell(r, first_column)) for r in data_rows] if label_column else None
+    grid = [[values[r, c] for c in data_columns] for r in data_rows]
+    if len(data_columns) == STATES:
+        table, year_labels, state_labels = grid, row_labels, header_labels
     else:
         table = [[grid[s][y] for s in range(STATES)] for y in range(YEARS)]
         year_labels, state_labels = header_labels, row_labels
     return (table, year_labels or [str(y + 1) for y in range(YEARS)],
             state_labels or [str(s + 1) for s in range(STATES)])
+
+
+def read_sheet(data):
+    if data[:2] == b'\xff\xfe':
+        text = data[2:].decode('utf-16-le')
+    elif data[:2] == b'\xfe\xff':
+        text = data[2:].decode('utf-16-be')
+    elif len(data) >= 4 and data[0] and not data[1] and data[2] and not data[3]:
+        text = data.decode('utf-16-le')
+    elif len(data) >= 4 and not data[0] and data[1] and not data[2] and data[3]:
+        text = data.decode('utf-16-be')
+    else:
+        text = data.decode('utf-8')
+        if text.startswith('\ufeff'):
+            text = text[1:]
+    delimiter, text = delimiter_of(text)
+    try:
+        rows = list(csv.reader(io.StringIO(text, newline=''), delimiter=delimiter, strict=True))
+    except csv.Error:
+        raise Refused('quotes')
+    if any(len(cell.encode()) > 1000 for row in rows for cell in row):
+        raise Refused('cell too long')
+    rows = [[cell.strip(' \t') for cell in row] for row in rows]
+    return find_table(rows, delimiter == ',')
 
 
 def expected(data):

@@ -38,15 +38,16 @@ std::string make_sheet(int rows, int fields, char delimiter,
     return text;
 }
 
-// The figure of year index y and state index s in the test tables.
+// The figure of year index y and state index s in the test tables: no row
+// or column of them rises by one, as years and row numbers do.
 double grid_figure(int year, int state)
 {
-    return year * 100 + state;
+    return year * 100 + state * 3;
 }
 
 std::string grid_text(int year, int state)
 {
-    return std::to_string(year * 100 + state);
+    return std::to_string(year * 100 + state * 3);
 }
 
 // 15 rows of 30 figures, years down, with the text of one cell replaced
@@ -226,7 +227,21 @@ INSTANTIATE_TEST_SUITE_P(
         figure_case{"decimal_comma_and_exponent", ';', "1,5E+03", "", 1500},
         figure_case{"quoted_in_a_semicolon_sheet", ';', "\"1.234,5\"", "", 1234.5},
         figure_case{"leading_zero_is_no_group", '\t', "0,123", "", 0.123},
-        figure_case{"no_mark_reads_either_way", ';', "1234", "", 1234}),
+        figure_case{"no_mark_reads_either_way", ';', "1234", "", 1234},
+        figure_case{"quoted_decimal_comma_in_a_comma_sheet", ',', "\"3197,86\"", "", 3197.86},
+        figure_case{"grouped_by_a_space", ';', "3 197,86", "", 3197.86},
+        figure_case{"grouped_by_a_no_break_space", ';', "3\u00a0197,86", "", 3197.86},
+        figure_case{"grouped_by_a_narrow_no_break_space", ',', "3\u202f197.86", "", 3197.86},
+        figure_case{"grouped_by_an_apostrophe", ',', "3'197.86", "", 3197.86},
+        figure_case{"grouped_by_a_right_single_quote", ';', "-3\u2019197,5", "", -3197.5},
+        figure_case{"no_break_space_after_the_figure", ',', "12.5\u00a0", "", 12.5},
+        figure_case{"persian_digits_and_separators", ',',
+                    "\u06f3\u066c\u06f1\u06f9\u06f7\u066b\u06f8\u06f6", "", 3197.86},
+        figure_case{"arabic_indic_digits", ';', "\u0663\u0661\u0669\u0667\u066b\u0665", "", 3197.5},
+        figure_case{"arabic_decimal_mark_with_ascii_digits", ',', "3197\u066b86", "", 3197.86},
+        figure_case{"minus_sign", ',', "\u221212.5", "", -12.5},
+        figure_case{"negative_in_parentheses", ',', "(12.50)", "", -12.5},
+        figure_case{"grouped_negative_in_parentheses", ';', "(1.234,5)", "", -1234.5}),
     [](const testing::TestParamInfo<figure_case>& info) { return info.param.name; });
 
 // --- Text, quoting and encodings --------------------------------------------
@@ -373,12 +388,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.csv:3: cell AD3: '12kg' is not a number"},
         sheet_fault{"word_on_standard_input", grid_with(2, 29, "12kg"), "",
                     "line 3: cell AD3: '12kg' is not a number"},
-        sheet_fault{"decimal_comma_in_a_comma_sheet", grid_with(1, 0, "\"12,5\""), "",
-                    "line 2: cell A2: '12,5' is not a number (in a sheet separated by commas the "
-                    "decimal mark is a full stop)"},
         sheet_fault{"wrong_groups", grid_with(1, 0, "\"1,23,456\""), "",
-                    "line 2: cell A2: '1,23,456' is not a number (in a sheet separated by commas "
-                    "the decimal mark is a full stop)"},
+                    "line 2: cell A2: '1,23,456' is not a number (digits are grouped in threes "
+                    "between separators)"},
+        sheet_fault{"percent", grid_with(1, 1, "12%"), "",
+                    "line 2: cell B2: '12%' is not a number (a percentage; give the figure "
+                    "itself)"},
+        sheet_fault{"two_kinds_of_group_separator", grid_with(1, 1, "\"1 234,567.5\""), "",
+                    "line 2: cell B2: '1 234,567.5' is not a number (digits are grouped in "
+                    "threes between separators)"},
+        sheet_fault{"sign_inside_parentheses", grid_with(1, 1, "(-12.5)"), "",
+                    "line 2: cell B2: '(-12.5)' is not a number"},
         sheet_fault{"out_of_range", grid_with(1, 1, "1e400"), "",
                     "line 2: cell B2: '1e400' is out of the range of a double"},
         sheet_fault{"control_character_in_a_figure", grid_with(1, 1, "1\x01"), "",
@@ -397,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
         sheet_fault{"row_with_a_field_more",
                     [] {
                         std::string text = grid_of(15, 30);
-                        text.insert(text.find("429\n") + 3, ",x");
+                        text.insert(text.find("487\n") + 3, ",x");
                         return text;
                     }(),
                     "", "line 5: cell AE5: row 5 has more than the 30 fields of row 1 ('x')"},
@@ -409,11 +429,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.csv: 29 rows of 15 fields" + table_shapes},
         sheet_fault{"one_row", "a,b\n", "", "standard input: 1 row of 2 fields" + table_shapes},
         sheet_fault{"rows_too_many", grid_of(17, 30), "t.csv",
-                    "t.csv:17: more than 16 rows of 30 fields" + table_shapes},
+                    "t.csv: 17 rows of 30 fields" + table_shapes},
         sheet_fault{"states_down_rows_too_many", grid_of(40, 16), "",
-                    "line 32: more than 31 rows of 16 fields" + table_shapes},
+                    "standard input: 40 rows of 16 fields" + table_shapes},
         sheet_fault{"fields_too_many", grid_of(15, 40), "",
-                    "line 1: cell AF1: row 1 has more than 31 fields" + table_shapes},
+                    "standard input: 15 rows of 40 fields" + table_shapes},
         sheet_fault{"label_empty",
                     [] {
                         std::string header;
@@ -443,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
         sheet_fault{"decimal_marks_disagree",
                     [] {
                         std::string text = grid_with(1, 1, "0,5", ';');
-                        text.replace(text.find(";403;"), 5, ";2.5;");
+                        text.replace(text.find(";409;"), 5, ";2.5;");
                         return text;
                     }(),
                     "t.csv",

@@ -81,6 +81,9 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         report_unreadable_start(finding, file_name, errors);
         return false;
     case input_kind::undecided:
+    case input_kind::workbook:
+    case input_kind::not_a_table:
+    case input_kind::code_page:
         write_instruction(prompts.document);
         report_unreadable_start(finding, file_name, errors);
         return false;

@@ -160,16 +160,31 @@ def first_line(data):
     return bytes(taken)
 
 
+def is_utf16_without_mark(data):
+    return len(data) >= 4 and ((data[0] and not data[1] and data[2] and not data[3]) or
+                               (not data[0] and data[1] and not data[2] and data[3]))
+
+
 def kind_of(data):
-    if data[:2] in (b'\xff\xfe', b'\xfe\xff'):
+    if data[:2] in (b'\xff\xfe', b'\xfe\xff') or is_utf16_without_mark(data):
         return 'sheet'
     line = first_line(data)
     if line.startswith(b'\xef\xbb\xbf'):
         line = line[3:]
+    if b'\0' in line:
+        return 'refused'
+    try:
+        line.decode('utf-8')
+    except UnicodeDecodeError:
+        return 'refused'
     text = line.decode('latin-1')
     words = text.split()
     forms = [word_form(w) for w in words]
     if all(f == 'figure' for f in forms):
+        # As many figures between tabs as a row of a table: a sheet.
+        tab_fields = len(text.rstrip(' \t\n\v\f\r').split('\t'))
+        if '\t' in text and tab_fields in (15, 16, 30, 31):
+            return 'sheet'
         return 'words'
     if '\t' in text:
         return 'sheet'

@@ -454,8 +454,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.csv",
                     "t.csv:3: cell A3: 'a\\x7fb' has a control character, which a label "
                     "may not have"},
-        sheet_fault{"label_not_utf8", "s1,\xc3(" + std::string(28, ',') + "\n" + grid_of(15, 30),
-                    "", "line 1: cell B1: '\\xc3(' is not UTF-8 text"},
+        sheet_fault{"label_not_utf8_in_the_first_line",
+                    "s1,\xc3(" + std::string(28, ',') + "\n" + grid_of(15, 30), "",
+                    "line 1: the text is not UTF-8; if it was saved in a code page, name it with "
+                    "--encoding=NAME (likely --encoding=windows-1252)"},
+        sheet_fault{"label_not_utf8",
+                    [] {
+                        std::string text;
+                        for (int row = 0; row < 15; ++row) {
+                            text += (row == 2 ? std::string("\xc3(") : "y") + "," +
+                                    make_sheet(1, 30, ',', [&](int, int field) {
+                                        return grid_text(row, field);
+                                    });
+                        }
+                        return text;
+                    }(),
+                    "",
+                    "line 3: cell A3: '\\xc3(' is not UTF-8 text (if the sheet was saved in a "
+                    "code page, name it with --encoding=NAME)"},
         sheet_fault{"could_be_read_two_ways", grid_with(3, 2, "1.234", ';'), "",
                     "line 4: cell C4: '1.234' could be read two ways, with the full stop as the "
                     "decimal mark or between thousands, and no other figure of the sheet shows "
@@ -498,7 +514,9 @@ INSTANTIATE_TEST_SUITE_P(
                         }
                         return header + "\n" + grid_of(15, 30);
                     }(),
-                    "", "line 1: cell A1: '\\xff' is not UTF-8 text"},
+                    "",
+                    "line 1: the text is not UTF-8; if it was saved in a code page, name it "
+                    "with --encoding=NAME (likely --encoding=windows-1252)"},
         sheet_fault{"utf16_without_rows", utf16(u"\r\n\r\n", false), "",
                     "standard input: no rows" + table_shapes},
         sheet_fault{"grouped_between_white_space", "1,234 5,678\n", "",

@@ -7,7 +7,9 @@
 
 #include "read/entry_messages.h"
 #include "read/figure_reader.h"
+#include "read/reading_messages.h"
 #include "results/production_table.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ bool is_white_space(char c)
 
 bool is_digit(char c)
 {
-    return c >= '0' && c <= '9';
+    return is_ascii_digit(c);
 }
 
 bool is_utf16_mark(std::string_view start)
@@ -108,6 +110,116 @@ bool is_row_width(std::size_t fields)
            fields == state_count + 1;
 }
 
+// Whether the start of an input is UTF-16 without a byte-order mark: a NUL
+// byte beside each of its first two characters, on the same side.
+bool is_utf16_without_mark(std::string_view start)
+{
+    if (start.size() < 4) {
+        return false;
+    }
+    const bool little = start[0] != 0 && start[1] == 0 && start[2] != 0 && start[3] == 0;
+    const bool big = start[0] == 0 && start[1] != 0 && start[2] == 0 && start[3] != 0;
+    return little || big;
+}
+
+// What a file is by its first bytes, when they are those of a kind of file
+// that is no text; or an empty text.
+std::string_view kind_of_file(std::string_view start)
+{
+    struct signature {
+        std::string_view bytes;
+        std::string_view what;
+    };
+    static constexpr std::array<signature, 7> signatures{{
+        {"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1",
+         "an OLE2 compound file, such as an .xls workbook; save it as CSV"},
+        {"%PDF-", "a PDF document"},
+        {"\x89PNG\r\n\x1a\n", "a PNG image"},
+        {"\xff\xd8\xff", "a JPEG image"},
+        {"\x1f\x8b", "a gzip-compressed file"},
+        {"\x7f"
+         "ELF",
+         "an executable"},
+        {"MZ", "a Windows executable"},
+    }};
+    for (const signature& s : signatures) {
+        if (start.substr(0, s.bytes.size()) == s.bytes) {
+            // A text may start with "MZ"; an executable has NUL bytes soon.
+            if (s.bytes == "MZ" && start.substr(0, 64).find('\0') == std::string_view::npos) {
+                continue;
+            }
+            return s.what;
+        }
+    }
+    return {};
+}
+
+// The likely code page of a line that is not UTF-8: Arabic script, whose
+// words are all bytes beyond ASCII, or a Latin one, whose words have a few.
+std::string_view likely_code_page(std::string_view line)
+{
+    std::size_t run = 0;
+    for (const char c : line) {
+        run = static_cast<unsigned char>(c) >= 0x80 ? run + 1 : 0;
+        if (run >= 3) {
+            return "windows-1256";
+        }
+    }
+    return "windows-1252";
+}
+
+// Finds input that is no text table by its first line: NUL bytes, control
+// characters or bytes that are not UTF-8.
+bool find_no_text(std::string_view line, bool cut, input_finding& finding)
+{
+    bool ascii = true;
+    bool control = false;
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        ascii = ascii && byte < 0x80;
+        control = control || (byte < 0x20 && (byte < '\t' || byte > '\r')) || byte == 0x7f;
+    }
+    if (line.find('\0') != std::string_view::npos) {
+        finding.kind = input_kind::not_a_table;
+        finding.what = "it has NUL bytes";
+        return true;
+    }
+    if (ascii) {
+        return false;
+    }
+    for (std::size_t i = 0; i < line.size();) {
+        char32_t code_point = 0;
+        const std::size_t length = utf8_character(line.substr(i), code_point);
+        if (length == 0) {
+            // A character that the capacity cut short is no fault.
+            if (cut && line.size() - i < 4) {
+                return false;
+            }
+            finding.kind = control ? input_kind::not_a_table : input_kind::code_page;
+            finding.what = control ? "its first line is neither UTF-8 nor text in a code page"
+                                   : likely_code_page(line);
+            return true;
+        }
+        i += length;
+    }
+    return false;
+}
+
+// The fields of a line between tabs, up to its last that is not blank.
+std::size_t tab_fields(std::string_view line)
+{
+    std::size_t fields = 1;
+    std::size_t tabs = 0;
+    for (const char c : line) {
+        if (c == '\t') {
+            ++tabs;
+        } else if (!is_white_space(c)) {
+            fields = tabs + 1;
+        }
+    }
+    return fields;
+}
+
 }  // namespace
 
 std::string_view input_start::take_first_line()
@@ -170,13 +282,25 @@ input_start::int_type input_start::underflow()
 input_finding classify_input(std::string_view first_line)
 {
     input_finding finding;
-    if (is_utf16_mark(first_line.substr(0, 2))) {
+    if (is_utf16_mark(first_line.substr(0, 2)) || is_utf16_without_mark(first_line)) {
         finding.kind = input_kind::sheet;
+        return finding;
+    }
+    if (first_line.substr(0, 4) == "PK\x03\x04") {
+        finding.kind = input_kind::workbook;
+        return finding;
+    }
+    finding.what = kind_of_file(first_line);
+    if (!finding.what.empty()) {
+        finding.kind = input_kind::not_a_table;
         return finding;
     }
     std::string_view line = first_line;
     if (line.substr(0, 3) == "\xef\xbb\xbf") {
         line.remove_prefix(3);
+    }
+    if (find_no_text(line, first_line.size() == input_start::capacity, finding)) {
+        return finding;
     }
     bool has_tab = false;
     bool has_semicolon = false;
@@ -212,6 +336,11 @@ input_finding classify_input(std::string_view first_line)
         start = end;
     }
     if (!found) {
+        // Figures between tabs, as many as a table's row: a sheet, read by
+        // its shape.
+        if (has_tab && is_row_width(tab_fields(line))) {
+            finding.kind = input_kind::sheet;
+        }
         return finding;
     }
     if (has_tab) {
@@ -241,12 +370,29 @@ input_finding classify_input(std::string_view first_line)
 void report_unreadable_start(const input_finding& finding, std::string_view file_name,
                              std::ostream& errors)
 {
-    errors << "production-report: ";
-    if (file_name.empty()) {
-        errors << "line 1: ";
-    } else {
-        errors << file_name << ":1: ";
+    reading_place place;
+    place.file_name = file_name;
+    switch (finding.kind) {
+    case input_kind::workbook:
+        start_reading_message(errors, place)
+            << "a spreadsheet workbook; save it as CSV" << std::endl;
+        return;
+    case input_kind::not_a_table:
+        start_reading_message(errors, place)
+            << "not a text table (" << finding.what << ")" << std::endl;
+        return;
+    case input_kind::code_page:
+        place.line = 1;
+        start_reading_message(errors, place)
+            << "the text is not UTF-8; if it was saved in a code page, name it with "
+               "--encoding=NAME (likely --encoding="
+            << finding.what << ")" << std::endl;
+        return;
+    default:
+        break;
     }
+    place.line = 1;
+    start_reading_message(errors, place);
     if (finding.kind == input_kind::undecided) {
         std::size_t fields = 1;
         for (const char c : finding.word) {

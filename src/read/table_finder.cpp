@@ -704,7 +704,8 @@ private:
         write_quoted(errors_, shown, false);
         switch (fault) {
         case label_fault::not_utf8:
-            errors_ << " is not UTF-8 text";
+            errors_ << " is not UTF-8 text (if the sheet was saved in a code page, name it with "
+                       "--encoding=NAME)";
             break;
         case label_fault::control_character:
             errors_ << " has a control character, which a label may not have";

@@ -207,7 +207,7 @@ def read_words(data):
     if len(all_words) > FIGURE_COUNT and plain_value(all_words[FIGURE_COUNT]) is not None:
         raise Refused('words')
     table = [values[y * STATES:(y + 1) * STATES] for y in range(YEARS)]
-    return table, [str(y + 1) for y in range(YEARS)], [str(s + 1) for s in range(STATES)]
+    return table, [str(y + 1) for y in range(YEARS)], [str(s + 1) for s in range(STATES)], []
 
 
 def delimiter_counts(line):
@@ -312,9 +312,20 @@ def are_labels(cells):
     return (words > 0 and 2 * words >= count) or (run and count >= 2)
 
 
+def column_name(column):
+    name = ''
+    column += 1
+    while column:
+        column, rest = divmod(column - 1, 26)
+        name = chr(ord('A') + rest) + name
+    return name
+
+
 def find_table(rows, comma_sheet):
-    """The table, its year and state labels from the rows of a sheet: each a
-    list of cells, stripped of blanks."""
+    """The table, its year and state labels from the rows of a sheet (each a
+    list of cells, stripped of blanks), and the notes on the rows and
+    columns of totals left out: 'column P' or 'row 17'."""
+    numbers = [n + 1 for n, r in enumerate(rows) if any(r)]
     rows = [r for r in rows if any(r)]
     if len(rows) > 64 or any(any(r[64:]) for r in rows):
         raise Refused('grid')
@@ -406,6 +417,7 @@ def find_table(rows, comma_sheet):
                 return False
         return any_nonzero
 
+    notes = []
     for columns in (True, False):
         count = len(data_columns if columns else data_rows)
         other = len(data_rows if columns else data_columns)
@@ -419,7 +431,10 @@ def find_table(rows, comma_sheet):
         if len(found) > 1:
             raise Refused('totals')
         if found:
-            del (data_columns if columns else data_rows)[found[0]]
+            lines = data_columns if columns else data_rows
+            notes.append('column ' + column_name(lines[found[0]]) if columns
+                         else 'row %d' % numbers[lines[found[0]]])
+            del lines[found[0]]
     if not is_table_shape(len(data_columns), len(data_rows)):
         raise Refused('shape')
     if header and any(ascii_lower(cell(top, c)) in TOTALS_LABELS for c in data_columns):
@@ -436,7 +451,7 @@ def find_table(rows, comma_sheet):
         table = [[grid[s][y] for s in range(STATES)] for y in range(YEARS)]
         year_labels, state_labels = header_labels, row_labels
     return (table, year_labels or [str(y + 1) for y in range(YEARS)],
-            state_labels or [str(s + 1) for s in range(STATES)])
+            state_labels or [str(s + 1) for s in range(STATES)], notes)
 
 
 def read_sheet(data):
@@ -496,60 +511,133 @@ def group(digits, separator):
     return separator.join(parts)
 
 
+PERSIAN = str.maketrans('0123456789', ''.join(chr(0x6f0 + i) for i in range(10)))
+ARABIC_INDIC = str.maketrans('0123456789', ''.join(chr(0x660 + i) for i in range(10)))
+SEPARATORS = [' ', '\u00a0', '\u202f', "'", '\u2019']
+
+
+def random_style(rng, delimiter):
+    """How a sheet writes its figures: the decimal mark, the separator of
+    groups (or None), exponents, three decimals everywhere, the digits, the
+    minus."""
+    mark = rng.choice(['.', ',']) if delimiter != ',' or rng.random() < 0.2 else '.'
+    separator = None
+    if rng.random() < 0.4:
+        separator = ',' if mark == '.' else '.'
+        if rng.random() < 0.4:
+            separator = rng.choice(SEPARATORS)
+    digits = rng.choice([None] * 8 + [PERSIAN, ARABIC_INDIC])
+    if digits and rng.random() < 0.7:
+        mark, separator = '\u066b', ('\u066c' if separator else None)
+    minus = rng.choice(['-'] * 6 + ['\u2212', '()'])
+    return {'mark': mark, 'separator': separator, 'exponents': rng.random() < 0.3,
+            'three_decimals': rng.random() < 0.05, 'digits': digits, 'minus': minus}
+
+
 def random_figure(rng, style):
-    """A figure as text in the sheet's style: (mark, grouping, exponents,
-    three decimals)."""
-    mark, grouping, exponents, three_decimals = style
-    if three_decimals:
+    """A figure as text in the sheet's style."""
+    mark = style['mark']
+    if style['three_decimals']:
         # Read either way unless some other figure settles the mark.
         return '%d%s%03d' % (rng.randint(1, 999), mark, rng.randint(0, 999))
-    if exponents and rng.random() < 0.1:
+    if style['exponents'] and rng.random() < 0.1:
         text = '%.3e' % rng.uniform(-1e6, 1e6)
         return text.replace('.', mark)
     integer = str(rng.choice([0, rng.randint(1, 999), rng.randint(1000, 99999999)]))
     decimals = rng.choice(['', '', str(rng.randint(0, 9)), '%02d' % rng.randint(0, 99),
                            '%03d' % rng.randint(0, 999)])
-    if grouping and rng.random() < 0.7:
-        integer = group(integer, ',' if mark == '.' else '.')
+    if style['separator'] and rng.random() < 0.7:
+        integer = group(integer, style['separator'])
     text = integer + (mark + decimals if decimals else '')
+    if style['digits']:
+        text = text.translate(style['digits'])
     if rng.random() < 0.2:
-        text = '-' + text
+        text = '(' + text + ')' if style['minus'] == '()' else style['minus'] + text
     if rng.random() < 0.1:
         text = ' ' * rng.randint(1, 2) + text + ' ' * rng.randint(0, 2)
     return text
 
 
+def total_text(values, style):
+    """The sum of the figures of `values` (texts), as a spreadsheet shows it
+    to the most decimals that they show, or None where one is no figure."""
+    readings = [with_mark(v.strip(' \t'), style['mark'] if style['mark'] in '.,' else '.')
+                for v in values]
+    if any(r[0] != 'figure' for r in readings):
+        return None
+    decimals = max(r[2] for r in readings)
+    text = '%.*f' % (decimals, sum(r[1] for r in readings))
+    return text.replace('.', style['mark'] if style['mark'] in '.,' else '.')
+
+
 def random_sheet(rng):
     delimiter = rng.choice([',', ';', '\t'])
-    mark = '.' if delimiter == ',' else rng.choice(['.', ','])
-    style = (mark, rng.random() < 0.4, rng.random() < 0.3, rng.random() < 0.05)
+    style = random_style(rng, delimiter)
     years_down = rng.random() < 0.5
     header = rng.random() < 0.6
     label_column = rng.random() < 0.6
+    year_labels = rng.random() < 0.3
     down, across = (YEARS, STATES) if years_down else (STATES, YEARS)
+
+    def label(i, is_year):
+        return str(2001 + i) if is_year and year_labels else random_label(rng)
     rows = []
     if header:
         rows.append(([random_label(rng)] if label_column else []) +
-                    [random_label(rng) for _ in range(across)])
-    for _ in range(down):
-        rows.append(([random_label(rng)] if label_column else []) +
+                    [label(i, not years_down) for i in range(across)])
+    for i in range(down):
+        rows.append(([label(i, years_down)] if label_column else []) +
                     [random_figure(rng, style) for _ in range(across)])
+    first = 1 if label_column else 0
+    if rng.random() < 0.1:
+        # A column of totals.
+        for i, row in enumerate(rows):
+            if header and i == 0:
+                row.append('Total')
+            else:
+                row.append(total_text(row[first:], style) or '0')
+    if rng.random() < 0.1:
+        # A row of totals.
+        body = rows[1:] if header else rows
+        totals = [total_text([r[c] for r in body], style) or '0'
+                  for c in range(first, len(rows[-1]))]
+        rows.append((['Total'] if label_column else []) + totals)
+    if header and rng.random() < 0.1:
+        # pandas' index column.
+        rows = [[''] + rows[0]] + [[str(i + rng.choice([0, 0, 1]) * 0)] + r
+                                   for i, r in enumerate(rows[1:])]
     if rng.random() < 0.25:
         mutate(rng, rows)
+    width = len(rows[0])
+    if rng.random() < 0.1:
+        extra = rng.randint(1, 4)
+        rows = [r + [''] * extra for r in rows]
+    if rng.random() < 0.15:
+        # A title, perhaps with blank rows after it.
+        title = ['Wheat production 2001-2015 (thousand tonnes)'] + [''] * (width - 1)
+        rows = [title] + [[''] * width] * rng.choice([0, 1, 2]) + rows
+    if rng.random() < 0.15:
+        rows.append(['Source: ' + random_label(rng)] + [''] * rng.choice([0, width - 1]))
     for _ in range(rng.choice([0, 0, 1, 3])):
         rows.append([] if rng.random() < 0.5 else [''] * len(rows[0]))
     out = io.StringIO()
     quoting = csv.QUOTE_ALL if rng.random() < 0.3 else csv.QUOTE_MINIMAL
+    line_end = rng.choice(['\n', '\r\n'])
+    if rng.random() < 0.05:
+        out.write('sep=' + delimiter + line_end)
     csv.writer(out, delimiter=delimiter, quoting=quoting,
-               lineterminator=rng.choice(['\n', '\r\n'])).writerows(rows)
+               lineterminator=line_end).writerows(rows)
     text = out.getvalue()
     if rng.random() < 0.3:
         text = text.rstrip('\r\n')  # no line break after the last row
-    encoding = rng.choice(['utf-8', 'utf-8', 'utf-8-sig', 'utf-16-le', 'utf-16-be'])
+    encoding = rng.choice(['utf-8', 'utf-8', 'utf-8-sig', 'utf-16-le', 'utf-16-be',
+                           'utf-16-le-bare', 'utf-16-be-bare'])
     if encoding == 'utf-16-le':
         return b'\xff\xfe' + text.encode('utf-16-le')
     if encoding == 'utf-16-be':
         return b'\xfe\xff' + text.encode('utf-16-be')
+    if encoding.endswith('-bare'):
+        return text.encode(encoding[:-5])
     return text.encode(encoding)
 
 
@@ -601,10 +689,13 @@ def check(program, data, on_standard_input):
                 or not err.startswith('production-report: '):
             return 'expected a refusal, got status %d, %r' % (done.returncode, err)
         return None
-    if done.returncode != 0 or err:
-        return 'expected a table, got status %d, %r' % (done.returncode, err)
+    table, year_labels, state_labels, notes = want
+    lines = err.splitlines()
+    if done.returncode != 0 or len(lines) != len(notes) or not all(
+            line.startswith('production-report: ') and (': %s ' % note) in line and
+            line.endswith(' holds the totals; left out') for line, note in zip(lines, notes)):
+        return 'expected a table and notes %r, got status %d, %r' % (notes, done.returncode, err)
     got = json.loads(done.stdout, parse_int=float)  # keeps the sign of -0
-    table, year_labels, state_labels = want
     if [[repr(float(v)) for v in row] for row in got['figures']] != [[repr(v) for v in row]
                                                                     for row in table]:
         return 'figures differ'
@@ -628,8 +719,11 @@ def main():
                 kept.write(data)
             sys.exit('sheet %d (seed %d): %s; the sheet is in %s' % (number, seed, problem, path))
         try:
-            expected(data)
+            notes = expected(data)[3]
             outcomes['table'] += 1
+            if notes:
+                outcomes['of them with totals left out'] = \
+                    outcomes.get('of them with totals left out', 0) + 1
         except Refused as refusal:
             outcomes[str(refusal)] = outcomes.get(str(refusal), 0) + 1
     print('%d sheets, as the csv module and the rules have them: %s'

@@ -139,7 +139,7 @@ namespace {
 // A cell's text reduced to ASCII: digits, a sign, `.` and `,`, `g` for a
 // separator that only ever sets off groups, `d` for a mark that is only
 // ever decimal, and the exponent as it is.
-struct reduced_text {
+struct reduced_text {  // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::array<char, longest_figure_text> chars;
     // The reduced text: in `chars`, or the cell's own text where it is
     // ASCII that needs no reducing.
@@ -211,7 +211,7 @@ bool reduce(std::string_view text, reduced_text& reduced)
         } else {
             char32_t code_point = 0;
             const std::size_t length = utf8_character(text.substr(i), code_point);
-            c = length == 0 ? 0 : reduced_character(code_point);
+            c = length == 0 ? '\0' : reduced_character(code_point);
             if (c == 0) {
                 return false;
             }
@@ -248,7 +248,8 @@ bool reduce(std::string_view text, reduced_text& reduced)
 // in `decimals`.
 figure_reading read_with_mark(const reduced_text& text, char mark, double& value, int& decimals)
 {
-    std::array<char, longest_figure_text + 1> plain;
+    std::array<char, longest_figure_text + 1>
+        plain;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::size_t length = 0;
     std::size_t i = 0;
     const std::size_t size = text.length;

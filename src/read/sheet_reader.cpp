@@ -12,6 +12,7 @@ namespace {
 
 // What reading a sheet needs beside the table: too much for the stack.
 struct sheet_work {  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
     explicit sheet_work(std::streambuf& source) : text(source) {}
     text_decoder text;
     cell_grid grid;

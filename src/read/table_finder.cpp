@@ -156,7 +156,11 @@ public:
             write_shape_message();
             return false;
         }
-        return refuse_totals_labels() && place(table, labels);
+        if (!refuse_totals_labels() || !place(table, labels)) {
+            return false;
+        }
+        write_totals_notes();
+        return true;
     }
 
 private:
@@ -604,19 +608,36 @@ private:
 
     void write_line_name(bool columns, int line)
     {
+        std::string_view label;
+        line_label(columns, line, label);
+        write_line_name(
+            columns, (columns ? data_columns_ : data_rows_)[static_cast<std::size_t>(line)], label);
+    }
+
+    // Names a column or row of the grid, with its label if it has one.
+    void write_line_name(bool columns, int index, std::string_view label)
+    {
         if (columns) {
             errors_ << "column ";
-            write_column_name(errors_, data_columns_[static_cast<std::size_t>(line)]);
+            write_column_name(errors_, index);
         } else {
-            errors_ << "row "
-                    << grid_.origin.row_numbers[static_cast<std::size_t>(
-                           data_rows_[static_cast<std::size_t>(line)])];
+            errors_ << "row " << grid_.origin.row_numbers[static_cast<std::size_t>(index)];
         }
-        std::string_view label;
-        if (line_label(columns, line, label) && !label.empty()) {
+        if (!label.empty()) {
             errors_ << " (";
             write_quoted(errors_, label, false);
             errors_ << ")";
+        }
+    }
+
+    // The notes on the totals left out, once the table has been read.
+    void write_totals_notes()
+    {
+        for (int i = 0; i < totals_left_out_; ++i) {
+            const left_out& totals = totals_[static_cast<std::size_t>(i)];
+            whole_sheet_message();
+            write_line_name(totals.columns, totals.index, totals.label);
+            errors_ << " holds the totals; left out" << std::endl;
         }
     }
 
@@ -651,13 +672,15 @@ private:
                 errors_ << " and others are each the sum of the rest" << std::endl;
                 return false;
             }
-            whole_sheet_message();
-            write_line_name(columns, found);
-            errors_ << " holds the totals; left out" << std::endl;
+            left_out& totals = totals_[static_cast<std::size_t>(totals_left_out_++)];
+            totals.columns = columns;
+            totals.index = (columns ? data_columns_ : data_rows_)[static_cast<std::size_t>(found)];
+            line_label(columns, found, totals.label);
             std::array<int, grid_column_limit>& lines = columns ? data_columns_ : data_rows_;
             int& kept = columns ? data_column_count_ : data_row_count_;
             for (int line = found; line + 1 < kept; ++line) {
-                lines[static_cast<std::size_t>(line)] = lines[static_cast<std::size_t>(line + 1)];
+                const auto at = static_cast<std::size_t>(line);
+                lines[at] = lines[at + 1];
             }
             --kept;
         }
@@ -778,6 +801,14 @@ private:
     noted_cell ambiguous_;
     noted_cell settled_by_;
     bool only_grouped_whole_numbers_ = true;
+    // A column or row of totals left out: its index in the grid.
+    struct left_out {
+        bool columns = false;
+        int index = 0;
+        std::string_view label;
+    };
+    std::array<left_out, 2> totals_{};
+    int totals_left_out_ = 0;
 };
 
 }  // namespace

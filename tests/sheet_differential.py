@@ -289,27 +289,15 @@ def ascii_lower(text):
 
 
 def are_labels(cells):
-    """Words at least as many as the figures, or whole numbers that rise or
-    fall by one."""
-    run, count, words, previous, step = True, 0, 0, None, None
-    for text in cells:
-        if not text:
-            continue
-        count += 1
-        if is_word(text):
-            words, run = words + 1, False
-            continue
-        if not is_whole(text) or not run:
-            run = False
-            continue
-        value = with_mark(text, '.')[1]
-        if count > 1:
-            difference = value - previous
-            if difference not in (1.0, -1.0) or (count > 2 and difference != step):
-                run = False
-            step = difference
-        previous = value
-    return (words > 0 and 2 * words >= count) or (run and count >= 2)
+    """Words at least as many as the figures, or figures that are whole
+    numbers rising or falling by one, beside any words."""
+    words = [t for t in cells if t and is_word(t)]
+    figures = [t for t in cells if t and not is_word(t)]
+    values = [with_mark(t, '.')[1] if is_whole(t) else None for t in figures]
+    steps = [b - a for a, b in zip(values, values[1:])] if None not in values else [None]
+    run = len(figures) >= 2 and steps and steps[0] in (1.0, -1.0) and \
+        all(step == steps[0] for step in steps)
+    return (words and 2 * len(words) >= len(words) + len(figures)) or bool(run)
 
 
 def column_name(column):

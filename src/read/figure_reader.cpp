@@ -248,8 +248,8 @@ bool reduce(std::string_view text, reduced_text& reduced)
 // in `decimals`.
 figure_reading read_with_mark(const reduced_text& text, char mark, double& value, int& decimals)
 {
-    std::array<char, longest_figure_text + 1>
-        plain;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    std::array<char, longest_figure_text + 1> plain;
     std::size_t length = 0;
     std::size_t i = 0;
     const std::size_t size = text.length;

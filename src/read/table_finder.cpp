@@ -221,14 +221,16 @@ private:
 
     // Whether the cells of a row (`along_row`) or column from `first` to
     // before `end` are labels: words or dates, at least as many as the
-    // figures among them, or whole numbers that rise or fall by one, at
-    // least two of them. A figure or two among words is a fault in the
-    // labels, a word or two among figures one in the data.
+    // figures among them, or figures that are whole numbers rising or
+    // falling by one, at least two of them, beside any words (years and a
+    // `Total`). A figure or two among words is a fault in the labels, a word
+    // or two among figures one in the data.
     bool are_labels(bool along_row, int fixed, int first, int end) const
     {
         bool run = true;
         int count = 0;
         int words = 0;
+        int figures = 0;
         double previous = 0.0;
         double step = 0.0;
         for (int i = first; i < end; ++i) {
@@ -241,25 +243,25 @@ private:
             const cell_figure figure = reading_of(row, column);
             if (is_word(row, column, figure)) {
                 ++words;
-                run = false;
                 continue;
             }
+            ++figures;
             if (!figure.whole || !run) {
                 run = false;
                 continue;
             }
             const double value = figure.with_point;
-            if (count > 1) {
+            if (figures > 1) {
                 const double difference = value - previous;
                 if ((difference != 1.0 && difference != -1.0) ||
-                    (count > 2 && difference != step)) {
+                    (figures > 2 && difference != step)) {
                     run = false;
                 }
                 step = difference;
             }
             previous = value;
         }
-        return (words > 0 && 2 * words >= count) || (run && count >= 2);
+        return (words > 0 && 2 * words >= count) || (run && figures >= 2);
     }
 
     // The rows from the first to the last that hold more than a word in

@@ -198,12 +198,14 @@ TEST(data_entry, stops_at_a_word_that_is_not_a_figure)
                              "'\xdb\xb1\xdb\xb2' is not a number"},
         {"1\\x41", "line 1: cannot read the figure of year 1, state 1: '1\\\\x41' is not a number"},
         {"1 abc\r\n2", "line 1: cannot read the figure of year 1, state 2: 'abc' is not a number"},
-        // A carriage return before a newline ends no line of its own, nor alone.
+        // A carriage return before a newline ends no line of its own; alone,
+        // as old Mac files end lines, it ends one.
         {"1\r\n2\r\n\r\n3 x\r\n", "line 4: cannot read the figure of year 1, state 4: "
                                   "'x' is not a number"},
         {"1\r\n2\r\n", "line 2: cannot read the figure of year 1, state 3: "
                        "the input ended after 2 of the 450 figures"},
-        {"1\r2\rx", "line 1: cannot read the figure of year 1, state 3: 'x' is not a number"},
+        {"1\r2\rx", "line 3: cannot read the figure of year 1, state 3: 'x' is not a number"},
+        {"1\r\r\n2 x", "line 3: cannot read the figure of year 1, state 3: 'x' is not a number"},
         // Surrogates are not characters in UTF-8; four-byte characters show
         // unless they are invisible (musical and shorthand format controls,
         // tags) or beyond U+10FFFF; an overlong form is no character.
@@ -316,13 +318,19 @@ TEST(data_entry, fails_on_a_figure_after_the_table_and_names_odd_lines)
          "the 450 figures; line 30 holds 14 figures, the others 15"},
         {"one_per_line_one_more", lines_of(451, 1), "line 451: '451'" + after},
         {"rows_as_years", lines_of(15, 30), ""},
-        {"columns_as_years", lines_of(30, 15), ""},
+        // Read year by year all the same, with a note.
+        {"columns_as_years", lines_of(30, 15),
+         "standard input: the figures stand in 30 lines of 15; read year by year, 30 figures to "
+         "a year, as figures between spaces are (a sheet between tabs or commas is read by its "
+         "shape)"},
         {"blank_lines_between_years",
          lines_of(1, 30, {0, 30, 0, 0, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30}), ""},
     };
     for (const layout& c : cases) {
         const entry e = enter(lines_holding(c.counts));
-        EXPECT_EQ(e.complete, c.message.empty()) << c.fault;
+        // A note goes with a table read; any other message with a failure.
+        const bool note = c.message.find("; read year by year") != std::string::npos;
+        EXPECT_EQ(e.complete, c.message.empty() || note) << c.fault;
         EXPECT_EQ(e.errors, c.message.empty() ? "" : "production-report: " + c.message + "\n")
             << c.fault;
     }
@@ -469,6 +477,32 @@ std::vector<std::string> typed_years()
         lines.push_back(line);
     }
     return lines;
+}
+
+TEST(data_entry, typed_a_figure_left_on_the_line_of_the_last_fails_as_from_a_file)
+{
+    // The last year's line with a figure more: the same message either way.
+    std::vector<std::string> lines = typed_years();
+    lines.back().insert(lines.back().size() - 1, " 451");
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+    }
+    const entry typed = enter_typed(lines);
+    EXPECT_FALSE(typed.complete);
+    EXPECT_EQ(typed.errors, enter(text).errors);
+    EXPECT_NE(typed.errors.find("line 15"), std::string::npos) << typed.errors;
+    // A word that is no figure, blanks, or a figure on the next line are
+    // not the table's.
+    for (const std::string& end :
+         {std::string(" done\n"), std::string(" \t \n"), std::string("\r")}) {
+        std::vector<std::string> ended = typed_years();
+        ended.back().replace(ended.back().size() - 1, 1, end);
+        ended.emplace_back("451\n");
+        const entry e = enter_typed(ended);
+        EXPECT_TRUE(e.complete) << e.errors;
+        EXPECT_EQ(e.errors, "");
+    }
 }
 
 // `line` with the word `from` in place of `to`.

@@ -111,6 +111,7 @@ word_reader::result word_reader::take_word()
     }
     word_line_ = line_;
     line_break_last_ = false;
+    cr_last_ = false;
     for (; !is_white_space(c) && !traits::eq_int_type(c, eof); c = take_character()) {
         if (length == longest_word) {
             length_ = length;
@@ -148,8 +149,35 @@ std::size_t word_reader::take_byte_order_mark(std::streambuf& source)
 
 void word_reader::note_white_space(int c)
 {
-    line_break_last_ = c == '\n';
-    if (line_break_last_) {
+    // LF, CR LF and a lone CR each end a line.
+    const bool after_carriage_return = cr_last_ && c == '\n';
+    line_break_last_ = c == '\n' || c == '\r';
+    cr_last_ = c == '\r';
+    if (line_break_last_ && !after_carriage_return) {
         ++line_;
     }
+}
+
+bool word_reader::word_follows_on_line()
+{
+    if (ended_ || line_break_last_) {
+        return false;
+    }
+    try {
+        // What in_avail() counts is at hand: looking at it does not wait.
+        while (source_->in_avail() > 0) {
+            const int c = source_->sgetc();
+            if (!is_white_space(c)) {
+                return true;
+            }
+            if (c == '\n' || c == '\r') {
+                return false;
+            }
+            take_character();
+            note_white_space(c);
+        }
+    } catch (...) {
+        // A read error shows when the word would be read.
+    }
+    return false;
 }

@@ -17,9 +17,9 @@ constexpr std::size_t counted_lines = 64;
 // The words of a stream buffer, one at a time, each with the line it starts
 // on. Words are runs of characters other than white space as the classic
 // locale has it (space, tab, newline, vertical tab, form feed, carriage
-// return). A UTF-8 byte-order mark at the very start is skipped. Takes one
-// character at a time, so that nothing after a word is taken but the
-// character that ends it, and none at all once the input has ended.
+// return); a line ends with LF, CR LF or a lone CR. A UTF-8 byte-order mark at the very start is
+// skipped. Takes one character at a time, so that nothing after a word is taken but the character
+// that ends it, and none at all once the input has ended.
 class word_reader {
 public:
     enum class result { word, too_long, ended, failed };
@@ -42,6 +42,11 @@ public:
     // The number of the last line, once the input has ended: a line break
     // that ends the input ends the last line rather than starting one.
     long long last_line() const { return line_break_last_ && line_ > 1 ? line_ - 1 : line_; }
+
+    // Whether a word follows on the line of the word last taken, among the
+    // characters that the stream buffer holds already; takes the white space
+    // before it, but nothing that the buffer would have to wait for.
+    bool word_follows_on_line();
 
     // Whether the input has ended (or failed).
     bool ended() const { return ended_; }
@@ -88,6 +93,7 @@ private:
     bool started_ = false;
     long long line_ = 1;
     bool line_break_last_ = true;
+    bool cr_last_ = false;
     long long word_line_ = 1;
     std::array<char, longest_word> word_{};
     std::size_t length_ = 0;

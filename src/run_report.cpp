@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 
+#include "platform/code_page.h"
 #include "read/data_entry.h"
 #include "read/input_start.h"
 #include "read/sheet_reader.h"
@@ -97,6 +98,14 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
 int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
                const run_settings& settings)
 {
+    if (!settings.encoding.empty() && figures.rdbuf() != nullptr) {
+        // The text in its code page, converted to UTF-8 as it is read.
+        code_page_text converted(figures.rdbuf(), settings.encoding);
+        std::istream text(&converted);
+        run_settings rest = settings;
+        rest.encoding = {};
+        return run_report(text, out, errors, rest);
+    }
     report_results results;
     const prompt_targets prompts{settings.format == output_format::text ? &out : nullptr,
                                  settings.screen, settings.prompts_beside_messages};

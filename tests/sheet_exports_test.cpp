@@ -4,6 +4,7 @@
 // names the cause.
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@ struct export_case {
     std::string errors;
     // Whether the run gives the example's report, or fails.
     bool reads = true;
+    // Options before the file.
+    std::vector<std::string> options = {};
 };
 
 void PrintTo(const export_case& c, std::ostream* out)
@@ -32,7 +35,9 @@ TEST_P(sheet_export, reads_as_the_example_or_fails_by_name)
 {
     const export_case& c = GetParam();
     const std::string path = exports + c.file;
-    const program_run run = run_program_on_file("/dev/null", nullptr, {path});
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(path);
+    const program_run run = run_program_on_file("/dev/null", nullptr, arguments);
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.err, c.errors.empty() ? "" : "production-report: " + path + c.errors + "\n");
     if (c.reads) {
@@ -65,13 +70,24 @@ INSTANTIATE_TEST_SUITE_P(
         export_case{"pandas_index_states_down.csv", ""},
         export_case{"libreoffice_de_whole_comma.csv", two_ways, false},
         export_case{"libreoffice_de_whole_semicolon.csv", two_ways, false},
+        export_case{"libreoffice_windows_1252.csv",
+                    ":1: the text is not UTF-8; if it was saved in a code page, name it with "
+                    "--encoding=NAME (likely --encoding=windows-1252)",
+                    false},
+        export_case{"libreoffice_windows_1256.csv",
+                    ":1: the text is not UTF-8; if it was saved in a code page, name it with "
+                    "--encoding=NAME (likely --encoding=windows-1256)",
+                    false},
+        export_case{"libreoffice_windows_1252.csv", "", true, {"--encoding=windows-1252"}},
+        export_case{"libreoffice_windows_1256.csv", "", true, {"--encoding", "WINDOWS-1256"}},
         export_case{"openpyxl.xlsx", ": a spreadsheet workbook; save it as CSV", false},
         export_case{"libreoffice.xls",
                     ": not a text table (an OLE2 compound file, such as an .xls workbook; save it "
                     "as CSV)",
                     false}),
     [](const testing::TestParamInfo<export_case>& info) {
-        std::string name = info.param.file;
+        std::string name =
+            info.param.file + std::string(info.param.options.empty() ? "" : "_with_encoding");
         for (char& c : name) {
             c = c == '.' ? '_' : c;
         }

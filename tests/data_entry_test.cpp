@@ -295,6 +295,9 @@ TEST(data_entry, fails_on_a_figure_after_the_table_and_names_odd_lines)
         {"row_of_totals", lines_of(16, 30), "line 16: '451'" + after},
         {"second_table", lines_of(15, 30, {0, 0, 30, 30}), "line 18: '451'" + after},
         // The lines before the one of word 451 are compared.
+        // Every line up to the 64th is counted.
+        {"odd_line_among_64", lines_of(1, 8, lines_of(62, 7, {9})),
+         "line 64: '451'" + after + "; line 1 holds 8 figures, the others 7"},
         {"figure_crept_in", one_line_long,
          "line 15: '451'" + after + "; line 3 holds 31 figures, the others 30"},
         {"figure_missing", one_line_short,
@@ -739,6 +742,8 @@ TEST(read_figure, reads_the_edge_forms_as_the_extraction_does)
         "-1e400",
         "1e-99999999999999999999",
         "1e99999999999999999999",
+        "1e9999999999999999999",
+        "-1e-9999999999999999999",
         "0e99999999999999999999",
         "-0e-99999999999999999999",
         "0." + std::string(400, '0') + "1",

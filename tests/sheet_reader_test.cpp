@@ -246,6 +246,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Text, quoting and encodings --------------------------------------------
 
+TEST(sheet_text, counts_a_quoted_crlf_as_one_line_and_finds_the_delimiter_beyond_it)
+{
+    // A title over two lines, then the rows: line 3 is row 2.
+    const std::string title = "\"Wheat\r\nproduction\"\r\n";
+    std::string text = title + make_sheet(year_count, state_count, ',', grid_text, "\r\n");
+    ASSERT_TRUE(read_sheet_text(text).read);
+    text.replace(text.find("\n0,") + 1, 1, "x");
+    EXPECT_EQ(read_sheet_text(text).errors,
+              "production-report: line 3: cell A2: 'x' is not a number\n");
+    // The first row, with a semicolon before a quoted line break, is
+    // separated by its commas.
+    std::string header = "x;y,\"a\nb\"";
+    for (int state = 2; state <= state_count; ++state) {
+        header += ",s" + std::to_string(state);
+    }
+    std::string rows;
+    for (int row = 0; row < year_count; ++row) {
+        rows += "y," + make_sheet(1, state_count, ',',
+                                  [&](int, int field) { return grid_text(row, field); });
+    }
+    EXPECT_EQ(read_sheet_text(header + "\n" + rows).errors,
+              "production-report: line 1: cell B1: 'a\\x0ab' has a control character, which a "
+              "label may not have\n");
+}
+
 TEST(sheet_text, quotes_line_breaks_and_crlf_as_rfc_4180_has_them)
 {
     // A header row whose labels hold a delimiter, a doubled quote and a
@@ -298,6 +323,31 @@ TEST(sheet_text, converts_utf16_of_either_byte_order_and_skips_a_utf8_mark)
     const sheet_reading got = read_sheet_text(utf8);
     ASSERT_TRUE(got.read) << got.errors;
     EXPECT_EQ(got.table[0][0], 0.0);
+}
+
+TEST(sheet_text, decodes_utf16_characters_beyond_the_basic_plane)
+{
+    // U+10000, U+1F3FF and U+10FFFF, by their surrogates, as state 1's label.
+    const struct {
+        std::u16string units;
+        std::string utf8;
+    } cases[] = {{u"\xd800\xdc00", "\xf0\x90\x80\x80"},
+                 {u"\xd83c\xdfff", "\xf0\x9f\x8f\xbf"},
+                 {u"\xdbff\xdfff", "\xf4\x8f\xbf\xbf"}};
+    for (const auto& c : cases) {
+        std::u16string text = c.units;
+        for (int state = 2; state <= state_count; ++state) {
+            text += u",s";
+        }
+        text += u"\n";
+        const std::string rows = make_sheet(year_count, state_count, ',', grid_text);
+        text += std::u16string(rows.begin(), rows.end());
+        for (const bool big_endian : {false, true}) {
+            const sheet_reading got = read_sheet_text(utf16(text, big_endian));
+            ASSERT_TRUE(got.read) << got.errors;
+            EXPECT_EQ(got.labels.states[0].text(), c.utf8);
+        }
+    }
 }
 
 TEST(sheet_text, skips_blank_rows_wherever_they_are)

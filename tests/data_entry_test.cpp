@@ -295,6 +295,8 @@ TEST(data_entry, fails_on_a_figure_after_the_table_and_names_odd_lines)
         {"row_of_totals", lines_of(16, 30), "line 16: '451'" + after},
         {"second_table", lines_of(15, 30, {0, 0, 30, 30}), "line 18: '451'" + after},
         // The lines before the one of word 451 are compared.
+        // Two lines that differ, and neither count is the usual one.
+        {"no_usual_count", {10, 20, 421}, "line 3: '451'" + after},
         // Every line up to the 64th is counted.
         {"odd_line_among_64", lines_of(1, 8, lines_of(62, 7, {9})),
          "line 64: '451'" + after + "; line 1 holds 8 figures, the others 7"},

@@ -150,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         kind_case{"grouped_between_spaces", "1,234 5,678\n", input_kind::grouped_figures},
         kind_case{"grouped_by_full_stops", "1.234,5 6.789,0\n", input_kind::grouped_figures},
         kind_case{"one_grouped_figure", "1,234.5\n", input_kind::grouped_figures},
+        kind_case{"four_digits_before_a_comma_are_no_group", "1234,567 8\n", input_kind::words},
+        kind_case{"a_leading_zero_is_no_group", "0,123 8\n", input_kind::words},
         kind_case{"grouped_or_a_row_of_15", figures(15, ",").replace(0, 1, "100") + "\n",
                   input_kind::sheet},
         kind_case{"grouped_or_a_row",
@@ -160,7 +162,16 @@ INSTANTIATE_TEST_SUITE_P(
                       }
                       return row + "\n";
                   }(),
-                  input_kind::undecided}),
+                  input_kind::undecided},
+        kind_case{"grouped_or_a_row_then_a_word",
+                  [] {
+                      std::string row = "100";
+                      for (int i = 1; i < 15; ++i) {
+                          row += "," + std::to_string(100 + i);
+                      }
+                      return row + " 5\n";
+                  }(),
+                  input_kind::grouped_figures}),
     [](const testing::TestParamInfo<kind_case>& info) { return info.param.name; });
 
 struct run_result {

@@ -350,6 +350,47 @@ TEST(sheet_text, decodes_utf16_characters_beyond_the_basic_plane)
     }
 }
 
+// --- Labels, totals and what is no part of the table ------------------------
+
+TEST(sheet_table, leaves_out_totals_to_the_decimals_the_sheet_shows)
+{
+    // Thirds shown to two decimals: each row's total, 10.00, is 0.10 more
+    // than the sum of the figures shown, within the rounding of 31 cells.
+    const std::string text = make_sheet(year_count, state_count + 1, ',', [](int, int field) {
+        return std::string(field < state_count ? "0.33" : "10.00");
+    });
+    const sheet_reading got = read_sheet_text(text, "t.csv");
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.errors, "production-report: t.csv: column AE holds the totals; left out\n");
+    EXPECT_EQ(got.table[14][29], 0.33);
+    // All zeros: no column is told from the others as the totals.
+    EXPECT_EQ(read_sheet_text(make_sheet(year_count, state_count + 1, ',',
+                                         [](int, int) { return std::string("0"); }))
+                  .errors,
+              "production-report: standard input: 15 rows of 31 fields; a table is 15 years "
+              "by 30 states, or 30 states by 15 years\n");
+}
+
+TEST(sheet_table, drops_an_index_column_counted_from_0_or_1)
+{
+    for (const int first : {0, 1}) {
+        std::string text = ",Year";
+        for (int state = 1; state <= state_count; ++state) {
+            text += ",s" + std::to_string(state);
+        }
+        text += "\n";
+        for (int row = 0; row < year_count; ++row) {
+            text += std::to_string(first + row) + "," + std::to_string(2001 + row) + "," +
+                    make_sheet(1, state_count, ',',
+                               [&](int, int field) { return grid_text(row, field); });
+        }
+        const sheet_reading got = read_sheet_text(text);
+        ASSERT_TRUE(got.read) << got.errors;
+        EXPECT_EQ(got.labels.years[14].text(), "2015");
+        EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+    }
+}
+
 TEST(sheet_text, skips_blank_rows_wherever_they_are)
 {
     std::string text = "\n ,  ,\n" + make_sheet(year_count, state_count, ',', grid_text);

@@ -228,6 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
         figure_case{"quoted_in_a_semicolon_sheet", ';', "\"1.234,5\"", "", 1234.5},
         figure_case{"leading_zero_is_no_group", '\t', "0,123", "", 0.123},
         figure_case{"no_mark_reads_either_way", ';', "1234", "", 1234},
+        figure_case{"three_decimals_in_a_comma_sheet_beside_larger_whole_numbers", ',', "664.500",
+                    "", 664.5},
         figure_case{"quoted_decimal_comma_in_a_comma_sheet", ',', "\"3197,86\"", "", 3197.86},
         figure_case{"grouped_by_a_space", ';', "3 197,86", "", 3197.86},
         figure_case{"grouped_by_a_no_break_space", ';', "3\u00a0197,86", "", 3197.86},
@@ -563,6 +565,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "line 3: cell A3: '\\xc3(' is not UTF-8 text (if the sheet was saved in a "
                     "code page, name it with --encoding=NAME)"},
+        sheet_fault{"labelled_totals_that_are_no_sums",
+                    [] {
+                        std::string header;
+                        for (int state = 1; state <= state_count; ++state) {
+                            header += "s" + std::to_string(state) + ",";
+                        }
+                        return header + "Total\n" + grid_of(year_count, state_count + 1);
+                    }(),
+                    "t.csv",
+                    "t.csv: column AE ('Total') is labelled as totals, but its figures are not "
+                    "the sums of the other columns"},
         sheet_fault{"could_be_read_two_ways", grid_with(3, 2, "1.234", ';'), "",
                     "line 4: cell C4: '1.234' could be read two ways, with the full stop as the "
                     "decimal mark or between thousands, and no other figure of the sheet shows "

@@ -149,14 +149,14 @@ public:
         if (!read_figures() || !settle_decimal_mark()) {
             return false;
         }
-        if (!leave_out_totals()) {
+        if (!leave_out_totals() || !refuse_totals_labels()) {
             return false;
         }
         if (!is_table_shape(data_column_count_, data_row_count_)) {
             write_shape_message();
             return false;
         }
-        if (!refuse_totals_labels() || !place(table, labels)) {
+        if (!place(table, labels)) {
             return false;
         }
         write_totals_notes();
@@ -699,7 +699,7 @@ private:
                     whole_sheet_message();
                     write_line_name(columns, line);
                     errors_ << " is labelled as totals, but its figures are not the sums of the "
-                            << (columns ? "columns before it" : "rows above it") << std::endl;
+                            << (columns ? "other columns" : "other rows") << std::endl;
                     return false;
                 }
             }

@@ -168,41 +168,52 @@ std::string_view likely_code_page(std::string_view line)
     return "windows-1252";
 }
 
-// Finds input that is no text table by its first line: NUL bytes, control
-// characters or bytes that are not UTF-8.
-bool find_no_text(std::string_view line, bool cut, input_finding& finding)
+// Whether `line` is UTF-8; a character that the capacity cut short (`cut`)
+// at its end is no fault.
+bool is_utf8(std::string_view line, bool cut)
 {
-    bool ascii = true;
-    bool control = false;
-    for (const char c : line) {
-        const auto byte = static_cast<unsigned char>(c);
-        ascii = ascii && byte < 0x80;
-        control = control || (byte < 0x20 && (byte < '\t' || byte > '\r')) || byte == 0x7f;
+    for (std::size_t i = 0; i < line.size();) {
+        char32_t code_point = 0;
+        const std::size_t length = utf8_character(line.substr(i), code_point);
+        if (length == 0) {
+            return cut && line.size() - i < 4;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Finds text in a code page: a line without control characters that is
+// not UTF-8.
+bool find_code_page(std::string_view line, bool cut, input_finding& finding)
+{
+    if (is_utf8(line, cut)) {
+        return false;
+    }
+    finding.kind = input_kind::code_page;
+    finding.what = likely_code_page(line);
+    return true;
+}
+
+// Finds input that is no text table by its first line, which is `ascii` or
+// not and has `control` characters or not: NUL bytes, or control characters
+// beside bytes that are not UTF-8; or else text in a code page.
+bool find_no_text(std::string_view line, bool cut, bool ascii, bool control, input_finding& finding)
+{
+    if (!control) {
+        return !ascii && find_code_page(line, cut, finding);
     }
     if (line.find('\0') != std::string_view::npos) {
         finding.kind = input_kind::not_a_table;
         finding.what = "it has NUL bytes";
         return true;
     }
-    if (ascii) {
+    if (ascii || is_utf8(line, cut)) {
         return false;
     }
-    for (std::size_t i = 0; i < line.size();) {
-        char32_t code_point = 0;
-        const std::size_t length = utf8_character(line.substr(i), code_point);
-        if (length == 0) {
-            // A character that the capacity cut short is no fault.
-            if (cut && line.size() - i < 4) {
-                return false;
-            }
-            finding.kind = control ? input_kind::not_a_table : input_kind::code_page;
-            finding.what = control ? "its first line is neither UTF-8 nor text in a code page"
-                                   : likely_code_page(line);
-            return true;
-        }
-        i += length;
-    }
-    return false;
+    finding.kind = input_kind::not_a_table;
+    finding.what = "its first line is neither UTF-8 nor text in a code page";
+    return true;
 }
 
 // The fields of a line between tabs, up to its last that is not blank.
@@ -299,16 +310,24 @@ input_finding classify_input(std::string_view first_line)
     if (line.substr(0, 3) == "\xef\xbb\xbf") {
         line.remove_prefix(3);
     }
-    if (find_no_text(line, first_line.size() == input_start::capacity, finding)) {
-        return finding;
-    }
     bool has_tab = false;
     bool has_semicolon = false;
     bool has_comma = false;
+    bool ascii = true;
+    bool control = false;
     for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (static_cast<unsigned char>(byte - 0x20) < 0x5f) {
+            has_semicolon = has_semicolon || c == ';';
+            has_comma = has_comma || c == ',';
+            continue;
+        }
         has_tab = has_tab || c == '\t';
-        has_semicolon = has_semicolon || c == ';';
-        has_comma = has_comma || c == ',';
+        ascii = ascii && byte < 0x80;
+        control = control || (byte < 0x20 && (byte < '\t' || byte > '\r')) || byte == 0x7f;
+    }
+    if (find_no_text(line, first_line.size() == input_start::capacity, ascii, control, finding)) {
+        return finding;
     }
     // The words, by form: all figures, or the first that is not one.
     bool all_foreign_figures = true;

@@ -111,7 +111,6 @@ word_reader::result word_reader::take_word()
     }
     word_line_ = line_;
     line_break_last_ = false;
-    cr_last_ = false;
     for (; !is_white_space(c) && !traits::eq_int_type(c, eof); c = take_character()) {
         if (length == longest_word) {
             length_ = length;
@@ -149,11 +148,18 @@ std::size_t word_reader::take_byte_order_mark(std::streambuf& source)
 
 void word_reader::note_white_space(int c)
 {
-    // LF, CR LF and a lone CR each end a line.
-    const bool after_carriage_return = cr_last_ && c == '\n';
-    line_break_last_ = c == '\n' || c == '\r';
-    cr_last_ = c == '\r';
-    if (line_break_last_ && !after_carriage_return) {
+    // LF, CR LF and a lone CR each end a line. `c` is the character last
+    // taken, the taken_-th.
+    if (c == ' ') {
+        line_break_last_ = false;
+        return;
+    }
+    line_break_last_ = c == '\n';
+    if (line_break_last_) {
+        line_ += carriage_return_at_ + 1 == taken_ ? 0 : 1;
+    } else if (c == '\r') {
+        carriage_return_at_ = taken_;
+        line_break_last_ = true;
         ++line_;
     }
 }

@@ -93,7 +93,8 @@ private:
     bool started_ = false;
     long long line_ = 1;
     bool line_break_last_ = true;
-    bool cr_last_ = false;
+    // The count of characters taken when a carriage return was last taken.
+    unsigned long long carriage_return_at_ = ~0ULL;
     long long word_line_ = 1;
     std::array<char, longest_word> word_{};
     std::size_t length_ = 0;

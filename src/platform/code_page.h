@@ -33,7 +33,7 @@ private:
     unsigned code_page_ = 0;
     std::array<char, 4096> in_{};
     std::size_t in_length_ = 0;
-    std::array<char, 4 * 4096> out_{};
+    std::array<char, std::size_t{4} * 4096> out_{};
 };
 
 #endif

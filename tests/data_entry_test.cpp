@@ -71,6 +71,18 @@ TEST(data_entry, fills_the_table_year_by_year_and_reads_one_word_after_it)
     EXPECT_EQ(enter(numbered_figures(450) + " \n\n").left, "");
 }
 
+TEST(data_entry, quotes_the_file_name_of_a_message_as_gnu_tools_do)
+{
+    // A name with an escape sequence reaches the terminal as text.
+    std::istringstream figures("1 x\n");
+    std::ostringstream prompts;
+    std::ostringstream errors;
+    production_table table{};
+    EXPECT_FALSE(enter_table(figures, {&prompts, nullptr}, errors, table, "a\x1b[2Jb.txt"));
+    EXPECT_EQ(errors.str(), "production-report: 'a'$'\\033''[2Jb.txt':1: cannot read the figure "
+                            "of year 1, state 2: 'x' is not a number\n");
+}
+
 TEST(data_entry, reads_nothing_after_the_table_typed_at_a_terminal)
 {
     // Of what follows the last figure only the line break that ends it is

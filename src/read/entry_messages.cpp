@@ -7,6 +7,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "read/reading_messages.h"
 #include "results/production_table.h"
 #include "text/quoting.h"
 #include "text/utf8.h"
@@ -14,11 +15,6 @@
 namespace {
 
 constexpr int figure_count = year_count * state_count;
-
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // Characters beyond ASCII that show as nothing or as a blank: C1 controls,
 // spaces, and the default-ignorable code points (joiners, direction marks,
@@ -38,12 +34,10 @@ bool is_invisible(char32_t c)
 void write_place(std::ostream& errors, std::string_view file_name, long long line)
 {
     // The place as compilers give it, so that editors can go to it.
-    errors << "production-report: ";
-    if (file_name.empty()) {
-        errors << "line " << line << ": ";
-    } else {
-        errors << file_name << ":" << line << ": ";
-    }
+    reading_place place;
+    place.file_name = file_name;
+    place.line = line;
+    start_reading_message(errors, place);
 }
 
 // Writes `; line N holds M figures, the others K` when, of the first
@@ -136,7 +130,7 @@ std::string_view comma_hint(std::string_view word)
     // Digits with one comma: a decimal comma.
     if (word.find(',', comma + 1) == std::string_view::npos &&
         word.find('.') == std::string_view::npos && comma + 1 < word.size() &&
-        is_digit(word[comma + 1])) {
+        is_ascii_digit(word[comma + 1])) {
         std::array<char, longest_word> with_point{};
         word.copy(with_point.data(), word.size());
         with_point[comma] = '.';

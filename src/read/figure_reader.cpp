@@ -9,11 +9,6 @@
 
 namespace {
 
-bool is_digit(char c)
-{
-    return is_ascii_digit(c);
-}
-
 bool is_sign(char c)
 {
     return c == '+' || c == '-';
@@ -47,7 +42,7 @@ figure_form check_form(std::string_view word)
         ++p;
     }
     const char* const significant_start = p;
-    while (p != end && is_digit(*p)) {
+    while (p != end && is_ascii_digit(*p)) {
         ++p;
     }
     const long long integer_digits = p - integer_start;
@@ -63,7 +58,7 @@ figure_form check_form(std::string_view word)
         }
         leading_fraction_zeros = p - fraction_start;
         const char* const significant_fraction_start = p;
-        while (p != end && is_digit(*p)) {
+        while (p != end && is_ascii_digit(*p)) {
             ++p;
         }
         any_significant = any_significant || p != significant_fraction_start;
@@ -83,7 +78,7 @@ figure_form check_form(std::string_view word)
             ++p;
         }
         const char* const exponent_start = p;
-        for (; p != end && is_digit(*p); ++p) {
+        for (; p != end && is_ascii_digit(*p); ++p) {
             if (exponent < far_beyond) {
                 exponent = exponent * 10 + (*p - '0');
             }
@@ -184,8 +179,8 @@ bool reduce(std::string_view text, reduced_text& reduced)
                        text.size() <= reduced.chars.size();
     for (std::size_t i = 0; i < text.size() && plain_ascii; ++i) {
         const char c = text[i];
-        plain_ascii =
-            is_digit(c) || c == '+' || c == '-' || c == '.' || c == ',' || c == 'e' || c == 'E';
+        plain_ascii = is_ascii_digit(c) || c == '+' || c == '-' || c == '.' || c == ',' ||
+                      c == 'e' || c == 'E';
     }
     if (plain_ascii) {
         reduced.text = text.data();
@@ -204,8 +199,8 @@ bool reduce(std::string_view text, reduced_text& reduced)
             } else if (c == '%') {
                 reduced.percent = true;
                 return false;
-            } else if (!is_digit(c) && c != '+' && c != '-' && c != '.' && c != ',' && c != 'e' &&
-                       c != 'E') {
+            } else if (!is_ascii_digit(c) && c != '+' && c != '-' && c != '.' && c != ',' &&
+                       c != 'e' && c != 'E') {
                 return false;
             }
         } else {
@@ -268,7 +263,7 @@ figure_reading read_with_mark(const reduced_text& text, char mark, double& value
     char separator = 0;
     for (; i < size; ++i) {
         const char c = chars[i];
-        if (is_digit(c)) {
+        if (is_ascii_digit(c)) {
             plain[length++] = c;
             ++group;
             continue;
@@ -292,7 +287,7 @@ figure_reading read_with_mark(const reduced_text& text, char mark, double& value
     decimals = 0;
     if (i < size && (chars[i] == mark || chars[i] == 'd')) {
         plain[length++] = '.';
-        for (++i; i < size && is_digit(chars[i]); ++i) {
+        for (++i; i < size && is_ascii_digit(chars[i]); ++i) {
             plain[length++] = chars[i];
             ++decimals;
         }
@@ -313,7 +308,7 @@ bool read_plain_cell(std::string_view text, cell_figure& figure)
 {
     std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
     const std::size_t integer_start = i;
-    while (i < text.size() && is_digit(text[i])) {
+    while (i < text.size() && is_ascii_digit(text[i])) {
         ++i;
     }
     const std::size_t integer_digits = i - integer_start;
@@ -332,7 +327,7 @@ bool read_plain_cell(std::string_view text, cell_figure& figure)
         return false;
     }
     const std::size_t point = i;
-    for (++i; i < text.size() && is_digit(text[i]);) {
+    for (++i; i < text.size() && is_ascii_digit(text[i]);) {
         ++i;
     }
     const std::size_t decimals = i - point - 1;
@@ -365,8 +360,8 @@ cell_figure read_cell_figure(std::string_view text)
     bool whole = !reduced.in_parentheses && figure.point_reads();
     for (std::size_t i = 0; i < reduced.length && whole; ++i) {
         const char c = reduced.text[i];
-        whole = is_digit(c) || (i == 0 && (c == '+' || c == '-') && reduced.length > 1);
-        figure.digits += is_digit(c) ? 1 : 0;
+        whole = is_ascii_digit(c) || (i == 0 && (c == '+' || c == '-') && reduced.length > 1);
+        figure.digits += is_ascii_digit(c) ? 1 : 0;
     }
     figure.whole = whole;
     return figure;

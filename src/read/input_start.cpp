@@ -14,18 +14,13 @@
 namespace {
 
 // The longest word that is read as a figure with a decimal comma.
-constexpr std::size_t longest_figure = 1000;
+constexpr std::size_t longest_figure = longest_figure_text;
 
 using traits = std::streambuf::traits_type;
 
 bool is_white_space(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool is_digit(char c)
-{
-    return is_ascii_digit(c);
 }
 
 bool is_utf16_mark(std::string_view start)
@@ -51,7 +46,7 @@ bool is_grouped(std::string_view text, char separator, char mark, int least_grou
 {
     std::size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
     const std::size_t lead_start = i;
-    while (i < text.size() && is_digit(text[i])) {
+    while (i < text.size() && is_ascii_digit(text[i])) {
         ++i;
     }
     const std::size_t lead = i - lead_start;
@@ -59,9 +54,9 @@ bool is_grouped(std::string_view text, char separator, char mark, int least_grou
         return false;
     }
     int groups = 0;
-    while (i + 3 < text.size() && text[i] == separator && is_digit(text[i + 1]) &&
-           is_digit(text[i + 2]) && is_digit(text[i + 3]) &&
-           (i + 4 == text.size() || !is_digit(text[i + 4]))) {
+    while (i + 3 < text.size() && text[i] == separator && is_ascii_digit(text[i + 1]) &&
+           is_ascii_digit(text[i + 2]) && is_ascii_digit(text[i + 3]) &&
+           (i + 4 == text.size() || !is_ascii_digit(text[i + 4]))) {
         i += 4;
         ++groups;
     }
@@ -70,7 +65,7 @@ bool is_grouped(std::string_view text, char separator, char mark, int least_grou
     }
     if (i < text.size() && text[i] == mark) {
         ++i;
-        while (i < text.size() && is_digit(text[i])) {
+        while (i < text.size() && is_ascii_digit(text[i])) {
             ++i;
         }
     }
@@ -89,8 +84,8 @@ word_form form_of(std::string_view word)
     }
     const std::size_t comma = word.find(',');
     const bool between_digits = comma != std::string_view::npos && comma > 0 &&
-                                comma + 1 < word.size() && is_digit(word[comma - 1]) &&
-                                is_digit(word[comma + 1]);
+                                comma + 1 < word.size() && is_ascii_digit(word[comma - 1]) &&
+                                is_ascii_digit(word[comma + 1]);
     if (between_digits && word.find('.') == std::string_view::npos &&
         word.size() <= longest_figure) {
         std::array<char, longest_figure> with_point{};

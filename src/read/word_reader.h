@@ -7,8 +7,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "read/figure_reader.h"
+
 // The longest word that is read as a figure; a longer one is an error.
-constexpr std::size_t longest_word = 1000;
+constexpr std::size_t longest_word = longest_figure_text;
 
 // How many lines a word_reader counts the words of; the lines beyond go
 // uncounted.

@@ -327,6 +327,27 @@ TEST(sheet_text, converts_utf16_of_either_byte_order_and_skips_a_utf8_mark)
     EXPECT_EQ(got.table[0][0], 0.0);
 }
 
+TEST(sheet_text, reads_words_in_utf16_as_in_utf8)
+{
+    std::string words;
+    for (int year = 0; year < year_count; ++year) {
+        for (int state = 0; state < state_count; ++state) {
+            words += grid_text(year, state) + (state + 1 < state_count ? " " : "\r\n");
+        }
+    }
+    const std::u16string units(words.begin(), words.end());
+    const report_run expected = run_on(words);
+    ASSERT_EQ(expected.status, 0) << expected.errors;
+    for (const bool big_endian : {false, true}) {
+        for (const bool mark : {true, false}) {
+            const std::string bytes = utf16(units, big_endian).substr(mark ? 0 : 2);
+            const report_run got = run_on(bytes);
+            EXPECT_EQ(got.status, 0) << got.errors;
+            EXPECT_EQ(got.out, expected.out);
+        }
+    }
+}
+
 TEST(sheet_text, decodes_utf16_characters_beyond_the_basic_plane)
 {
     // U+10000, U+1F3FF and U+10FFFF, by their surrogates, as state 1's label.
@@ -638,8 +659,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "line 1: the text is not UTF-8; if it was saved in a code page, name it "
                     "with --encoding=NAME (likely --encoding=windows-1252)"},
+        // UTF-16 is read as UTF-8 is, once decoded: blank lines are words.
         sheet_fault{"utf16_without_rows", utf16(u"\r\n\r\n", false), "",
-                    "standard input: no rows" + table_shapes},
+                    "line 2: cannot read the figure of year 1, state 1: the input ended after 0 "
+                    "of the 450 figures"},
+        sheet_fault{"utf16_word_that_is_no_figure", utf16(u"1 2 x\n", true), "t.txt",
+                    "t.txt:1: cannot read the figure of year 1, state 3: 'x' is not a number"},
+        sheet_fault{"utf16_words_broken", utf16(u"1 2 \xdc00\n", false), "t.txt",
+                    "t.txt: the UTF-16 text is broken: a surrogate is unpaired"},
         sheet_fault{"grouped_between_white_space", "1,234 5,678\n", "",
                     "line 1: cannot read the figure of year 1, state 1: '1,234' is not a number "
                     "(the figures look grouped in thousands; write them without grouping, with a "

@@ -10,11 +10,13 @@
 
 namespace {
 
-// What reading a sheet needs beside the table: too much for the stack.
-struct sheet_work {  // NOLINT(cppcoreguidelines-pro-type-member-init)
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
-    explicit sheet_work(std::streambuf& source) : text(source) {}
-    text_decoder text;
+// What reading a sheet needs beside the table and the text: too much for the
+// stack.
+struct sheet_work {
+    // Left uninitialised, rather than cleared by make_unique: only what the
+    // reading writes is read.
+    // NOLINTNEXTLINE(modernize-use-equals-default, cppcoreguidelines-pro-type-member-init)
+    sheet_work() {}
     cell_grid grid;
     table_workspace table;
 };
@@ -24,11 +26,18 @@ struct sheet_work {  // NOLINT(cppcoreguidelines-pro-type-member-init)
 bool read_sheet(std::streambuf& source, std::ostream& errors, production_table& table,
                 table_labels& labels, std::string_view file_name)
 {
-    const auto work = std::make_unique<sheet_work>(source);
+    const auto text = std::make_unique<text_decoder>(source);
+    return read_sheet(*text, errors, table, labels, file_name);
+}
+
+bool read_sheet(text_decoder& text, std::ostream& errors, production_table& table,
+                table_labels& labels, std::string_view file_name)
+{
+    const auto work = std::make_unique<sheet_work>();
     reading_place input;
     input.file_name = file_name;
     char delimiter = ',';
-    if (!read_delimited(work->text, input, work->grid, delimiter, errors)) {
+    if (!read_delimited(text, input, work->grid, delimiter, errors)) {
         return false;
     }
     return find_table(work->grid,

@@ -1,15 +1,39 @@
 #include "read/text_decoder.h"
 
 #include <ios>
+#include <string>
+#include <system_error>
 
 namespace {
 
 using traits = std::streambuf::traits_type;
 
+// The faults of UTF-16 text, as the errors of a read.
+class broken_text : public std::error_category {
+public:
+    const char* name() const noexcept override { return "text"; }
+    std::string message(int fault) const override
+    {
+        return static_cast<text_decoder::fault>(fault) == text_decoder::fault::odd_byte
+                   ? "the UTF-16 text is broken: it ends in the middle of a character"
+                   : "the UTF-16 text is broken: a surrogate is unpaired";
+    }
+};
+
+const std::error_category& broken_text_category()
+{
+    static const broken_text category;
+    return category;
+}
+
 }  // namespace
 
 void text_decoder::start()
 {
+    if (started_) {
+        return;
+    }
+    started_ = true;
     take_byte_order_mark();
     first_line_length_ = take_line_ahead().size();
 }
@@ -162,4 +186,24 @@ void text_decoder::convert_next_character()
         pending_[pending_length_++] = static_cast<char>(0x80U | ((code_point >> 6U) & 0x3fU));
         pending_[pending_length_++] = static_cast<char>(0x80U | (code_point & 0x3fU));
     }
+}
+
+decoded_text::int_type decoded_text::underflow()
+{
+    const int c = text_.get();
+    if (c == text_decoder::end_of_text) {
+        switch (text_.failure()) {
+        case text_decoder::fault::none:
+            return traits_type::eof();
+        case text_decoder::fault::read_error:
+            throw std::ios_base::failure("read", text_.read_error());
+        default:
+            throw std::ios_base::failure(
+                "broken UTF-16",
+                std::error_code(static_cast<int>(text_.failure()), broken_text_category()));
+        }
+    }
+    current_ = static_cast<char>(c);
+    setg(&current_, &current_, &current_ + 1);
+    return traits_type::to_int_type(current_);
 }

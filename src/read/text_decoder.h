@@ -24,7 +24,8 @@ public:
 
     // Takes the byte-order mark, or finds UTF-16 without one, then the
     // first line: up to and including its line break (one between double
-    // quotes does not end it), at most the line buffer's size.
+    // quotes does not end it), at most the line buffer's size. Once only:
+    // a second call does nothing.
     void start();
 
     std::string_view first_line() const { return {line_.data(), first_line_length_}; }
@@ -90,9 +91,27 @@ private:
     std::array<char, 65536> line_;
     std::size_t line_length_ = 0;
     std::size_t first_line_length_ = 0;
+    bool started_ = false;
     std::size_t line_position_ = 0;
     bool peeked_ = false;
     int peek_ = end_of_text;
+};
+
+// The text of a text_decoder as a stream buffer, one byte at a time, so
+// that nothing is taken from the source beyond what is read: for words in
+// UTF-16. A fault of the text fails the read that meets it: underflow()
+// throws std::ios_base::failure, with an error that says how the UTF-16 is
+// broken, or the source's error for a read error.
+class decoded_text : public std::streambuf {
+public:
+    explicit decoded_text(text_decoder& text) : text_(text) {}
+
+protected:
+    int_type underflow() override;
+
+private:
+    text_decoder& text_;
+    char current_ = 0;
 };
 
 #endif

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Differential test of the sheet reader against Python's csv module.
 
-Writes random sheets (comma, semicolon and tab delimiters, minimal and full
-quoting, LF and CRLF, UTF-8 with and without its byte-order mark and UTF-16
-of both byte orders, years or states down, with and without a header row and
-a label column, figures grouped in thousands or with decimal commas, blank
-rows at the end) and some that are broken on purpose, runs the program on
+Writes random sheets (comma, semicolon and tab delimiters, a `sep=` line,
+minimal and full quoting, LF and CRLF, UTF-8 with and without its byte-order
+mark and UTF-16 of both byte orders with and without one, years or states
+down, with and without a header row (of words or years) and a label column,
+pandas' index column, a column or a row of totals, a title and a note row,
+empty trailing columns, figures grouped in thousands by full stops, commas,
+spaces, no-break spaces or apostrophes, with decimal commas, in Persian or
+Arabic-Indic digits, negative with U+2212 or in parentheses, blank rows at
+the end) and some that are broken on purpose, runs the program on
 each with --format=json, and compares the figures and labels with what
 Python's csv module reads from the same bytes, converted by the program's
 rules as written here: which input is a sheet, how the delimiter and the

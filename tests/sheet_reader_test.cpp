@@ -666,7 +666,7 @@ INSTANTIATE_TEST_SUITE_P(
         sheet_fault{"utf16_word_that_is_no_figure", utf16(u"1 2 x\n", true), "t.txt",
                     "t.txt:1: cannot read the figure of year 1, state 3: 'x' is not a number"},
         sheet_fault{"utf16_words_broken", utf16(u"1 2 \xdc00\n", false), "t.txt",
-                    "t.txt: the UTF-16 text is broken: a surrogate is unpaired"},
+                    "t.txt:1: the UTF-16 text is broken: a surrogate is unpaired"},
         sheet_fault{"grouped_between_white_space", "1,234 5,678\n", "",
                     "line 1: cannot read the figure of year 1, state 1: '1,234' is not a number "
                     "(the figures look grouped in thousands; write them without grouping, with a "

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "read/reading_messages.h"
+#include "read/text_decoder.h"
 #include "results/production_table.h"
 #include "text/quoting.h"
 #include "text/utf8.h"
@@ -161,6 +162,12 @@ void report_unreadable_figure(const word_reader& words, word_reader::result got,
 {
     if (got == word_reader::result::failed) {
         const std::error_code error = words.read_error();
+        if (error.category() == broken_text_category()) {
+            // Broken UTF-16, on its line, as a sheet's.
+            write_place(errors, file_name, words.line());
+            errors << error.message() << std::endl;
+            return;
+        }
         errors << "production-report: ";
         if (file_name.empty()) {
             errors << "cannot read standard input: ";

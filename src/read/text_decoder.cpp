@@ -20,13 +20,13 @@ public:
     }
 };
 
+}  // namespace
+
 const std::error_category& broken_text_category()
 {
     static const broken_text category;
     return category;
 }
-
-}  // namespace
 
 void text_decoder::start()
 {

@@ -97,6 +97,9 @@ private:
     int peek_ = end_of_text;
 };
 
+// The category of the errors that say how UTF-16 text is broken.
+const std::error_category& broken_text_category();
+
 // The text of a text_decoder as a stream buffer, one byte at a time, so
 // that nothing is taken from the source beyond what is read: for words in
 // UTF-16. A fault of the text fails the read that meets it: underflow()

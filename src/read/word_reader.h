@@ -50,6 +50,9 @@ public:
     // before it, but nothing that the buffer would have to wait for.
     bool word_follows_on_line();
 
+    // The number of the line that the next character taken is on.
+    long long line() const { return line_; }
+
     // Whether the input has ended (or failed).
     bool ended() const { return ended_; }
 

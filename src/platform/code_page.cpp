@@ -17,10 +17,21 @@ namespace {
 
 using traits = std::streambuf::traits_type;
 
+// A byte that is no character of the code page, as the error of a read.
+class foreign_byte : public std::error_category {
+public:
+    const char* name() const noexcept override { return "code page"; }
+    std::string message(int /*unused*/) const override
+    {
+        return "a byte is no character of the code page that --encoding names";
+    }
+};
+
 [[noreturn]] void fail_on_byte()
 {
+    static const foreign_byte category;
     throw std::ios_base::failure("a byte is no character of the code page",
-                                 std::make_error_code(std::errc::illegal_byte_sequence));
+                                 std::error_code(1, category));
 }
 
 #ifdef _WIN32
@@ -97,6 +108,9 @@ code_page_text::~code_page_text()
 
 code_page_text::int_type code_page_text::underflow()
 {
+    if (failed_) {
+        fail_on_byte();
+    }
     for (;;) {
         // What the source holds already, and at least one byte.
         const bool ended = traits::eq_int_type(source_->sgetc(), traits::eof());
@@ -133,7 +147,11 @@ code_page_text::int_type code_page_text::underflow()
         const int error = errno;
         written = out_.size() - out_left;
         if (done == static_cast<std::size_t>(-1) && error == EILSEQ) {
-            fail_on_byte();
+            // The text before the byte is read first.
+            if (written == 0) {
+                fail_on_byte();
+            }
+            failed_ = true;
         }
         // A character cut short waits for the rest of its bytes.
         std::memmove(in_.data(), in, in_left);

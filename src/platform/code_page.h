@@ -15,7 +15,7 @@ bool is_known_code_page(std::string_view name);
 // source what it holds already (at least one character) at each read, so
 // that typed lines are converted as they come. A byte that is no character
 // of the code page fails the read: underflow() throws std::ios_base::failure
-// with std::errc::illegal_byte_sequence.
+// whose error says so.
 class code_page_text : public std::streambuf {
 public:
     // `name` must be a known code page, as is_known_code_page() has it.
@@ -33,6 +33,8 @@ private:
     unsigned code_page_ = 0;
     std::array<char, 4096> in_{};
     std::size_t in_length_ = 0;
+    // Whether the input goes on with a byte that is no character.
+    bool failed_ = false;
     std::array<char, std::size_t{4} * 4096> out_{};
 };
 

@@ -38,4 +38,8 @@ private:
     std::array<char, std::size_t{4} * 4096> out_{};
 };
 
+// Throws the std::ios_base::failure of a byte that is no character of the
+// code page; for the code_page_text of each system.
+[[noreturn]] void fail_on_foreign_byte();
+
 #endif

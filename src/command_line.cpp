@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "platform/code_page.h"
 #include "platform/console.h"
 
 #ifndef PRODUCTION_REPORT_VERSION
@@ -29,6 +30,8 @@ constexpr std::string_view help_text =
     "                         html  one page with charts and tables, for a browser\n"
     "  -o, --output=FILE    write to FILE, which is replaced only when the run\n"
     "                         succeeds; - is standard output\n"
+    "      --encoding=NAME  read the figures as text in the code page NAME, as\n"
+    "                         iconv names it (windows-1252, windows-1256, ...)\n"
     "  -h, --help           display this help and exit\n"
     "      --version        output version information and exit\n"
     "\n"
@@ -68,21 +71,22 @@ bool abbreviates(std::string_view given, std::string_view name)
 }
 
 // The long options; those that take an argument come first.
-enum class option { format, output, help, version };
+enum class option { format, output, encoding, help, version };
 struct long_option {
     std::string_view name;
     option which;
 };
-constexpr std::array<long_option, 4> long_options{{
+constexpr std::array<long_option, 5> long_options{{
     {"format", option::format},
     {"output", option::output},
+    {"encoding", option::encoding},
     {"help", option::help},
     {"version", option::version},
 }};
 
 bool takes_argument(option which)
 {
-    return which == option::format || which == option::output;
+    return which == option::format || which == option::output || which == option::encoding;
 }
 
 // Applies an option that takes an argument; returns false after a usage
@@ -92,6 +96,16 @@ bool set_option(command_line& command, option which, const char* argument, std::
     if (which == option::output) {
         command.output = std::string_view(argument) == "-" ? nullptr : argument;
         return true;
+    }
+    if (which == option::encoding) {
+        if (is_known_code_page(argument)) {
+            command.encoding = argument;
+            return true;
+        }
+        errors << "production-report: invalid argument '" << argument << "' for '--encoding'\n"
+               << "Valid arguments are the code pages that iconv names, such as "
+                  "'windows-1252', 'windows-1256' and 'iso-8859-1'\n";
+        return false;
     }
     for (const format_name& known : format_names) {
         if (known.name == argument) {

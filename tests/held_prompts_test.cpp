@@ -58,7 +58,11 @@ std::string figures(int count)
 TEST(held_prompts, reach_the_document_with_the_report_and_no_flush_before_it)
 {
     for (const char* input : {"words", "sheet"}) {
-        std::string table = figures(450);
+        // 1.5 2.5 ...: a first row of whole numbers would pass for a header.
+        std::string table;
+        for (int i = 1; i <= 450; ++i) {
+            table += std::to_string(i) + ".5" + (i % 30 == 0 ? "\n" : " ");
+        }
         if (std::string(input) == "sheet") {
             for (char& c : table) {
                 c = c == ' ' ? ',' : c;
@@ -70,9 +74,8 @@ TEST(held_prompts, reach_the_document_with_the_report_and_no_flush_before_it)
         std::ostringstream errors;
         EXPECT_EQ(run_report(in, out, errors), 0) << input;
         EXPECT_EQ(document.held_at_first_flush, document.str().size()) << input;
-        EXPECT_EQ(document.str().substr(0, prompts_up_to(15).size() + 4),
-                  prompts_up_to(15) + "1\t2\t")
-            << input;
+        const std::string start = prompts_up_to(15) + "1.5\t2.5\t";
+        EXPECT_EQ(document.str().substr(0, start.size()), start) << input;
         EXPECT_EQ(errors.str(), "") << input;
     }
 }

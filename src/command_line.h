@@ -77,7 +77,8 @@ constexpr int usage_error_status = 2;
 // or -o overrides an earlier one; the first option that decides the run
 // (--help, --version, or a usage error) wins. On a usage error (an unknown
 // option or format, a missing or surplus argument, a second operand) writes
-// one line naming the problem and a pointer to --help to `errors`.
+// a line naming the problem (and for an unknown format one naming the
+// formats) and a pointer to --help to `errors`.
 command_line read_command_line(int argc, const char* const* argv, std::ostream& errors);
 
 // Answers a request other than a report: writes the help or the version to

@@ -23,7 +23,8 @@ the man page) says more:
     docs: file PATH         the block quotes PATH's lines, "..." as above
     docs: not run: WHY      the block is not run, for the reason given
 
-Besides, a script that the docs name as a command has its run bit, a
+Besides, the examples leave the example files as they were, a script
+that the docs name as a command has its run bit, a
 command shown with sudo is shown without it too (for root), and the man
 page lists every option that --help lists.
 """
@@ -280,13 +281,20 @@ def main():
                 if block.kind == "sh":
                     check_sudo(block)
                 ran += check_example(block, folder, path, source_dir)
+            # The examples must leave the example files as they are, for
+            # the reader who runs the next one.
+            for file in sorted(os.listdir(examples)):
+                copy = os.path.join(folder, examples_under, file)
+                original = open(os.path.join(examples, file), "rb").read()
+                if not os.path.isfile(copy) or open(copy, "rb").read() != original:
+                    fail(name, "an example overwrites or removes %s" % file)
     check_manual_options(program, man_page)
     for failure in failures:
-        print(failure, file=sys.stderr)
+        print(failure)
     if ran == 0:
-        print("docs test: no example ran", file=sys.stderr)
+        print("docs test: no example ran")
         return 1
-    print("docs test: %d blocks of the docs checked, %d failures" % (ran, len(failures)))
+    print("docs test: %d blocks of the docs checked; failed: %d" % (ran, len(failures)))
     return 1 if failures else 0
 
 

@@ -21,6 +21,10 @@ the man page) says more:
     docs: status N          every command of the block exits with status N
     docs: setup COMMAND     COMMAND runs first, unseen by the reader
     docs: file PATH         the block quotes PATH's lines, "..." as above
+    docs: messages FIXTURE  the block lists messages, each of which the
+                            command of the same rank in FIXTURE gives with
+                            status 1 (FIXTURE: a prelude, a line "%%", then
+                            one command a line)
     docs: not run: WHY      the block is not run, for the reason given
 
 Besides, the examples leave the example files as they were, a script
@@ -189,6 +193,9 @@ def check_example(block, folder, path, source_dir):
             if result.returncode != 0:
                 fail(block.place, "the setup '%s' failed: %s" % (argument, result.stdout))
                 return True
+        elif directive == "messages" and argument:
+            check_messages(block, os.path.join(source_dir, argument), path, source_dir)
+            return True
         elif directive == "file" and argument:
             quoted = open(os.path.join(source_dir, argument), "rb").read()
             if not pattern_of(block.lines).fullmatch(normalised(quoted)):
@@ -213,6 +220,25 @@ def check_example(block, folder, path, source_dir):
             fail(block.place, "'%s' wrote what the docs do not show:\n%s\n--- the docs show:\n%s"
                  % (command, output[:2000], "\n".join(expected)))
     return True
+
+
+def check_messages(block, fixture, path, source_dir):
+    """Each line of a block that lists messages against the command of the
+    fixture that gives it, each in a scratch folder of its own."""
+    prelude, _, rest = open(fixture, encoding="utf-8").read().partition("\n%%\n")
+    commands = [line for line in rest.split("\n") if line.strip() and not line.startswith("#")]
+    messages = [line for line in block.lines if line.strip()]
+    if len(commands) != len(messages):
+        fail(block.place, "%d messages, but %s gives %d"
+             % (len(messages), os.path.basename(fixture), len(commands)))
+        return
+    for message, command in zip(messages, commands):
+        with tempfile.TemporaryDirectory(prefix="docs-") as folder:
+            shutil.copytree(os.path.join(source_dir, "examples"), os.path.join(folder, "examples"))
+            result = run("%s\n( %s ) 2>&1 >/dev/null" % (prelude, command), folder, path)
+        if result.returncode != 1 or not pattern_of([message]).fullmatch(normalised(result.stdout)):
+            fail(block.place, "'%s' exited with status %d and wrote\n%s\nnot the message\n%s"
+                 % (command, result.returncode, normalised(result.stdout), message))
 
 
 # A code span, or a line of a block, that starts with a path to a script of

@@ -20,7 +20,9 @@ struct command_line {
 };
 
 // The options, as one table from which the command line is read, --help is
-// written and the build writes the manual's list of options.
+// written and the build writes the manual's list of options. A new option is
+// a row of the table, its value here, and what it sets in set_option;
+// a new format is a row of the formats, in the order of output_format.
 enum class option { format, output, help, version, end_of_options };
 
 // A value that an option's argument may take, as --help and the manual

@@ -275,7 +275,11 @@ def check_sudo(block):
 
 def check_manual_options(program, man_page):
     helped = subprocess.run([program, "--help"], stdout=subprocess.PIPE, check=True)
-    names = re.findall(r"^  (?:  |-(\w), )  (--[\w-]*)", helped.stdout.decode(), re.M)
+    text = helped.stdout.decode()
+    for line in text.split("\n"):
+        if len(line) > 79:
+            fail(program, "a line of --help is wider than 79 columns: %s" % line)
+    names = re.findall(r"^  (?:  |-(\w), )  (--[\w-]*)", text, re.M)
     if not names:
         fail(program, "--help lists no options")
     manual = open(man_page, encoding="utf-8").read()

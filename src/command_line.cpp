@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string_view>
 
+#include "platform/console.h"
+
 #ifndef PRODUCTION_REPORT_VERSION
 #error "the build gives the program's version as PRODUCTION_REPORT_VERSION"
 #endif
@@ -106,7 +108,11 @@ constexpr std::array option_rows{
         ".I FILE\n"
         "as it was.\n"
         "A new file gets the permissions 0666 less the umask, a replaced one keeps\n"
-        "its mode; a FIFO or a device is written directly.\n"
+        "its mode, and its owner and group where the process may set them (the\n"
+        "set-user-ID and set-group-ID bits are dropped when they change); a FIFO or a\n"
+        "device is written directly.\n"
+        "A symbolic link is followed: the file it leads to is replaced and the link\n"
+        "stays; a file that standard output already writes is written through it.\n"
         "The program does not wait for a key then.\n"
         ".B \\-o \\-\n"
         "is standard output, as without the option.",
@@ -256,6 +262,9 @@ command_line read_command_line(int argc, const char* const* argv, std::ostream& 
     // option decides before a surplus operand does.
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        if (!options_ended && is_system_help_switch(argument)) {
+            return command_line{request::help};
+        }
         const bool is_option = !options_ended && argument.size() > 1 && argument[0] == '-';
         if (!is_option) {
             if (command.file == nullptr) {

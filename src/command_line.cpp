@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "platform/code_page.h"
 #include "platform/console.h"
 
 #ifndef PRODUCTION_REPORT_VERSION
@@ -117,6 +118,22 @@ constexpr std::array option_rows{
         ".B \\-o \\-\n"
         "is standard output, as without the option.",
         nullptr, 0},
+    option_row{option::encoding, '\0', "encoding", "NAME",
+               "read the figures as text in the code page NAME, as\n  iconv names it "
+               "(windows-1252, windows-1256, ...)",
+               "Read the figures as text in the code page\n"
+               ".I NAME\n"
+               "(any name that\n"
+               ".BR iconv (1)\n"
+               "knows, such as\n"
+               ".BR windows\\-1252 ,\n"
+               ".B windows\\-1256\n"
+               "or\n"
+               ".BR iso\\-8859\\-1 ),\n"
+               "as a spreadsheet saves a sheet in a code page; without it, a first line\n"
+               "that is not UTF\\-8 is refused with a message that names the likely\n"
+               "code page.",
+               nullptr, 0},
     option_row{option::help, 'h', "help", "", "display this help and exit",
                "Write a short usage text to standard output and exit.", nullptr, 0},
     option_row{option::version, '\0', "version", "", "output version information and exit",
@@ -234,6 +251,16 @@ bool set_option(command_line& command, option which, const char* argument, std::
     if (which == option::output) {
         command.output = std::string_view(argument) == "-" ? nullptr : argument;
         return true;
+    }
+    if (which == option::encoding) {
+        if (is_known_code_page(argument)) {
+            command.encoding = argument;
+            return true;
+        }
+        errors << "production-report: invalid argument '" << argument << "' for '--encoding'\n"
+               << "Valid arguments are the code pages that iconv names, such as "
+                  "'windows-1252', 'windows-1256' and 'iso-8859-1'\n";
+        return false;
     }
     const option_row& format = *row_of(option::format);
     for (std::size_t i = 0; i < format.value_count; ++i) {

@@ -4,12 +4,15 @@
 #include <cstring>
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <ostream>
 
+#include "platform/code_page.h"
 #include "platform/file_names.h"
 #include "read/data_entry.h"
 #include "read/input_start.h"
 #include "read/sheet_reader.h"
+#include "read/text_decoder.h"
 #include "results/production_table.h"
 #include "results/results.h"
 #include "text/quoting.h"
@@ -57,12 +60,25 @@ void write_prompts(std::ostream* document, int first, int last)
 }
 
 // Reads the table from input that is not typed: as words, as ever, unless
-// its first line shows a sheet.
+// its first line shows a sheet. UTF-16 is decoded first and its first line
+// decides in the same way.
 bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostream& errors,
                 production_table& table, table_labels& labels, std::string_view file_name)
 {
     input_start start(source);
-    const input_finding finding = classify_input(start.take_first_line());
+    input_finding finding = classify_input(start.take_first_line());
+    std::unique_ptr<text_decoder> text;
+    std::unique_ptr<decoded_text> decoded;
+    if (finding.kind == input_kind::sheet) {
+        text = std::make_unique<text_decoder>(start);
+        text->start();
+        if (text->is_utf16()) {
+            finding = classify_input(text->first_line());
+            if (finding.kind == input_kind::words) {
+                decoded = std::make_unique<decoded_text>(*text);
+            }
+        }
+    }
     switch (finding.kind) {
     case input_kind::words:
         break;
@@ -70,7 +86,7 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         // The instruction line, as for words; the prompts once the sheet
         // has given every year.
         write_instruction(prompts.document);
-        if (!read_sheet(start, errors, table, labels, file_name)) {
+        if (!read_sheet(*text, errors, table, labels, file_name)) {
             return false;
         }
         write_prompts(prompts.document, 1, year_count);
@@ -82,11 +98,14 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         report_unreadable_start(finding, file_name, errors);
         return false;
     case input_kind::undecided:
+    case input_kind::workbook:
+    case input_kind::not_a_table:
+    case input_kind::code_page:
         write_instruction(prompts.document);
         report_unreadable_start(finding, file_name, errors);
         return false;
     }
-    std::istream words(&start);
+    std::istream words(decoded ? static_cast<std::streambuf*>(decoded.get()) : &start);
     return enter_table(words, prompts, errors, table, file_name, figure_source::stream);
 }
 
@@ -95,6 +114,14 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
 int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
                const run_settings& settings)
 {
+    if (!settings.encoding.empty() && figures.rdbuf() != nullptr) {
+        // The text in its code page, converted to UTF-8 as it is read.
+        code_page_text converted(figures.rdbuf(), settings.encoding);
+        std::istream text(&converted);
+        run_settings rest = settings;
+        rest.encoding = {};
+        return run_report(text, out, errors, rest);
+    }
     report_results results;
     const prompt_targets prompts{settings.format == output_format::text ? &out : nullptr,
                                  settings.screen, settings.prompts_beside_messages};

@@ -347,6 +347,31 @@ INSTANTIATE_TEST_SUITE_P(
                      "Valid arguments are: 'text' 'csv' 'json' 'html'\n" +
                          try_help,
                      false},
+        command_case{"unknown_encoding",
+                     {"--encoding=klingon-1", table_file},
+                     "1 2 3",
+                     2,
+                     testing::Eq(""),
+                     "production-report: invalid argument 'klingon-1' for '--encoding'\n"
+                     "Valid arguments are the code pages that iconv names, such as "
+                     "'windows-1252', 'windows-1256' and 'iso-8859-1'\n" +
+                         try_help,
+                     false},
+        command_case{"byte_that_the_code_page_lacks",
+                     {"--encoding=windows-1252"},
+                     "1 2 \x81\n",
+                     1,
+                     testing::Eq(prompts_up_to(1)),
+                     "production-report: cannot read standard input: a byte is no character of "
+                     "the code page that --encoding names\n",
+                     true},
+        command_case{"encoding_of_ascii_figures_changes_nothing",
+                     {"--enc=iso-8859-1", table_file},
+                     "1 2 3",
+                     0,
+                     testing::Eq(read_file(fixtures + "/grid.expected")),
+                     "",
+                     false},
         command_case{"format_without_its_argument",
                      {table_file, "--format"},
                      "1 2 3",

@@ -66,21 +66,22 @@ bool abbreviates(std::string_view given, std::string_view name)
 }
 
 // The long options; those that take an argument come first.
-enum class option { format, output, help, version };
+enum class option { format, output, sheet, help, version };
 struct long_option {
     std::string_view name;
     option which;
 };
-constexpr std::array<long_option, 4> long_options{{
+constexpr std::array<long_option, 5> long_options{{
     {"format", option::format},
     {"output", option::output},
+    {"sheet", option::sheet},
     {"help", option::help},
     {"version", option::version},
 }};
 
 bool takes_argument(option which)
 {
-    return which == option::format || which == option::output;
+    return which == option::format || which == option::output || which == option::sheet;
 }
 
 // Applies an option that takes an argument; returns false after a usage
@@ -89,6 +90,10 @@ bool set_option(command_line& command, option which, const char* argument, std::
 {
     if (which == option::output) {
         command.output = std::string_view(argument) == "-" ? nullptr : argument;
+        return true;
+    }
+    if (which == option::sheet) {
+        command.sheet = *argument == '\0' ? nullptr : argument;
         return true;
     }
     for (const format_name& known : format_names) {

@@ -15,13 +15,15 @@ struct command_line {
     // The file to write the output to; nullptr: standard output.
     const char* output = nullptr;
     output_format format = output_format::text;
+    // The sheet of a workbook to read; nullptr: the one it opens on.
+    const char* sheet = nullptr;
 };
 
 // The exit status of a command line that cannot be followed.
 constexpr int usage_error_status = 2;
 
 // Reads the arguments as GNU programs read theirs: the long options
-// --format=FORMAT, --output=FILE, --help and --version (or any unambiguous
+// --format=FORMAT, --output=FILE, --sheet=SHEET, --help and --version (or any unambiguous
 // beginning of them, as --he; an option's argument may also follow as the
 // next argument), the short options -o FILE and -h (which may be grouped, as
 // -ho), `--` to end the options, and at most one operand, FILE; `-` means

@@ -32,6 +32,7 @@ int main(int argc, char* argv[])
     run_settings settings;
     settings.format = command.format;
     settings.output_name = command.output != nullptr ? command.output : "";
+    settings.sheet = command.sheet != nullptr ? command.sheet : "";
     // Typed figures are read as they come, never looked at first to find a
     // sheet, and a slip is typed again.
     settings.typed = command.file == nullptr && is_terminal(standard_stream::input);

@@ -4,11 +4,14 @@
 #include <cstring>
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <ostream>
 
 #include "read/data_entry.h"
 #include "read/input_start.h"
 #include "read/sheet_reader.h"
+#include "read/workbook_reader.h"
+#include "read/workbook_table.h"
 #include "results/production_table.h"
 #include "results/results.h"
 #include "text/quoting.h"
@@ -55,13 +58,45 @@ void write_prompts(std::ostream* document, int first, int last)
     }
 }
 
-// Reads the table from input that is not typed: as words, as ever, unless
-// its first line shows a sheet.
-bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostream& errors,
-                production_table& table, table_labels& labels, std::string_view file_name)
+// Reads the table from a workbook, whose cells are read as a sheet's.
+bool read_workbook_figures(std::streambuf& source, workbook_container container,
+                           const run_settings& settings, std::ostream& errors,
+                           production_table& table, table_labels& labels)
 {
+    const auto grid = std::make_unique<cell_grid>();
+    const workbook_request request{settings.file_name, settings.sheet};
+    return read_workbook(source, container, request, errors, *grid) &&
+           read_workbook_table(*grid, settings.file_name, errors, table, labels);
+}
+
+// Reads the table from input that is not typed: as words, as ever, unless
+// its first line shows a sheet or its first bytes a workbook.
+bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostream& errors,
+                production_table& table, table_labels& labels, const run_settings& settings)
+{
+    const std::string_view file_name = settings.file_name;
     input_start start(source);
-    const input_finding finding = classify_input(start.take_first_line());
+    const std::string_view first_line = start.take_first_line();
+    const workbook_container container = workbook_signature(first_line);
+    if (container != workbook_container::none) {
+        write_instruction(prompts.document);
+        if (!read_workbook_figures(start, container, settings, errors, table, labels)) {
+            return false;
+        }
+        write_prompts(prompts.document, 1, year_count);
+        return true;
+    }
+    if (!settings.sheet.empty()) {
+        errors << "production-report: ";
+        if (!file_name.empty()) {
+            write_quoted_name(errors, file_name);
+            errors << ": ";
+        }
+        errors << "--sheet names a sheet of a workbook, but the input is not a workbook"
+               << std::endl;
+        return false;
+    }
+    const input_finding finding = classify_input(first_line);
     switch (finding.kind) {
     case input_kind::words:
         break;
@@ -101,7 +136,7 @@ int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
                           ? enter_table(figures, prompts, errors, results.figures,
                                         settings.file_name, figure_source::terminal)
                           : read_table(figures.rdbuf(), prompts, errors, results.figures,
-                                       results.labels, settings.file_name);
+                                       results.labels, settings);
     if (!read) {
         return flushed(out, errors, 1, settings.output_name);
     }

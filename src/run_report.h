@@ -26,11 +26,14 @@ struct run_settings {
     // The file that the output goes to, named in messages; empty for
     // standard output.
     std::string_view output_name;
+    // The sheet of a workbook to read, by its name or number; empty for the
+    // one that the workbook opens on.
+    std::string_view sheet;
 };
 
 // The whole run short of the closing key wait: reads the table from
-// `figures` (as words, or as a sheet where its first line shows one; see
-// input_start.h), computes the results and writes them to `out` in the
+// `figures` (as words, as a sheet where its first line shows one, see
+// input_start.h, or as a workbook where its first bytes show one), computes the results and writes them to `out` in the
 // settings' format, and returns the exit status: 0 when the output was written in
 // full, 1 when a figure could not be read (then nothing but the text
 // report's prompts is written) or writing to `out` failed. Each failure is

@@ -1,0 +1,104 @@
+#include "read/workbook_reader.h"
+
+#include <cstring>
+#include <ios>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "read/ods_reader.h"
+#include "read/workbook_archive.h"
+#include "read/workbook_cells.h"
+#include "read/xls_reader.h"
+#include "read/xlsx_reader.h"
+#include "text/quoting.h"
+
+namespace {
+
+using traits = std::streambuf::traits_type;
+
+std::ostream& start_message(std::ostream& errors, std::string_view file_name)
+{
+    errors << "production-report: ";
+    if (!file_name.empty()) {
+        write_quoted_name(errors, file_name);
+        errors << ": ";
+    }
+    return errors;
+}
+
+}  // namespace
+
+workbook_container workbook_signature(std::string_view first_bytes)
+{
+    constexpr std::string_view zip{"PK\x03\x04", 4};
+    constexpr std::string_view compound{"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8};
+    if (first_bytes.substr(0, zip.size()) == zip) {
+        return workbook_container::zip;
+    }
+    if (first_bytes.substr(0, compound.size()) == compound) {
+        return workbook_container::compound_file;
+    }
+    return workbook_container::none;
+}
+
+bool read_workbook(std::streambuf& source, workbook_container container,
+                   const workbook_request& request, std::ostream& errors, cell_grid& grid)
+{
+    // A zip archive is read from its end, so the workbook is read whole, up
+    // to its limit and one byte more to tell that it goes on.
+    std::vector<char> bytes;
+    constexpr std::size_t chunk = 65536;
+    try {
+        for (;;) {
+            const std::size_t used = bytes.size();
+            bytes.resize(used + chunk);
+            const std::streamsize got =
+                source.sgetn(bytes.data() + used, static_cast<std::streamsize>(chunk));
+            bytes.resize(used + static_cast<std::size_t>(got > 0 ? got : 0));
+            if (got <= 0 || bytes.size() > workbook_size_limit) {
+                break;
+            }
+        }
+    } catch (const std::ios_base::failure& failure) {
+        start_message(errors, request.file_name) << failure.code().message() << std::endl;
+        return false;
+    } catch (const std::bad_alloc&) {
+        start_message(errors, request.file_name)
+            << "there is not enough memory to read the workbook" << std::endl;
+        return false;
+    }
+    if (bytes.size() > workbook_size_limit) {
+        start_message(errors, request.file_name)
+            << "the workbook is larger than " << workbook_size_limit / (1024 * 1024)
+            << " MiB, more than one that holds a table needs" << std::endl;
+        return false;
+    }
+    return read_workbook_bytes(bytes.data(), bytes.size(), container, request, errors, grid);
+}
+
+bool read_workbook_bytes(const char* data, std::size_t size, workbook_container container,
+                         const workbook_request& request, std::ostream& errors, cell_grid& grid)
+{
+    sheet_cells cells(grid, errors, request.file_name);
+    if (container == workbook_container::compound_file) {
+        return read_xls(data, size, request, cells);
+    }
+    workbook_archive archive;
+    if (!archive.open(data, size)) {
+        cells.message() << describe_fault(archive.fault());
+        if (archive.fault() == archive_fault::damaged) {
+            errors << " (" << archive.detail() << ")";
+        }
+        errors << std::endl;
+        return false;
+    }
+    if (is_ods(archive)) {
+        return read_ods(archive, request, cells);
+    }
+    if (is_xlsx(archive)) {
+        return read_xlsx(archive, request, cells);
+    }
+    cells.message() << "the zip archive is neither an .xlsx nor an .ods workbook" << std::endl;
+    return false;
+}

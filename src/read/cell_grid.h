@@ -21,7 +21,7 @@ enum class cell_kind : std::uint8_t { empty, text, number, date, boolean, error 
 constexpr int grid_row_limit = 64;
 constexpr int grid_column_limit = 64;
 // The most bytes of text all the cells of a grid hold together.
-constexpr std::size_t grid_text_limit = 256 * 1024;
+constexpr std::size_t grid_text_limit = std::size_t{256} * 1024;
 
 struct grid_cell {
     cell_kind kind = cell_kind::empty;

@@ -47,8 +47,6 @@ long long repeat_count(const char* text, long long most)
     return std::clamp(count, 1LL, most);
 }
 
-// The longest text of one cell kept while it is read.
-constexpr std::size_t longest_value = 32767 * 4;
 // Rows and columns counted beyond the grid are capped here, where they are
 // far beyond it still.
 constexpr long long far_beyond = 1LL << 30;
@@ -138,10 +136,9 @@ public:
             }
         } else if (in_cell_ && is(name, text_ns, "s")) {
             const long long spaces =
-                repeat_count(ns_attribute(attributes, text_ns, "c"), longest_value);
-            for (long long i = 0; i < spaces; ++i) {
-                append(" ");
-            }
+                repeat_count(ns_attribute(attributes, text_ns, "c"), longest_cell_text + 1);
+            static const std::string blanks(longest_cell_text + 1, ' ');
+            append(std::string_view(blanks).substr(0, static_cast<std::size_t>(spaces)));
         } else if (in_cell_ && is(name, text_ns, "tab")) {
             append("\t");
         } else if (in_cell_ && is(name, text_ns, "line-break")) {
@@ -189,10 +186,6 @@ private:
 
     void append(std::string_view text)
     {
-        if (shown_.size() + text.size() > longest_value) {
-            too_long_ = true;
-            return;
-        }
         shown_.append(text);
     }
 
@@ -200,7 +193,6 @@ private:
     {
         in_cell_ = true;
         paragraphs_ = 0;
-        too_long_ = false;
         shown_.clear();
         column_repeat_ =
             repeat_count(ns_attribute(attributes, table_ns, "number-columns-repeated"), far_beyond);
@@ -226,7 +218,7 @@ private:
     {
         in_cell_ = false;
         const long long repeat = column_repeat_;
-        if (too_long_) {
+        if (shown_.too_long()) {
             cell_message() << "the cell holds more than 32,767 characters, more than a "
                               "spreadsheet's cell can"
                            << std::endl;
@@ -234,7 +226,7 @@ private:
         }
         cell_kind kind = cell_kind::text;
         double number = 0;
-        std::string_view text = shown_;
+        std::string_view text = shown_.text();
         if (error_) {
             kind = cell_kind::error;
         } else if (type_ == "float" || type_ == "percentage" || type_ == "currency") {
@@ -314,7 +306,6 @@ private:
     bool row_has_cells_ = false;
     bool in_cell_ = false;
     bool error_ = false;
-    bool too_long_ = false;
     bool ended_ = false;
     int paragraphs_ = 0;
     std::string type_;
@@ -322,7 +313,7 @@ private:
     std::string date_;
     std::string boolean_;
     std::string string_;
-    std::string shown_;
+    cell_text shown_;
 };
 
 bool archive_failed(workbook_archive& archive, sheet_cells& cells)

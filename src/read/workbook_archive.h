@@ -11,7 +11,7 @@
 
 // The most bytes that all the parts read from one workbook may unpack to:
 // far beyond a sheet that holds a table, and reached by a zip bomb at once.
-constexpr std::size_t unpacked_limit = 16 * 1024 * 1024;
+constexpr std::size_t unpacked_limit = std::size_t{16} * 1024 * 1024;
 // The most entries an archive may have.
 constexpr std::size_t archive_entry_limit = 4096;
 

@@ -194,6 +194,21 @@ bool sheet_cells::set_text(int row, int column, std::string_view text)
     return add_text(text, cell, row, column);
 }
 
+void cell_text::append(std::string_view piece)
+{
+    std::size_t characters = 0;
+    for (const char c : piece) {
+        // Every byte but a UTF-8 continuation byte starts a character.
+        characters += (static_cast<unsigned char>(c) & 0xc0U) != 0x80U ? 1 : 0;
+    }
+    if (characters_ + characters > longest_cell_text) {
+        too_long_ = true;
+        return;
+    }
+    characters_ += characters;
+    text_.append(piece);
+}
+
 void write_cell_reference(std::ostream& out, int row, int column)
 {
     std::array<char, 8> letters{};

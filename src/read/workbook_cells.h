@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 #include "read/cell_grid.h"
@@ -13,13 +14,10 @@
 // one, and putting its cells into the grid with the messages that name them.
 
 // The names of a workbook's sheets, in order, as far as they fit.
-class sheet_names {
+// The names are left uncleared: only what has been added is read.
+class sheet_names {  // NOLINT(cppcoreguidelines-pro-type-member-init)
 public:
     static constexpr int most = 256;
-
-    // The names are left uncleared: only what has been added is read.
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
-    sheet_names() = default;
 
     void add(std::string_view name);
     int count() const { return count_; }
@@ -89,6 +87,30 @@ private:
     std::ostream& errors_;
     std::string_view file_name_;
     std::string_view sheet_name_;
+};
+
+// The most characters a spreadsheet's cell holds.
+constexpr std::size_t longest_cell_text = 32767;
+
+// The text of one cell as it is read, in pieces: at most longest_cell_text
+// characters are kept, and more say that the cell is too long.
+class cell_text {
+public:
+    void clear()
+    {
+        text_.clear();
+        characters_ = 0;
+        too_long_ = false;
+    }
+    void append(std::string_view piece);
+    std::string_view text() const { return text_; }
+    bool empty() const { return text_.empty(); }
+    bool too_long() const { return too_long_; }
+
+private:
+    std::string text_;
+    std::size_t characters_ = 0;
+    bool too_long_ = false;
 };
 
 // Writes the cell's name as a spreadsheet writes it: A1, AD16.

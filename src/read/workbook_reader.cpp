@@ -70,7 +70,7 @@ bool read_workbook(std::streambuf& source, workbook_container container,
     }
     if (bytes.size() > workbook_size_limit) {
         start_message(errors, request.file_name)
-            << "the workbook is larger than " << workbook_size_limit / (1024 * 1024)
+            << "the workbook is larger than " << workbook_size_limit / (std::size_t{1024} * 1024)
             << " MiB, more than one that holds a table needs" << std::endl;
         return false;
     }

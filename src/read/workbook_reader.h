@@ -14,7 +14,7 @@
 
 // The most bytes a workbook may have: far more than one that holds a
 // table, and read whole into memory, as a zip archive is read from its end.
-constexpr std::size_t workbook_size_limit = 8 * 1024 * 1024;
+constexpr std::size_t workbook_size_limit = std::size_t{8} * 1024 * 1024;
 
 enum class workbook_container { none, zip, compound_file };
 

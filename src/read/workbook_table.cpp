@@ -1,5 +1,6 @@
 #include "read/workbook_table.h"
 
+#include <array>
 #include <charconv>
 #include <ostream>
 #include <sstream>
@@ -57,9 +58,10 @@ bool read_workbook_table(const cell_grid& grid, std::string_view file_name, std:
                 return false;
             }
             if (cell.kind == cell_kind::number) {
-                char number[32];
-                const auto written = std::to_chars(number, number + sizeof number, cell.number);
-                sheet.append(number, written.ptr);
+                std::array<char, 32> number{};
+                const auto written =
+                    std::to_chars(number.data(), number.data() + number.size(), cell.number);
+                sheet.append(number.data(), written.ptr);
             } else if (cell.kind != cell_kind::empty) {
                 sheet += '"';
                 for (const char c : grid.cell_text(cell)) {

@@ -257,10 +257,6 @@ private:
     bool ended_ = false;
 };
 
-// The most bytes of a cell's value or inline text kept while it is read:
-// as long as the longest text a spreadsheet cell holds, in UTF-8.
-constexpr std::size_t longest_value = 32767 * 4;
-
 // A cell whose text is a shared string, to be filled in.
 struct shared_cell {
     long long index = 0;
@@ -318,10 +314,6 @@ public:
     void text(std::string_view text) override
     {
         if (in_value_ && in_cell_) {
-            if (value_.size() + text.size() > longest_value) {
-                too_long_ = true;
-                return;
-            }
             value_.append(text);
         }
     }
@@ -329,7 +321,7 @@ public:
     bool done() const override { return failed || ended_; }
 
     bool failed = false;
-    std::array<shared_cell, grid_row_limit * grid_column_limit> shared{};
+    std::array<shared_cell, std::size_t{grid_row_limit} * grid_column_limit> shared{};
     std::size_t shared_count = 0;
 
 private:
@@ -337,7 +329,6 @@ private:
     {
         in_cell_ = true;
         has_formula_ = false;
-        too_long_ = false;
         value_.clear();
         const char* reference = local_attribute(attributes, "r", false);
         long long row = row_;
@@ -379,18 +370,19 @@ private:
         in_cell_ = false;
         const int row = static_cast<int>(std::min(row_, 1LL << 30));
         const int column = static_cast<int>(std::min(column_, 1LL << 30));
-        if (too_long_) {
+        if (value_.too_long()) {
             cell_message() << "the cell holds more than 32,767 characters, more than a "
                               "spreadsheet's cell can"
                            << std::endl;
             return;
         }
+        const std::string_view value = value_.text();
         if (type_ == "s") {
-            if (value_.empty()) {
+            if (value.empty()) {
                 return;
             }
             long long index = -1;
-            std::from_chars(value_.data(), value_.data() + value_.size(), index);
+            std::from_chars(value.data(), value.data() + value.size(), index);
             if (!sheet_cells::fits(row, column)) {
                 cells_.beyond_limits(row, column);
                 failed = true;
@@ -412,22 +404,22 @@ private:
             return;
         }
         if (type_ == "inlineStr" || type_ == "str") {
-            put(cell_kind::text, 0, value_);
+            put(cell_kind::text, 0, value);
             return;
         }
         if (type_ == "b") {
-            put(cell_kind::boolean, value_ == "1" ? 1 : 0, value_ == "1" ? "TRUE" : "FALSE");
+            put(cell_kind::boolean, value == "1" ? 1 : 0, value == "1" ? "TRUE" : "FALSE");
             return;
         }
         if (type_ == "e") {
-            put(cell_kind::error, 0, value_);
+            put(cell_kind::error, 0, value);
             return;
         }
         if (type_ == "d") {
-            put(cell_kind::date, 0, value_);
+            put(cell_kind::date, 0, value);
             return;
         }
-        if (value_.empty()) {
+        if (value.empty()) {
             if (has_formula_) {
                 cell_message() << "the formula's value was not saved with the workbook; open "
                                   "it in a spreadsheet and save it again"
@@ -436,10 +428,10 @@ private:
             return;
         }
         double number = 0;
-        const auto read = std::from_chars(value_.data(), value_.data() + value_.size(), number);
-        if (read.ec != std::errc{} || read.ptr != value_.data() + value_.size()) {
+        const auto read = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (read.ec != std::errc{} || read.ptr != value.data() + value.size()) {
             cell_message() << "the stored number ";
-            write_quoted(cells_.errors(), value_, false);
+            write_quoted(cells_.errors(), value, false);
             cells_.errors() << " cannot be read" << std::endl;
             return;
         }
@@ -462,13 +454,12 @@ private:
     long long column_ = -1;
     long long style_ = 0;
     std::string type_;
-    std::string value_;
+    cell_text value_;
     bool in_cell_ = false;
     bool in_value_ = false;
     bool in_inline_ = false;
     bool in_phonetic_ = false;
     bool has_formula_ = false;
-    bool too_long_ = false;
     bool ended_ = false;
 };
 
@@ -485,7 +476,6 @@ public:
         const std::string_view element = local(name);
         if (element == "si") {
             in_item_ = true;
-            too_long_ = false;
             text_.clear();
         } else if (element == "t") {
             in_text_ = in_item_ && !in_phonetic_;
@@ -513,10 +503,6 @@ public:
         if (!in_text_) {
             return;
         }
-        if (text_.size() + text.size() > longest_value) {
-            too_long_ = true;
-            return;
-        }
         text_.append(text);
     }
 
@@ -531,7 +517,7 @@ private:
     {
         for (; next_ < count_ && shared_[next_].index == index_; ++next_) {
             const shared_cell& cell = shared_[next_];
-            if (too_long_) {
+            if (text_.too_long()) {
                 cells_.cell_message(cell.row, cell.column)
                     << "the cell holds more than 32,767 characters, more than a spreadsheet's "
                        "cell can"
@@ -539,7 +525,7 @@ private:
                 failed = true;
                 return;
             }
-            if (!cells_.set_text(cell.row, cell.column, text_)) {
+            if (!cells_.set_text(cell.row, cell.column, text_.text())) {
                 failed = true;
                 return;
             }
@@ -551,11 +537,10 @@ private:
     std::size_t count_;
     std::size_t next_ = 0;
     long long index_ = 0;
-    std::string text_;
+    cell_text text_;
     bool in_item_ = false;
     bool in_text_ = false;
     bool in_phonetic_ = false;
-    bool too_long_ = false;
 };
 
 bool archive_failed(workbook_archive& archive, sheet_cells& cells)

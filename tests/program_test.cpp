@@ -504,9 +504,26 @@ INSTANTIATE_TEST_SUITE_P(exports, example_sheet,
                          // Commas, grouped thousands in quotes, CRLF, a header row and a year
                          // column; semicolons, decimal commas, a UTF-8 byte-order mark, states
                          // down; Excel's Unicode text: UTF-16 with tabs and a header row.
+                         // Workbooks: the example's by LibreOffice, and states down by
+                         // LibreOffice and by openpyxl.
                          testing::Values(EXAMPLE_DIR "/wheat.csv",
                                          FIXTURE_DIR "/wheat_states_down.csv",
-                                         FIXTURE_DIR "/wheat_unicode_text.txt"));
+                                         FIXTURE_DIR "/wheat_unicode_text.txt",
+                                         EXAMPLE_DIR "/wheat.xlsx",
+                                         FIXTURE_DIR "/workbooks/states_down.ods",
+                                         FIXTURE_DIR "/workbooks/states_down.xls",
+                                         FIXTURE_DIR "/workbooks/states_down_openpyxl.xlsx"));
+
+// A workbook gives the same results as its export, labels and all.
+TEST(example_workbook, gives_the_json_of_its_export)
+{
+    const program_run sheet = run_program_on_text("", {"--format=json", EXAMPLE_DIR "/wheat.csv"});
+    const program_run workbook =
+        run_program_on_text("", {"--format=json", EXAMPLE_DIR "/wheat.xlsx"});
+    EXPECT_EQ(workbook.status, 0);
+    EXPECT_EQ(workbook.err, "");
+    EXPECT_EQ(workbook.out, sheet.out);
+}
 
 TEST(example_sheet, gives_its_labels_to_the_json_output)
 {

@@ -184,10 +184,7 @@ public:
 private:
     bool reading() const { return table_ == chosen_; }
 
-    void append(std::string_view text)
-    {
-        shown_.append(text);
-    }
+    void append(std::string_view text) { shown_.append(text); }
 
     void start_cell(const char** attributes)
     {

@@ -45,11 +45,12 @@ struct format_name {
     std::string_view name;
     output_format format;
 };
-constexpr std::array<format_name, 4> format_names{{
+constexpr std::array<format_name, 5> format_names{{
     {"text", output_format::text},
     {"csv", output_format::csv},
     {"json", output_format::json},
     {"html", output_format::html},
+    {"xlsx", output_format::xlsx},
 }};
 
 command_line usage_error(std::ostream& errors)

@@ -22,6 +22,15 @@ int main(int argc, char* argv[])
         return answer_without_report(command, std::cout, std::cerr);
     }
 
+    // A workbook is binary: on a terminal it would only garble the screen.
+    if (command.format == output_format::xlsx && command.output == nullptr &&
+        is_terminal(standard_stream::output)) {
+        std::cerr << "production-report: a workbook is not written to a terminal; name a file "
+                     "with -o or redirect standard output"
+                  << std::endl;
+        return 1;
+    }
+
     output_file file;
     if (command.output != nullptr && !open_output(file, command.output, std::cerr)) {
         return 1;

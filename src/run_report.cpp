@@ -20,10 +20,13 @@
 #include "write/json_writer.h"
 #include "write/output_sink.h"
 #include "write/text_writer.h"
+#include "write/xlsx_writer.h"
 
 namespace {
 
-void write_results(const report_results& results, output_format format, output_sink& out)
+// Writes the results in `format`; false after a message on `errors`.
+bool write_results(const report_results& results, output_format format, output_sink& out,
+                   std::ostream& errors)
 {
     switch (format) {
     case output_format::text:
@@ -38,7 +41,10 @@ void write_results(const report_results& results, output_format format, output_s
     case output_format::html:
         write_html(results, out);
         break;
+    case output_format::xlsx:
+        return write_xlsx(results, out, errors);
     }
+    return true;
 }
 
 // The instruction line, and the prompts of years `first` to `last` (from
@@ -142,9 +148,9 @@ int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
     }
     compute_results(results);
     output_sink sink(out);
-    write_results(results, settings.format, sink);
+    const bool written = write_results(results, settings.format, sink, errors);
     sink.flush();
-    return flushed(out, errors, 0, settings.output_name);
+    return flushed(out, errors, written ? 0 : 1, settings.output_name);
 }
 
 int run_report_on_file(const char* path, std::ostream& out, std::ostream& errors,

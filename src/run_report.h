@@ -5,7 +5,7 @@
 #include <string_view>
 
 // The forms the results can be written in.
-enum class output_format { text, csv, json, html };
+enum class output_format { text, csv, json, html, xlsx };
 
 // How one run reads and writes, beyond its streams.
 struct run_settings {

@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      testing::Eq(""),
                      "production-report: invalid argument 'xml' for '--format'\n"
-                     "Valid arguments are: 'text' 'csv' 'json' 'html'\n" +
+                     "Valid arguments are: 'text' 'csv' 'json' 'html' 'xlsx'\n" +
                          try_help,
                      false},
         command_case{"format_without_its_argument",

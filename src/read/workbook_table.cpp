@@ -1,7 +1,9 @@
 #include "read/workbook_table.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -28,6 +30,80 @@ void write_place(std::ostream& out, std::string_view file_name, std::string_view
     out << ": ";
 }
 
+const grid_cell& cell_at(const cell_grid& grid, int row, int column)
+{
+    return grid.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+// Whether the row holds one cell of text, in its first column: a title or
+// a note, or nothing.
+bool is_title_row(const cell_grid& grid, int row, int columns)
+{
+    for (int column = 1; column < columns; ++column) {
+        if (cell_at(grid, row, column).kind != cell_kind::empty) {
+            return false;
+        }
+    }
+    const cell_kind first = cell_at(grid, row, 0).kind;
+    return first == cell_kind::empty || first == cell_kind::text;
+}
+
+bool near(double total, double sum)
+{
+    return std::fabs(total - sum) <= 1e-9 * std::max(1.0, std::fabs(sum));
+}
+
+// Whether the row `total` holds the sums of the numbers in rows `first` to
+// `total` - 1 of each column but the first, and at least one such sum.
+bool is_total_row(const cell_grid& grid, int first, int total, int columns)
+{
+    bool summed = false;
+    for (int column = 1; column < columns; ++column) {
+        const grid_cell& cell = cell_at(grid, total, column);
+        if (cell.kind == cell_kind::empty) {
+            continue;
+        }
+        if (cell.kind != cell_kind::number) {
+            return false;
+        }
+        double sum = 0.0;
+        for (int row = first; row < total; ++row) {
+            const grid_cell& above = cell_at(grid, row, column);
+            sum += above.kind == cell_kind::number ? above.number : 0.0;
+        }
+        if (!near(cell.number, sum)) {
+            return false;
+        }
+        summed = true;
+    }
+    return summed;
+}
+
+// The same for a last column `total` of rows `first` to `last` - 1.
+bool is_total_column(const cell_grid& grid, int first, int last, int total)
+{
+    bool summed = false;
+    for (int row = first; row < last; ++row) {
+        const grid_cell& cell = cell_at(grid, row, total);
+        if (cell.kind != cell_kind::number) {
+            if (cell.kind != cell_kind::empty) {
+                return false;
+            }
+            continue;
+        }
+        double sum = 0.0;
+        for (int column = 1; column < total; ++column) {
+            const grid_cell& left = cell_at(grid, row, column);
+            sum += left.kind == cell_kind::number ? left.number : 0.0;
+        }
+        if (!near(cell.number, sum)) {
+            return false;
+        }
+        summed = true;
+    }
+    return summed;
+}
+
 }  // namespace
 
 bool read_workbook_table(const cell_grid& grid, std::string_view file_name, std::ostream& errors,
@@ -35,9 +111,33 @@ bool read_workbook_table(const cell_grid& grid, std::string_view file_name, std:
 {
     // The cells as a sheet's export: a row a line, every text quoted, every
     // number as the shortest text that reads back as its value.
+    // Title rows above the table and notes below it are left out, and so
+    // are a last row and a last column of totals; rows left out stay as
+    // blank lines, so that the sheet reader names the cells as the sheet does.
+    int top = 0;
+    int bottom = grid.rows;
+    int right = grid.columns;
+    while (top < bottom && is_title_row(grid, top, right)) {
+        ++top;
+    }
+    while (bottom > top && is_title_row(grid, bottom - 1, right)) {
+        --bottom;
+    }
+    const bool header = top < bottom && cell_at(grid, top, 1).kind == cell_kind::text;
+    const int first_data = header ? top + 1 : top;
+    if (bottom - first_data > 1 && is_total_row(grid, first_data, bottom - 1, right)) {
+        --bottom;
+    }
+    if (right > 2 && is_total_column(grid, first_data, bottom, right - 1)) {
+        --right;
+    }
     std::string sheet;
-    for (int row = 0; row < grid.rows; ++row) {
-        for (int column = 0; column < grid.columns; ++column) {
+    for (int row = 0; row < bottom; ++row) {
+        if (row < top) {
+            sheet += '\n';
+            continue;
+        }
+        for (int column = 0; column < right; ++column) {
             if (column > 0) {
                 sheet += ',';
             }

@@ -10,7 +10,10 @@ rows, a cell of more than 32,767 characters, an archive cut short, an
 encrypted entry, an encrypted package as Office writes one, and a zip that
 is no workbook. A cell of exactly 32,767 characters is read.
 
-Usage: hostile_workbooks.py PROGRAM WORKBOOK_GRID [MEMORY_LIMIT_MIB]
+An .xls workbook whose sheets span 12 million cells (wide.xls, a fixture)
+is refused before the library that reads it holds them.
+
+Usage: hostile_workbooks.py PROGRAM WORKBOOK_GRID FIXTURE_DIR [MEMORY_LIMIT_MIB]
 """
 import io
 import json
@@ -140,8 +143,8 @@ def limit_memory(mebibytes):
 
 
 def main():
-    program, grid_program = sys.argv[1], sys.argv[2]
-    memory = int(sys.argv[3]) if len(sys.argv) > 3 else 0
+    program, grid_program, fixtures = sys.argv[1], sys.argv[2], sys.argv[3]
+    memory = int(sys.argv[4]) if len(sys.argv) > 4 else 0
     whole = xlsx([SHEET_START, '<row r="1"><c r="A1"><v>1</v></c></row>', SHEET_END])
     cases = [
         ('zip bomb', xlsx(zip_bomb()), 'unpacks to more than'),
@@ -153,6 +156,8 @@ def main():
         ('encrypted entry', encrypted_entry(), 'encrypted'),
         ('encrypted package', encrypted_package(), 'encrypted'),
         ('no workbook', not_a_workbook(), 'neither an .xlsx nor an .ods workbook'),
+        ('wide xls', open(os.path.join(fixtures, 'wide.xls'), 'rb').read(),
+         'span 12000000 cells, more than the 1048576'),
     ]
     failures = 0
     with tempfile.TemporaryDirectory() as work:

@@ -44,6 +44,35 @@ int active_tab(const char* data, std::size_t size, int sheets)
     return 0;
 }
 
+// The cells that the sheets' dimension records (DIMENSIONS, which the
+// library allocates its cells by) span together, as found in the bytes.
+unsigned long long spanned_cells(const char* data, std::size_t size)
+{
+    constexpr std::string_view dimensions_record{"\x00\x02\x0e\x00", 4};
+    const auto number = [data](std::size_t at, int bytes) {
+        unsigned long long value = 0;
+        for (int i = bytes - 1; i >= 0; --i) {
+            value =
+                (value << 8U) | static_cast<unsigned char>(data[at + static_cast<std::size_t>(i)]);
+        }
+        return value;
+    };
+    unsigned long long spanned = 0;
+    for (std::size_t at = 512; at + 4 + 14 <= size; ++at) {
+        if (std::memcmp(data + at, dimensions_record.data(), dimensions_record.size()) != 0) {
+            continue;
+        }
+        const unsigned long long first_row = number(at + 4, 4);
+        const unsigned long long last_row = number(at + 8, 4);
+        const unsigned long long first_column = number(at + 12, 2);
+        const unsigned long long last_column = number(at + 14, 2);
+        if (last_row > first_row && last_column > first_column) {
+            spanned += last_row * last_column;
+        }
+    }
+    return spanned;
+}
+
 // Whether the compound file holds an encrypted Office Open XML package, as
 // Office saves a workbook with a password, rather than an .xls workbook.
 bool holds_encrypted_package(const char* data, std::size_t size)
@@ -87,8 +116,14 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
         cells.message() << "the workbook could not be copied to a temporary file" << std::endl;
         return false;
     }
-    // The cells of every sheet are held by the library once it opens the
-    // workbook, so the sheets' sizes are read first.
+    // The library holds every cell that the sheets' dimensions span, even
+    // to read what the workbook is, so they are looked at first.
+    const unsigned long long spanned = spanned_cells(data, size);
+    if (spanned > xls_cell_limit) {
+        cells.message() << "the workbook's sheets span " << spanned << " cells, more than the "
+                        << xls_cell_limit << " that an .xls workbook is read with" << std::endl;
+        return false;
+    }
     {
         open_workbook info;
         const int opened = freexl_open_info(copy.path(), &info.handle);

@@ -24,6 +24,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 import openpyxl
 import xlrd
@@ -285,7 +286,7 @@ def read_ods(path, sheet_name):
                           if p.qname[1] == 'p']
             shown = '\n'.join(paragraphs)
             value = None
-            if kind == 'float':
+            if kind in ('float', 'percentage', 'currency'):
                 value = ('number', float(cell.getAttrNS(OFFICENS, 'value')), shown)
             elif kind == 'date':
                 date = cell.getAttrNS(OFFICENS, 'date-value')
@@ -325,6 +326,119 @@ def read_xls(path, sheet_index):
                 value = xlrd.xldate.xldate_as_datetime(cell.value, book.datemode)
                 cells[(row, column)] = ('date', None, iso(value))
     return cells
+
+
+# Crafted workbooks ---------------------------------------------------------
+# What openpyxl and odfpy do not write but spreadsheets do: inline and rich
+# strings with phonetic runs, formulas with saved values of each type, cells
+# without references, date formats of a workbook's own and look-alikes,
+# the 1904 epoch; in .ods, comments, runs of spaces, covered cells, rows
+# repeated with their cells, percentages and currencies.
+
+MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+RELS = 'http://schemas.openxmlformats.org/package/2006/relationships'
+OFFICE_RELS = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+
+
+def crafted_xlsx(path, from_1904):
+    styles = ('<styleSheet xmlns="%s"><numFmts count="4">'
+              '<numFmt numFmtId="164" formatCode="yyyy"/>'
+              '<numFmt numFmtId="165" formatCode="0.00%%"/>'
+              '<numFmt numFmtId="166" formatCode="&quot;Year &quot;0"/>'
+              '<numFmt numFmtId="167" formatCode="d\\-mmm"/></numFmts>'
+              '<cellXfs count="6"><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="14"/>'
+              '<xf numFmtId="165"/><xf numFmtId="166"/><xf numFmtId="167"/></cellXfs>'
+              '</styleSheet>' % MAIN)
+    strings = ('<sst xmlns="%s"><si><t>Wheat</t></si>'
+               '<si><r><t>Pun</t></r><r><rPr><b/></rPr><t xml:space="preserve">jab </t></r>'
+               '<rPh sb="0" eb="1"><t>ぱ</t></rPh></si><si><t>گندم</t></si>'
+               '<si><t xml:space="preserve">  spaced  </t></si></sst>' % MAIN)
+    sheet = ('<worksheet xmlns="%s"><sheetData>'
+             '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>'
+             '<c r="C1" t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c>'
+             '<c r="D1" t="s"><v>2</v></c><c r="E1" t="s"><v>3</v></c></row>'
+             '<row r="3"><c r="A3" s="1"><v>36892</v></c><c r="B3" s="2"><v>36892.5</v></c>'
+             '<c r="C3" s="3"><v>0.125</v></c><c r="D3" s="4"><v>2001</v></c>'
+             '<c r="E3" s="5"><v>40000</v></c></row>'
+             '<row r="4"><c r="A4" t="str"><f>"a"&amp;"bc"</f><v>abc</v></c>'
+             '<c r="B4"><f>1/3</f><v>0.33333333333333331</v></c>'
+             '<c r="C4" t="b"><f>TRUE()</f><v>1</v></c><c r="D4" t="e"><f>1/0</f><v>#DIV/0!</v></c>'
+             '<c r="E4" t="b"><v>0</v></c></row>'
+             '<row><c><v>7</v></c><c t="s"><v>0</v></c><c r="E5"><v>-0.5</v></c></row>'
+             '<row r="9"><c r="BL9"><v>1E+300</v></c></row>'
+             '</sheetData></worksheet>' % MAIN)
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr('[Content_Types].xml',
+                         '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                         '<Default Extension="xml" ContentType="application/xml"/>'
+                         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-'
+                         'package.relationships+xml"/>'
+                         '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.'
+                         'openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+                         '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/'
+                         'vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+                         '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.'
+                         'openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
+                         '<Override PartName="/xl/styles.xml" ContentType="application/vnd.'
+                         'openxmlformats-officedocument.spreadsheetml.styles+xml"/></Types>')
+        archive.writestr('_rels/.rels', '<Relationships xmlns="%s"><Relationship Id="rId1" '
+                         'Type="%s/officeDocument" Target="xl/workbook.xml"/></Relationships>'
+                         % (RELS, OFFICE_RELS))
+        archive.writestr('xl/workbook.xml',
+                         '<workbook xmlns="%s" xmlns:r="%s"><workbookPr date1904="%d"/>'
+                         '<sheets><sheet name="Crafted" sheetId="1" r:id="rId1"/></sheets>'
+                         '</workbook>' % (MAIN, OFFICE_RELS, 1 if from_1904 else 0))
+        archive.writestr('xl/_rels/workbook.xml.rels',
+                         '<Relationships xmlns="%s">'
+                         '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/>'
+                         '<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/>'
+                         '<Relationship Id="rId3" Type="%s/styles" Target="/xl/styles.xml"/>'
+                         '</Relationships>' % (RELS, OFFICE_RELS, OFFICE_RELS, OFFICE_RELS))
+        archive.writestr('xl/worksheets/sheet1.xml', sheet)
+        archive.writestr('xl/sharedStrings.xml', strings)
+        archive.writestr('xl/styles.xml', styles)
+
+
+def crafted_ods(path):
+    from odf.office import Annotation
+    from odf.text import S
+    document = OpenDocumentSpreadsheet()
+    table = Table(name='Crafted')
+    document.spreadsheet.addElement(table)
+    row = TableRow()
+    cell = TableCell(valuetype='string')
+    paragraph = P(text='two')
+    paragraph.addElement(S(c=3))
+    paragraph.addText('spaces')
+    cell.addElement(paragraph)
+    note = Annotation()
+    note.addElement(P(text='a comment, not the cell'))
+    cell.addElement(note)
+    row.addElement(cell)
+    row.addElement(TableCell(valuetype='percentage', value='0.125'))
+    row.addElement(TableCell(valuetype='currency', value='-12.5', currency='EUR'))
+    row.addElement(CoveredTableCell())
+    row.addElement(TableCell(valuetype='date', datevalue='2001-01-01T12:30:00'))
+    table.addElement(row)
+    repeated = TableRow(numberrowsrepeated=3)
+    repeated.addElement(TableCell(numbercolumnsrepeated=2))
+    repeated.addElement(TableCell(valuetype='float', value='2151.3', numbercolumnsrepeated=2))
+    table.addElement(repeated)
+    table.addElement(TableRow(numberrowsrepeated=1000000))
+    document.save(path)
+
+
+def check_crafted(program, work):
+    failures = 0
+    for from_1904 in (False, True):
+        path = os.path.join(work, 'crafted%d.xlsx' % from_1904)
+        crafted_xlsx(path, from_1904)
+        failures += not check(program, path, path, None, 'Crafted', read_xlsx(path, 'Crafted'),
+                              None)
+    path = os.path.join(work, 'crafted.ods')
+    crafted_ods(path)
+    failures += not check(program, path, path, None, 'Crafted', read_ods(path, 'Crafted'), None)
+    return failures
 
 
 # Comparing -----------------------------------------------------------------
@@ -404,6 +518,7 @@ def main():
     failures = 0
     xls_sources = []
     try:
+        failures += check_crafted(program, work)
         for case in range(count):
             beyond = rng.random() < 0.1
             path = os.path.join(work, 'case%d.xlsx' % case)

@@ -58,8 +58,10 @@ void write_figures(lxw_workbook* book, lxw_worksheet* sheet, const report_result
     worksheet_write_string(sheet, total_row, 0, "Total", bold);
     for (int state = 0; state < state_count; ++state) {
         const std::string column = column_name(state + 1);
-        const std::string formula =
-            "=SUM(" + column + "2:" + column + std::to_string(year_count + 1) + ")";
+        std::string formula = "=SUM(" + column;
+        formula += "2:";
+        formula += column;
+        formula += std::to_string(year_count + 1) + ")";
         worksheet_write_formula_num(sheet, total_row, static_cast<lxw_col_t>(state + 1),
                                     formula.c_str(), bold, results.state_totals[state]);
     }

@@ -69,7 +69,8 @@ bool read_workbook_figures(std::streambuf& source, workbook_container container,
                            const run_settings& settings, std::ostream& errors,
                            production_table& table, table_labels& labels)
 {
-    const auto grid = std::make_unique<cell_grid>();
+    // Left uninitialised, as the readers write every cell that is read.
+    const std::unique_ptr<cell_grid> grid(new cell_grid);
     const workbook_request request{settings.file_name, settings.sheet};
     return read_workbook(source, container, request, errors, *grid) &&
            read_workbook_table(*grid, settings.file_name, errors, table, labels);

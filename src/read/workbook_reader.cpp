@@ -4,7 +4,6 @@
 #include <ios>
 #include <memory>
 #include <ostream>
-#include <vector>
 
 #include "read/ods_reader.h"
 #include "read/workbook_archive.h"
@@ -47,16 +46,16 @@ bool read_workbook(std::streambuf& source, workbook_container container,
 {
     // A zip archive is read from its end, so the workbook is read whole, up
     // to its limit and one byte more to tell that it goes on.
-    std::vector<char> bytes;
-    constexpr std::size_t chunk = 65536;
+    // The buffer is left uncleared: only what has been read is looked at.
+    std::unique_ptr<char[]> bytes;  // NOLINT(modernize-avoid-c-arrays)
+    std::size_t size = 0;
     try {
+        bytes.reset(new char[workbook_size_limit + 1]);
         for (;;) {
-            const std::size_t used = bytes.size();
-            bytes.resize(used + chunk);
-            const std::streamsize got =
-                source.sgetn(bytes.data() + used, static_cast<std::streamsize>(chunk));
-            bytes.resize(used + static_cast<std::size_t>(got > 0 ? got : 0));
-            if (got <= 0 || bytes.size() > workbook_size_limit) {
+            const std::streamsize got = source.sgetn(
+                bytes.get() + size, static_cast<std::streamsize>(workbook_size_limit + 1 - size));
+            size += static_cast<std::size_t>(got > 0 ? got : 0);
+            if (got <= 0 || size > workbook_size_limit) {
                 break;
             }
         }
@@ -68,13 +67,13 @@ bool read_workbook(std::streambuf& source, workbook_container container,
             << "there is not enough memory to read the workbook" << std::endl;
         return false;
     }
-    if (bytes.size() > workbook_size_limit) {
+    if (size > workbook_size_limit) {
         start_message(errors, request.file_name)
             << "the workbook is larger than " << workbook_size_limit / (std::size_t{1024} * 1024)
             << " MiB, more than one that holds a table needs" << std::endl;
         return false;
     }
-    return read_workbook_bytes(bytes.data(), bytes.size(), container, request, errors, grid);
+    return read_workbook_bytes(bytes.get(), size, container, request, errors, grid);
 }
 
 bool read_workbook_bytes(const char* data, std::size_t size, workbook_container container,

@@ -259,13 +259,16 @@ private:
 
 // A cell whose text is a shared string, to be filled in.
 struct shared_cell {
-    long long index = 0;
-    int row = 0;
-    int column = 0;
+    long long index;
+    int row;
+    int column;
 };
 
 class sheet_part : public xml_events {
 public:
+    // The shared cells are left uninitialised: only the first shared_count
+    // are ever read.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
     sheet_part(sheet_cells& cells, const std::bitset<65536>& date_styles, bool from_1904)
         : cells_(cells), date_styles_(date_styles), from_1904_(from_1904)
     {
@@ -321,7 +324,7 @@ public:
     bool done() const override { return failed || ended_; }
 
     bool failed = false;
-    std::array<shared_cell, std::size_t{grid_row_limit} * grid_column_limit> shared{};
+    std::array<shared_cell, std::size_t{grid_row_limit} * grid_column_limit> shared;
     std::size_t shared_count = 0;
 
 private:

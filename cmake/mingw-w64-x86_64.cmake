@@ -13,3 +13,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Libraries beyond the toolchain's come from the prefix that
+# tools/build-windows-libs cross-builds (build/windows-libs unless
+# PRODUCTION_REPORT_WINDOWS_LIBS names another): pkg-config reads its .pc
+# files and none of the build machine's, as the Linux build reads Debian's.
+if(NOT PRODUCTION_REPORT_WINDOWS_LIBS)
+  get_filename_component(PRODUCTION_REPORT_WINDOWS_LIBS
+                         "${CMAKE_CURRENT_LIST_DIR}/../build/windows-libs" ABSOLUTE)
+endif()
+list(APPEND CMAKE_FIND_ROOT_PATH "${PRODUCTION_REPORT_WINDOWS_LIBS}")
+set(ENV{PKG_CONFIG_LIBDIR} "${PRODUCTION_REPORT_WINDOWS_LIBS}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "")

@@ -19,8 +19,9 @@
 //   Summary   the best and the weakest state with their totals, a line
 //             chart of the year totals and a bar chart of the state totals.
 //
-// Numbers are stored to 16 significant digits, so a figure of at most 15
-// comes back exactly. Returns false after writing a message to `errors`
+// Numbers are stored as libxlsxwriter writes them: exactly where it is built
+// with its dtoa (tools/build-static-libs), to 16 significant digits as
+// Debian builds it, so a figure of at most 15 comes back exactly. Returns false after writing a message to `errors`
 // when the workbook cannot be made.
 bool write_xlsx(const report_results& results, output_sink& out, std::ostream& errors);
 

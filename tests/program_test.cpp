@@ -514,6 +514,45 @@ INSTANTIATE_TEST_SUITE_P(exports, example_sheet,
                                          FIXTURE_DIR "/workbooks/states_down.xls",
                                          FIXTURE_DIR "/workbooks/states_down_openpyxl.xlsx"));
 
+// A workbook that holds no table fails with status 1, no output and one
+// message that names the file, the sheet and the cell.
+TEST(workbook, without_a_table_fails_with_a_message_that_names_the_cell)
+{
+    const std::string books = FIXTURE_DIR "/workbooks/";
+    struct failing {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const failing cases[] = {
+        {{books + "truth_value_in_table.xlsx"},
+         "production-report: " + books +
+             "truth_value_in_table.xlsx: sheet 'Wheat': cell D7: 'TRUE' is a truth value, where "
+             "the table has a figure or a label\n"},
+        {{books + "error_in_table.xlsx"},
+         "production-report: " + books +
+             "error_in_table.xlsx: sheet 'Wheat': cell D7: '#DIV/0!' is an error of a formula, "
+             "where the table has a figure or a label\n"},
+        {{"--sheet=Notes", books + "titled.ods"},
+         "production-report: " + books +
+             "titled.ods: sheet 'Notes': no rows; a table is 15 years by 30 states, or "
+             "30 states by 15 years\n"},
+        {{"--sheet=Totals", books + "titled.xlsx"},
+         "production-report: " + books +
+             "titled.xlsx: no sheet is named 'Totals'; the sheets are 'Notes', 'Data'\n"},
+        {{"--sheet=Data", EXAMPLE_DIR "/wheat.csv"},
+         "production-report: " EXAMPLE_DIR
+         "/wheat.csv: --sheet names a sheet of a workbook, but the input is not a workbook\n"},
+    };
+    for (const failing& c : cases) {
+        std::vector<std::string> arguments{"--format=csv"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const program_run run = run_program_on_text("", arguments);
+        EXPECT_EQ(run.status, 1) << c.message;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.message);
+    }
+}
+
 // A workbook gives the same results as its export, labels and all.
 TEST(example_workbook, gives_the_json_of_its_export)
 {

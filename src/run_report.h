@@ -33,11 +33,12 @@ struct run_settings {
 
 // The whole run short of the closing key wait: reads the table from
 // `figures` (as words, as a sheet where its first line shows one, see
-// input_start.h, or as a workbook where its first bytes show one), computes the results and writes them to `out` in the
-// settings' format, and returns the exit status: 0 when the output was written in
-// full, 1 when a figure could not be read (then nothing but the text
-// report's prompts is written) or writing to `out` failed. Each failure is
-// described in one message on `errors`. Ends with `out` flushed.
+// input_start.h, or as a workbook where its first bytes show one),
+// computes the results and writes them to `out` in the settings' format,
+// and returns the exit status: 0 when the output was written in full, 1
+// when a figure could not be read (then nothing but the text report's
+// prompts is written) or the output could not be made or written. Each
+// failure is described in one message on `errors`. Ends with `out` flushed.
 int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
                const run_settings& settings = {});
 

@@ -17,12 +17,14 @@
 //             yellow to green (the highest); an infinite or undefined rate
 //             is the text inf, -inf or nan;
 //   Summary   the best and the weakest state with their totals, a line
-//             chart of the year totals and a bar chart of the state totals.
+//             chart of the year totals and a column chart of the state
+//             totals.
 //
 // Numbers are stored as libxlsxwriter writes them: exactly where it is built
 // with its dtoa (tools/build-static-libs), to 16 significant digits as
-// Debian builds it, so a figure of at most 15 comes back exactly. Returns false after writing a message to `errors`
-// when the workbook cannot be made.
+// Debian builds it, so a figure of at most 15 comes back exactly. Returns
+// false after writing a message to `errors` when the workbook cannot be
+// made.
 bool write_xlsx(const report_results& results, output_sink& out, std::ostream& errors);
 
 #endif

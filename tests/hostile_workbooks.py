@@ -8,7 +8,8 @@ gigabytes of spaces, a few megabytes packed), an entity bomb in the sheet's
 XML, a document type that would pull an outside file, a sheet of a million
 rows, a cell of more than 32,767 characters, an archive cut short, an
 encrypted entry, an encrypted package as Office writes one, and a zip that
-is no workbook. A cell of exactly 32,767 characters is read.
+is no workbook; and as .ods: a zip bomb, an entity bomb, a million rows,
+and one cell repeated over a million rows of 16,384 columns. A cell of exactly 32,767 characters is read.
 
 An .xls workbook whose sheets span 12 million cells (wide.xls, a fixture)
 is refused before the library that reads it holds them.
@@ -126,6 +127,46 @@ def encrypted_package():
     return bytes(header) + bytes(directory) + bytes(1024)
 
 
+def ods(content_parts):
+    """An .ods whose content.xml is the concatenation of `content_parts`."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.oasis.opendocument.spreadsheet')
+        with archive.open('content.xml', 'w', force_zip64=True) as content:
+            for part in content_parts:
+                content.write(part.encode('utf-8'))
+    return out.getvalue()
+
+
+ODS_START = ('<?xml version="1.0" encoding="UTF-8"?><office:document-content '
+             'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+             'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+             'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">'
+             '<office:body><office:spreadsheet><table:table table:name="Data">')
+ODS_END = '</table:table></office:spreadsheet></office:body></office:document-content>'
+
+
+def ods_rows_bomb():
+    """A million rows of a cell each, none repeated."""
+    yield ODS_START
+    for row in range(1000000):
+        yield ('<table:table-row><table:table-cell office:value-type="float" office:value="%d"/>'
+               '</table:table-row>' % row)
+    yield ODS_END
+
+
+def ods_repeated_bomb():
+    """One cell repeated across 16384 columns of 1048576 rows."""
+    yield (ODS_START + '<table:table-row table:number-rows-repeated="1048576">'
+           '<table:table-cell table:number-columns-repeated="16384" office:value-type="float" '
+           'office:value="1"/></table:table-row>' + ODS_END)
+
+
+def ods_entity_bomb():
+    for part in entity_bomb():
+        yield part.replace('<!DOCTYPE worksheet', '<!DOCTYPE office:document-content')
+
+
 def not_a_workbook():
     out = io.BytesIO()
     with zipfile.ZipFile(out, 'w') as archive:
@@ -156,6 +197,10 @@ def main():
         ('encrypted entry', encrypted_entry(), 'encrypted'),
         ('encrypted package', encrypted_package(), 'encrypted'),
         ('no workbook', not_a_workbook(), 'neither an .xlsx nor an .ods workbook'),
+        ('ods zip bomb', ods(zip_bomb()), 'unpacks to more than'),
+        ('ods entity bomb', ods(ods_entity_bomb()), 'declares a document type'),
+        ('ods million rows', ods(ods_rows_bomb()), "sheet 'Data': cell A65: the sheet goes on"),
+        ('ods repeated cells', ods(ods_repeated_bomb()), "sheet 'Data': cell BM1: the sheet goes on"),
         ('wide xls', open(os.path.join(fixtures, 'wide.xls'), 'rb').read(),
          'span 12000000 cells, more than the 1048576'),
     ]

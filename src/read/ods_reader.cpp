@@ -100,7 +100,12 @@ private:
 // cells.
 class content_part : public xml_events {
 public:
-    content_part(sheet_cells* cells, int chosen) : cells_(cells), chosen_(chosen) {}
+    // Reads the table of index `chosen` (from 0), or else the first one
+    // named `wanted`, if either is given.
+    content_part(sheet_cells* cells, int chosen, std::string_view wanted)
+        : cells_(cells), chosen_(chosen), wanted_(wanted)
+    {
+    }
 
     void start(std::string_view name, const char** attributes) override
     {
@@ -111,16 +116,19 @@ public:
         if (is(name, table_ns, "table")) {
             ++depth_;
             if (depth_ == 1) {
-                const char* table_name = ns_attribute(attributes, table_ns, "name");
-                names.add(table_name != nullptr ? table_name : "");
+                const char* found = ns_attribute(attributes, table_ns, "name");
+                const std::string_view table_name = found != nullptr ? found : "";
+                names.add(table_name);
                 ++table_;
-                if (reading() && cells_ != nullptr) {
-                    cells_->start_sheet(table_name != nullptr ? table_name : "");
+                reading_ =
+                    !read && (table_ == chosen_ || (!wanted_.empty() && table_name == wanted_));
+                if (reading_) {
+                    cells_->start_sheet(table_name);
                 }
             }
             return;
         }
-        if (!reading() || depth_ != 1 || cells_ == nullptr) {
+        if (!reading_ || depth_ != 1) {
             return;
         }
         if (is(name, table_ns, "table-row")) {
@@ -153,13 +161,14 @@ public:
             return;
         }
         if (is(name, table_ns, "table")) {
-            if (depth_ == 1 && reading()) {
-                ended_ = true;
+            if (depth_ == 1 && reading_) {
+                read = true;
+                reading_ = false;
             }
             --depth_;
             return;
         }
-        if (!reading() || depth_ != 1 || cells_ == nullptr) {
+        if (!reading_ || depth_ != 1) {
             return;
         }
         if (is(name, table_ns, "table-cell") || is(name, table_ns, "covered-table-cell")) {
@@ -176,14 +185,14 @@ public:
         }
     }
 
-    bool done() const override { return failed || ended_; }
+    bool done() const override { return failed || read; }
 
     sheet_names names;
     bool failed = false;
+    // Whether a table has been read.
+    bool read = false;
 
 private:
-    bool reading() const { return table_ == chosen_; }
-
     void append(std::string_view text) { shown_.append(text); }
 
     void start_cell(const char** attributes)
@@ -293,6 +302,8 @@ private:
 
     sheet_cells* cells_;
     int chosen_;
+    std::string_view wanted_;
+    bool reading_ = false;
     int table_ = -1;
     int depth_ = 0;
     int in_annotation_ = 0;
@@ -303,7 +314,6 @@ private:
     bool row_has_cells_ = false;
     bool in_cell_ = false;
     bool error_ = false;
-    bool ended_ = false;
     int paragraphs_ = 0;
     std::string type_;
     std::string value_;
@@ -359,17 +369,31 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
         }
         active = settings.active;
     }
-    // The parts are large objects: they live on the heap, not the stack.
-    const auto names = std::make_unique<content_part>(nullptr, -1);
-    if (!archive.read("content.xml", *names)) {
+    // The sheet asked for is read as it comes, by its name or its number
+    // (a number is a sheet's place unless a sheet before it has that name),
+    // or the one the workbook opens on, or else the first; the part is read
+    // again only where none of them is found. The parts are large objects:
+    // they live on the heap, not the stack.
+    int number = 0;
+    const char* end = request.sheet.data() + request.sheet.size();
+    const auto numbered = std::from_chars(request.sheet.data(), end, number);
+    const bool is_number =
+        !request.sheet.empty() && numbered.ec == std::errc{} && numbered.ptr == end && number >= 1;
+    const std::string_view wanted =
+        request.sheet.empty() ? std::string_view(active) : request.sheet;
+    auto content = std::make_unique<content_part>(
+        &cells, is_number ? number - 1 : (wanted.empty() ? 0 : -1), wanted);
+    if (!archive.read("content.xml", *content)) {
         return archive_failed(archive, cells);
     }
-    const int chosen =
-        choose_sheet(names->names, std::max(names->names.find(active), 0), request, cells.errors());
+    if (content->failed || content->read) {
+        return !content->failed;
+    }
+    const int chosen = choose_sheet(content->names, 0, request, cells.errors());
     if (chosen < 0) {
         return false;
     }
-    const auto content = std::make_unique<content_part>(&cells, chosen);
+    content = std::make_unique<content_part>(&cells, chosen, std::string_view());
     if (!archive.read("content.xml", *content)) {
         return archive_failed(archive, cells);
     }

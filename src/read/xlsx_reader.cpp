@@ -278,13 +278,14 @@ public:
     {
         const std::string_view element = local(name);
         if (element == "row") {
+            // A row without a number, or with none that a sheet has, is the
+            // one after the last.
             const char* number = local_attribute(attributes, "r", false);
-            long long row = row_ + 1;
+            long long given = 0;
             if (number != nullptr) {
-                std::from_chars(number, number + std::char_traits<char>::length(number), row);
-                --row;
+                std::from_chars(number, number + std::char_traits<char>::length(number), given);
             }
-            row_ = row;
+            row_ = given >= 1 ? given - 1 : row_ + 1;
             column_ = -1;
         } else if (element == "c") {
             start_cell(attributes);

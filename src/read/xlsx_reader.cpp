@@ -266,13 +266,10 @@ struct shared_cell {
 
 class sheet_part : public xml_events {
 public:
-    // The shared cells are left uninitialised: only the first shared_count
-    // are ever read.
+    // The shared and styled cells are left uninitialised: only the first
+    // shared_count and styled_count are ever read.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
-    sheet_part(sheet_cells& cells, const std::bitset<65536>& date_styles, bool from_1904)
-        : cells_(cells), date_styles_(date_styles), from_1904_(from_1904)
-    {
-    }
+    explicit sheet_part(sheet_cells& cells) : cells_(cells) {}
 
     void start(std::string_view name, const char** attributes) override
     {
@@ -327,6 +324,9 @@ public:
     bool failed = false;
     std::array<shared_cell, std::size_t{grid_row_limit} * grid_column_limit> shared;
     std::size_t shared_count = 0;
+    // The number cells with a style other than the first, by its index.
+    std::array<shared_cell, std::size_t{grid_row_limit} * grid_column_limit> styled;
+    std::size_t styled_count = 0;
 
 private:
     void start_cell(const char** attributes)
@@ -439,21 +439,20 @@ private:
             cells_.errors() << " cannot be read" << std::endl;
             return;
         }
-        if (style_ >= 0 && style_ < static_cast<long long>(date_styles_.size()) &&
-            date_styles_[static_cast<std::size_t>(style_)]) {
-            std::array<char, 32> date{};
-            const std::size_t length = iso_date(number, from_1904_, date);
-            if (length > 0) {
-                put(cell_kind::date, number, {date.data(), length});
-                return;
-            }
+        // A number in a style of its own may be a date, which the styles
+        // tell once the sheet is read.
+        if (!put(cell_kind::number, number, {}) || style_ <= 0 ||
+            style_ >= static_cast<long long>(std::bitset<65536>().size())) {
+            return;
         }
-        put(cell_kind::number, number, {});
+        if (styled_count == styled.size()) {
+            cell_message() << "the sheet gives this cell twice" << std::endl;
+            return;
+        }
+        styled[styled_count++] = {style_, row, column};
     }
 
     sheet_cells& cells_;
-    const std::bitset<65536>& date_styles_;
-    bool from_1904_;
     long long row_ = -1;
     long long column_ = -1;
     long long style_ = 0;
@@ -607,17 +606,37 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
         cells.errors() << " is not a sheet of cells (a chart sheet, or missing)" << std::endl;
         return false;
     }
-    const auto styles = std::make_unique<styles_part>();
-    if (!relationships.styles.empty() && archive.has(relationships.styles) &&
-        !archive.read(relationships.styles, *styles)) {
-        return archive_failed(archive, cells);
-    }
-    const auto sheet = std::make_unique<sheet_part>(cells, styles->date_styles, book->from_1904);
+    const auto sheet = std::make_unique<sheet_part>(cells);
     if (!archive.read(relationships.sheet, *sheet)) {
         return archive_failed(archive, cells);
     }
     if (sheet->failed) {
         return false;
+    }
+    // The styles are read only for numbers in a style other than the
+    // first, the default, which shows a number as it is.
+    if (sheet->styled_count > 0 && !relationships.styles.empty() &&
+        archive.has(relationships.styles)) {
+        const auto styles = std::make_unique<styles_part>();
+        if (!archive.read(relationships.styles, *styles)) {
+            return archive_failed(archive, cells);
+        }
+        for (std::size_t at = 0; at < sheet->styled_count; ++at) {
+            const shared_cell& styled = sheet->styled[at];
+            if (!styles->date_styles[static_cast<std::size_t>(styled.index)]) {
+                continue;
+            }
+            grid_cell& cell = cells.grid().cells[static_cast<std::size_t>(styled.row)]
+                                                [static_cast<std::size_t>(styled.column)];
+            std::array<char, 32> date{};
+            const std::size_t length = iso_date(cell.number, book->from_1904, date);
+            if (length > 0) {
+                cell.kind = cell_kind::date;
+                if (!cells.set_text(styled.row, styled.column, {date.data(), length})) {
+                    return false;
+                }
+            }
+        }
     }
     if (sheet->shared_count == 0) {
         return true;

@@ -10,6 +10,7 @@
 #include "read/data_entry.h"
 #include "read/input_start.h"
 #include "read/sheet_reader.h"
+#include "read/workbook_cells.h"
 #include "read/workbook_reader.h"
 #include "read/workbook_table.h"
 #include "results/production_table.h"
@@ -95,10 +96,7 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
     }
     if (!settings.sheet.empty()) {
         errors << "production-report: ";
-        if (!file_name.empty()) {
-            write_quoted_name(errors, file_name);
-            errors << ": ";
-        }
+        write_input_name(errors, file_name);
         errors << "--sheet names a sheet of a workbook, but the input is not a workbook"
                << std::endl;
         return false;

@@ -45,10 +45,7 @@ int choose_sheet(const sheet_names& names, int active, const workbook_request& r
 {
     if (names.count() == 0) {
         errors << "production-report: ";
-        if (!request.file_name.empty()) {
-            write_quoted_name(errors, request.file_name);
-            errors << ": ";
-        }
+        write_input_name(errors, request.file_name);
         errors << "the workbook has no sheet" << std::endl;
         return -1;
     }
@@ -67,10 +64,7 @@ int choose_sheet(const sheet_names& names, int active, const workbook_request& r
         return number - 1;
     }
     errors << "production-report: ";
-    if (!request.file_name.empty()) {
-        write_quoted_name(errors, request.file_name);
-        errors << ": ";
-    }
+    write_input_name(errors, request.file_name);
     errors << "no sheet is named ";
     write_quoted(errors, request.sheet, false);
     if (read.ec == std::errc{} && read.ptr == end) {
@@ -99,10 +93,7 @@ bool sheet_cells::start_sheet(std::string_view name)
 std::ostream& sheet_cells::message()
 {
     errors_ << "production-report: ";
-    if (!file_name_.empty()) {
-        write_quoted_name(errors_, file_name_);
-        errors_ << ": ";
-    }
+    write_input_name(errors_, file_name_);
     return errors_;
 }
 
@@ -207,6 +198,16 @@ void cell_text::append(std::string_view piece)
     }
     characters_ += characters;
     text_.append(piece);
+}
+
+void write_input_name(std::ostream& out, std::string_view file_name)
+{
+    if (file_name.empty()) {
+        out << "standard input: ";
+        return;
+    }
+    write_quoted_name(out, file_name);
+    out << ": ";
 }
 
 void write_cell_reference(std::ostream& out, int row, int column)

@@ -113,6 +113,10 @@ private:
     bool too_long_ = false;
 };
 
+// Writes the name of the input a message is about and ": ": the file's
+// name, quoted as GNU tools quote it, or `standard input`.
+void write_input_name(std::ostream& out, std::string_view file_name);
+
 // Writes the cell's name as a spreadsheet writes it: A1, AD16.
 void write_cell_reference(std::ostream& out, int row, int column);
 

@@ -19,10 +19,7 @@ using traits = std::streambuf::traits_type;
 std::ostream& start_message(std::ostream& errors, std::string_view file_name)
 {
     errors << "production-report: ";
-    if (!file_name.empty()) {
-        write_quoted_name(errors, file_name);
-        errors << ": ";
-    }
+    write_input_name(errors, file_name);
     return errors;
 }
 

@@ -21,10 +21,7 @@ constexpr std::string_view marker = "\x01";
 
 void write_place(std::ostream& out, std::string_view file_name, std::string_view sheet)
 {
-    if (!file_name.empty()) {
-        write_quoted_name(out, file_name);
-        out << ": ";
-    }
+    write_input_name(out, file_name);
     out << "sheet ";
     write_quoted(out, sheet, false);
     out << ": ";

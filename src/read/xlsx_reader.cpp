@@ -334,7 +334,23 @@ private:
         in_cell_ = true;
         has_formula_ = false;
         value_.clear();
-        const char* reference = local_attribute(attributes, "r", false);
+        // A cell's attributes have no namespace: r, t and s are looked for
+        // in one pass, as every cell has them.
+        const char* reference = nullptr;
+        const char* type = nullptr;
+        const char* style = nullptr;
+        for (const char** at = attributes; *at != nullptr; at += 2) {
+            const char* name = *at;
+            if (name[0] != '\0' && name[1] == '\0') {
+                if (name[0] == 'r') {
+                    reference = at[1];
+                } else if (name[0] == 't') {
+                    type = at[1];
+                } else if (name[0] == 's') {
+                    style = at[1];
+                }
+            }
+        }
         long long row = row_;
         long long column = column_ + 1;
         if (reference != nullptr && !read_cell_reference(reference, row, column)) {
@@ -343,9 +359,7 @@ private:
         }
         row_ = row;
         column_ = column;
-        const char* type = local_attribute(attributes, "t", false);
         type_ = type != nullptr ? type : "n";
-        const char* style = local_attribute(attributes, "s", false);
         style_ = 0;
         if (style != nullptr) {
             std::from_chars(style, style + std::char_traits<char>::length(style), style_);

@@ -135,6 +135,12 @@ int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
                const run_settings& settings)
 {
     report_results results;
+    if (settings.typed && !settings.sheet.empty()) {
+        errors << "production-report: --sheet names a sheet of a workbook, but the figures are "
+                  "typed"
+               << std::endl;
+        return flushed(out, errors, 1, settings.output_name);
+    }
     const prompt_targets prompts{settings.format == output_format::text ? &out : nullptr,
                                  settings.screen, settings.prompts_beside_messages};
     const bool read = settings.typed || figures.rdbuf() == nullptr

@@ -1,19 +1,25 @@
 #!/usr/bin/env python3
 """Opens the HTML pages in Debian's headless Chromium and checks what a reader
-would see: no console message, nothing fetched, every mark drawn, the labels
-as text with their own direction, hostile labels inert, light and dark
-colour schemes, a phone's width and A4 print; and takes a screenshot of each
-page.
+would see, measured after layout: no console message, nothing fetched, every
+mark drawn, the labels as text, isolated and inert, the numbers as the rules
+give them (percent with one decimal, totals to 15 significant digits), the
+page at a phone's width and a desk's (no chart text under 11 CSS pixels, no
+sideways scroll of the page, tables that scroll in their own box with the
+header row and the state column held), light and dark colour schemes, and A4
+print with no word broken; and takes a screenshot of each page.
 
-Two pages: the program's for the example table (no labels, so "Year 1" and
-"State 1"), and one written by sample_page for a table with Persian and
-hostile labels and a few zero figures.
+Four pages: the program's for the example table (no labels, so "Year 1" and
+"State 1"); one written by sample_page for a table with Persian and hostile
+labels and a few zero figures; and two of the program's for tables of ones,
+one of them with a zero first figure and a -0 last one.
 
 Usage: browser_test.py PROGRAM SAMPLE_PAGE SOURCE_DIR OUTPUT_DIR
 """
 
 import json
+import math
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -22,12 +28,15 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import headless_chromium  # noqa: E402
 
 YEARS, STATES, PAIRS = 15, 30, 14
+FSI, PDI = "\u2068", "\u2069"
+MINUS = "\u2212"
+PHONE, DESK = 390, 1280
 
 # What the page shows, gathered in one evaluation.
 INSPECT = r"""
 (() => {
   const all = s => [...document.querySelectorAll(s)];
-  const texts = s => all(s).map(e => e.textContent);
+  const shown = e => e.getClientRects().length > 0;
   const figures = all('table').pop();
   const attributes = all('*').flatMap(e => [...e.attributes].map(a => [e.localName, a.name, a.value]));
   const geometry = ['x', 'y', 'x1', 'x2', 'y1', 'y2', 'cx', 'cy', 'r', 'width', 'height',
@@ -35,26 +44,37 @@ INSPECT = r"""
   return {
     lang: document.documentElement.lang,
     title: document.title,
-    year_marks: all('svg.years .mark.year-total').length,
-    state_marks: all('svg.states .mark.state-total').length,
-    cells: all('svg.rates .cells rect').length,
-    hatched: all('svg.rates .cells rect.nf').length,
-    marks_without_title: all('.mark, svg.rates .cells rect')
-        .filter(e => !e.querySelector(':scope > title') ||
-                     !e.querySelector(':scope > title').textContent.trim()).length,
-    best: all('svg.states .mark.best').map(e => e.querySelector('title').textContent),
-    weakest: all('svg.states .mark.weakest').map(e => e.querySelector('title').textContent),
-    charts: all('svg').map(s => ({
+    year_marks: all('svg.years .mark.year-total').filter(shown).length,
+    state_marks: all('.bars .mark.state-total').filter(shown).length,
+    cells: all('.heat-map .cells td').length,
+    hatched: all('.heat-map .cells td.nf').length,
+    marks_without_title: all('.mark').filter(e =>
+        !e.querySelector(':scope > title') ||
+        !e.querySelector(':scope > title').textContent.trim()).length +
+        all('.heat-map .cells td').filter(e => !e.title.trim()).length,
+    best: all('.bars .mark.best').map(e => e.querySelector('title').textContent),
+    weakest: all('.bars .mark.weakest').map(e => e.querySelector('title').textContent),
+    charts: all('svg.chart').filter(shown).map(s => ({
       role: s.getAttribute('role'),
       title: (s.querySelector(':scope > title') || {}).textContent || '',
       desc: (s.querySelector(':scope > desc') || {}).textContent || '',
       width: s.getBoundingClientRect().width,
       height: s.getBoundingClientRect().height,
     })),
+    year_desc: (document.querySelector('svg.years desc') || {}).textContent || '',
+    year_tooltips: all('svg.years.wide .year-total title').map(e => e.textContent),
+    state_tooltips: all('.bars .mark title').map(e => e.textContent),
+    cell_tooltips: all('.heat-map .cells td').map(e => e.title),
+    scale_note: all('section p').map(e => e.textContent).join(' '),
+    legend: all('.legend li').map(e => e.textContent),
     year_headers: [...figures.querySelectorAll('thead th[scope=col]')].map(e => e.textContent),
     state_headers: [...figures.querySelectorAll('tbody th[scope=row]')].map(e => e.textContent),
-    rtl_state_headers: [...figures.querySelectorAll('tbody th[scope=row]')]
-        .filter(e => getComputedStyle(e).direction === 'rtl').map(e => e.textContent),
+    names_not_isolated: all('th[scope=row], .heat-map th[scope=col], .bars .name, dd')
+        .filter(e => !['State', 'Total'].includes(e.textContent) &&
+                     !/^[0-9]/.test(e.textContent) && !e.querySelector('bdi')).length,
+    figure_cells: [...figures.querySelectorAll('tbody td:not(.total)')].map(e => e.textContent),
+    figure_titles: [...figures.querySelectorAll('tbody td:not(.total)')].map(e => e.title),
+    rate_cells: [...all('table')[1].querySelectorAll('tbody td')].map(e => e.textContent),
     body_text: document.body.innerText,
     elements: [...new Set(all('*').map(e => e.localName))].sort(),
     handlers: attributes.filter(([, name]) => name.startsWith('on')).map(a => a.join(' ')),
@@ -67,13 +87,113 @@ INSPECT = r"""
 })()
 """
 
-# The elements that a page of ours may have; anything else came from input.
-ELEMENTS = {
-    "html", "head", "meta", "title", "style", "body", "main", "h1", "h2", "p", "dl", "dt",
-    "dd", "span", "section", "figure", "svg", "desc", "defs", "pattern", "rect", "path", "g",
-    "line", "text", "polyline", "circle", "details", "summary", "div", "table", "caption",
-    "thead", "tbody", "tfoot", "tr", "th", "td",
-}
+# The layout at the window's width: text sizes, boxes that scroll and what
+# they hold in place, gaps.
+LAYOUT = r"""
+(() => {
+  const all = s => [...document.querySelectorAll(s)];
+  const shown = e => e.getClientRects().length > 0;
+  const rect = e => e.getBoundingClientRect();
+  // The size that the text of each chart is drawn at, in CSS pixels: SVG
+  // text scaled with its drawing, the rest as the style sheet sets it.
+  const svg_text = all('svg.chart').filter(shown).flatMap(svg => {
+    const scale = rect(svg).width / svg.viewBox.baseVal.width;
+    return [...svg.querySelectorAll('text')].map(t => parseFloat(getComputedStyle(t).fontSize) * scale);
+  });
+  const html_text = all('figure *').filter(e => shown(e) &&
+      [...e.childNodes].some(n => n.nodeType === 3 && n.textContent.trim()))
+      .map(e => parseFloat(getComputedStyle(e).fontSize));
+  // Each drawing's content reaches near its edges: no empty bands.
+  const gaps = all('svg.chart').filter(shown).map(svg => {
+    const r = rect(svg);
+    const parts = [...svg.querySelectorAll('text, circle, polyline')].map(rect);
+    return [Math.min(...parts.map(p => p.top)) - r.top, r.bottom - Math.max(...parts.map(p => p.bottom))];
+  });
+  // Every box that scrolls, scrolled to its far end: where its first row
+  // header and its first column header stand against the box.
+  const boxes = all('.scroll').filter(shown).map(box => {
+    const before = {width: box.scrollWidth, client: box.clientWidth};
+    box.scrollLeft = box.scrollWidth;
+    box.scrollTop = box.scrollHeight;
+    const b = rect(box);
+    const row_header = box.querySelector('tbody th');
+    const col_header = box.querySelector('thead th:last-child');
+    const result = {
+      name: box.getAttribute('aria-label'),
+      scrolls: before.width > before.client + 1,
+      scrolled_left: box.scrollLeft,
+      scrolled_top: box.scrollTop,
+      row_header_left: rect(row_header).left - b.left,
+      head_top: rect(col_header).top - b.top,
+      focusable: box.tabIndex === 0,
+    };
+    box.scrollLeft = 0;
+    box.scrollTop = 0;
+    return result;
+  });
+  const bars = all('.bars li').map(li => {
+    const name = rect(li.querySelector('.name')), bar = rect(li.querySelector('svg.bar'));
+    return {name_above: name.bottom <= bar.top + 1, name_width: name.width};
+  });
+  return {
+    page_width: document.documentElement.scrollWidth,
+    window_width: window.innerWidth,
+    smallest_svg_text: Math.min(...svg_text),
+    smallest_html_text: Math.min(...html_text),
+    shown_charts: all('svg.chart').filter(shown).map(s => s.getAttribute('class')),
+    gaps: gaps,
+    boxes: boxes,
+    bars: bars,
+  };
+})()
+"""
+
+# In print: every word (a run of letters and digits) of a table's header
+# cells on one line.
+BROKEN_WORDS = r"""
+(() => {
+  const broken = [];
+  for (const cell of document.querySelectorAll('th')) {
+    const walker = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const re = /[\p{L}\p{M}\p{N}]+/gu;
+      for (let m = re.exec(node.data); m; m = re.exec(node.data)) {
+        const range = document.createRange();
+        range.setStart(node, m.index);
+        range.setEnd(node, m.index + m[0].length);
+        const tops = new Set([...range.getClientRects()].filter(r => r.width > 0)
+                                                        .map(r => Math.round(r.top)));
+        if (tops.size > 1) broken.push(m[0]);
+      }
+    }
+  }
+  return broken;
+})()
+"""
+
+# How a tooltip's text reads on screen: set in a line of its own that runs
+# left to right, the characters in the order they show, left to right.
+READING_ORDER = r"""
+(texts => texts.map(text => {
+  const probe = document.createElement('div');
+  probe.dir = 'ltr';
+  probe.style.cssText = 'position:absolute;left:0;top:0;white-space:pre;font-size:20px';
+  probe.textContent = text;
+  document.body.append(probe);
+  const node = probe.firstChild;
+  const places = [];
+  for (let i = 0; i < text.length; ++i) {
+    const range = document.createRange();
+    range.setStart(node, i);
+    range.setEnd(node, i + 1);
+    const r = range.getBoundingClientRect();
+    if (r.width > 0) places.push([r.left, i]);
+  }
+  probe.remove();
+  places.sort((a, b) => a[0] - b[0]);
+  return places.map(p => text[p[1]]).join('');
+}))
+"""
 
 
 class Checks:
@@ -115,7 +235,204 @@ def messages(page, url):
     return said
 
 
-def check_page(checks, browser, path, name, years, states, hatched, output_dir):
+# The characters that the page shows by their bytes, as the messages do,
+# among those that the fixtures hold.
+INVISIBLE = {"\u202e", "\u2066", "\u200b", "\ufeff"}
+
+
+def shown_label(label):
+    """A label as the page's text shows it."""
+    out = []
+    for c in label:
+        if c == "\\":
+            out.append("\\\\")
+        elif c in INVISIBLE:
+            out.append("".join("\\x%02x" % b for b in c.encode("utf-8")))
+        elif (ord(c) & 0xFFFE) == 0xFFFE:
+            out.append("\ufffd")
+        else:
+            out.append(c)
+    return "".join(out)
+
+
+class Table:
+    """The figures of a page and what the rules make of them."""
+
+    def __init__(self, figures):
+        self.figures = figures  # figures[year][state]
+        self.year_totals = []
+        for year in figures:
+            total = 0.0
+            for figure in year:
+                total += figure
+            self.year_totals.append(total)
+        self.rates = []  # rates[pair][state], None where the earlier is 0
+        for pair in range(PAIRS):
+            row = []
+            for state in range(STATES):
+                earlier, later = figures[pair][state], figures[pair + 1][state]
+                row.append(None if earlier == 0 else (later - earlier) / earlier)
+            self.rates.append(row)
+        finite = sorted(abs(r) for row in self.rates for r in row if r is not None)
+        self.unrated = STATES * PAIRS - len(finite)
+        # The magnitude that 95 in 100 of the rates do not exceed.
+        self.rank = math.ceil(len(finite) * 95 / 100) - 1 if finite else -1
+        self.magnitudes = finite
+        limit = finite[self.rank] if finite else 0.0
+        self.limit = limit if limit > 0 else (finite[-1] if finite else 0.0)
+
+    def highest_year(self):
+        """The first year of the largest total."""
+        return self.year_totals.index(max(self.year_totals))
+
+
+def read_figures(path):
+    with open(path, encoding="utf-8") as file:
+        numbers = [float(word) for word in file.read().split()]
+    return [numbers[y * STATES:(y + 1) * STATES] for y in range(YEARS)]
+
+
+def percent_value(text):
+    """The number of a percent text of the page, or None if it is not one."""
+    match = re.fullmatch("([+\u2212]?)([0-9]+\\.[0-9])\u00a0%", text)
+    if not match:
+        return None
+    value = float(match.group(2))
+    return -value if match.group(1) == MINUS else value
+
+
+def significant_digits(number_text):
+    digits = re.sub("e.*", "", number_text).replace("-", "").replace(".", "").lstrip("0")
+    return len(digits)
+
+
+def check_numbers(checks, name, seen, table, years, states):
+    """Percent, tooltip digits and the limit of the colour scale."""
+    rate_cells = seen["rate_cells"]
+    wrong = []
+    for state in range(STATES):
+        for pair in range(PAIRS):
+            text = rate_cells[state * PAIRS + pair]
+            rate = table.rates[pair][state]
+            if rate is None:
+                ok = text in ("inf", "-inf", "nan", "-nan")
+            else:
+                value = percent_value(text)
+                ok = (value is not None and abs(value - rate * 100) <= 0.05 + 1e-9 and
+                      (value != 0 or not text.startswith(("+", MINUS))))
+            if not ok:
+                wrong.append((state, pair, text, rate))
+    checks.expect(wrong == [], name + ": the rates in percent with one decimal", wrong[:5])
+
+    tooltip = re.compile(FSI + "([^" + FSI + PDI + "]*)" + PDI + ": (.*)")
+    totals = [tooltip.fullmatch(t) for t in seen["year_tooltips"]]
+    checks.expect(all(totals) and [m.group(1) for m in totals] == [shown_label(y) for y in years]
+                  and [m.group(2) for m in totals] ==
+                  [("%.15g" % t) for t in table.year_totals],
+                  name + ": year totals to 15 significant digits, each label isolated",
+                  seen["year_tooltips"][:3])
+    numbers = [re.findall(r"-?[0-9][0-9.]*(?:e[-+][0-9]+)?", t.split(PDI + ": ")[-1])
+               for t in seen["state_tooltips"] + seen["year_tooltips"]]
+    checks.expect(all(significant_digits(n) <= 15 for ns in numbers for n in ns),
+                  name + ": no tooltip with more than 15 significant digits",
+                  [ns for ns in numbers if any(significant_digits(n) > 15 for n in ns)][:3])
+    cell_tooltips = seen["cell_tooltips"]
+    expected_cells = []
+    for state in range(STATES):
+        for pair in range(PAIRS):
+            expected_cells.append(FSI + shown_label(states[state]) + PDI + ", " + FSI +
+                                  shown_label(years[pair]) + PDI + " to " + FSI +
+                                  shown_label(years[pair + 1]) + PDI + ": ")
+    checks.expect(all(t.startswith(e) for t, e in zip(cell_tooltips, expected_cells)),
+                  name + ": every cell's tooltip names its state and years, isolated",
+                  [t for t, e in zip(cell_tooltips, expected_cells) if not t.startswith(e)][:3])
+
+    # The scale's limit, as the note gives it.
+    match = re.search("The scale runs from (\\S+\u00a0%) to (\\S+\u00a0%)", seen["scale_note"])
+    low, high = (percent_value(match.group(1)), percent_value(match.group(2))) if match else (
+        None, None)
+    checks.expect(high is not None and abs(high - table.limit * 100) <= 0.05 + 1e-9 and
+                  low == -high if high else low == high,
+                  name + ": the scale's limit is the magnitude 95 in 100 rates stay within",
+                  (match and match.group(0), table.limit))
+    checks.expect(not any(re.search("\\+0(\\.0)?\u00a0%", item) for item in seen["legend"]),
+                  name + ": no +0 in the legend", seen["legend"])
+    hatched_note = ("Every cell has a rate." if table.unrated == 0 else
+                    "%d %s hatched" % (table.unrated,
+                                       "cell is" if table.unrated == 1 else "cells are"))
+    checks.expect(hatched_note in seen["scale_note"], name + ": the hatched cells counted",
+                  hatched_note)
+    expected_figures = ["%g" % (f + 0.0) for state in range(STATES)
+                        for f in [table.figures[y][state] for y in range(YEARS)]]
+    checks.expect(seen["figure_cells"] == expected_figures,
+                  name + ": the figures with six digits, no -0",
+                  [(a, b) for a, b in zip(seen["figure_cells"], expected_figures) if a != b][:3])
+    expected_titles = [("%.15g" % f) if ("%g" % f) != ("%.15g" % f) else ""
+                       for state in range(STATES)
+                       for f in [table.figures[y][state] + 0.0 for y in range(YEARS)]]
+    checks.expect(seen["figure_titles"] == expected_titles,
+                  name + ": a figure that six digits round has a tooltip with 15",
+                  [(a, b) for a, b in zip(seen["figure_titles"], expected_titles) if a != b][:3])
+    high_year = table.highest_year()
+    checks.expect(("the highest is " + FSI + shown_label(years[high_year]) + PDI + "'s")
+                  in seen["year_desc"], name + ": the highest year named, the first of equals",
+                  seen["year_desc"][:200])
+
+
+def check_layout(checks, page, name, width):
+    page.emulate(width=width, height=900, color_scheme="light", media="screen")
+    layout = page.evaluate(LAYOUT)
+    where = "%s at %d px" % (name, width)
+    checks.expect(layout["window_width"] == width, where + ": the window is that wide",
+                  layout["window_width"])
+    checks.expect(layout["page_width"] <= width, where + ": no sideways scroll of the page",
+                  layout["page_width"])
+    checks.expect(layout["smallest_svg_text"] >= 11 and layout["smallest_html_text"] >= 11,
+                  where + ": no chart text under 11 px",
+                  (layout["smallest_svg_text"], layout["smallest_html_text"]))
+    wanted = "chart years narrow" if width < 600 else "chart years wide"
+    checks.expect(layout["shown_charts"] == [wanted], where + ": the line chart for the width",
+                  layout["shown_charts"])
+    checks.expect(all(top <= 16 and bottom <= 16 for top, bottom in layout["gaps"]),
+                  where + ": no empty band in a chart", layout["gaps"])
+    checks.expect(all(b["name_above"] for b in layout["bars"]) == (width < 600),
+                  where + ": the state names above their bars on a phone only",
+                  layout["bars"][:2])
+    boxes = layout["boxes"]
+    checks.expect(len(boxes) == 3 and all(b["focusable"] and b["name"] for b in boxes),
+                  where + ": the boxes that scroll take the focus and have a name", boxes)
+    for box in boxes:
+        if box["scrolls"]:
+            checks.expect(box["scrolled_left"] > 0 and abs(box["row_header_left"]) <= 1,
+                          where + ": the state column held in place in " + box["name"], box)
+        if box["scrolled_top"] > 0:
+            checks.expect(abs(box["head_top"]) <= 1,
+                          where + ": the header row held in place in " + box["name"], box)
+    return layout
+
+
+def check_isolation(checks, page, name, seen, states):
+    """Tooltips read on screen as label, colon, value."""
+    texts = seen["state_tooltips"] + seen["year_tooltips"] + [seen["title"]]
+    orders = page.evaluate(READING_ORDER + "(" + json.dumps(texts) + ")")
+    wrong = []
+    for text, order in zip(texts, orders):
+        label, _, value = text.rpartition(PDI + ": ")
+        if not label:
+            continue
+        # The value's digits come after the colon, and the colon after every
+        # character of the label.
+        visible_value = value.replace(" ", "")
+        at = order.find(":")
+        if at < 0 or order[at + 1:].replace(" ", "") != visible_value:
+            wrong.append((text, order))
+    checks.expect(wrong == [], name + ": each tooltip reads label, colon, value", wrong[:3])
+    labels_shown = [shown_label(s) for s in states]
+    checks.expect(seen["state_headers"] == labels_shown, name + ": the states by name",
+                  seen["state_headers"])
+
+
+def check_page(checks, browser, path, name, years, states, table, output_dir):
     url = "file://" + os.path.abspath(path)
     size = os.path.getsize(path)
     checks.expect(size <= 250 * 1024, name + ": at most 250 KB", size)
@@ -126,7 +443,8 @@ def check_page(checks, browser, path, name, years, states, hatched, output_dir):
                   messages(page, url))
     checks.expect(seen["resources"] == [], name + ": no resource loaded", seen["resources"])
     checks.expect(seen["lang"] == "en", name + ": the page has a language", seen["lang"])
-    checks.expect(seen["title"].startswith("Production report"), name + ": a title",
+    checks.expect(seen["title"] == "Production report, " + FSI + shown_label(years[0]) + PDI +
+                  " to " + FSI + shown_label(years[-1]) + PDI, name + ": a title, isolated",
                   seen["title"])
     checks.expect(seen["year_marks"] == YEARS, name + ": a mark for each year total",
                   seen["year_marks"])
@@ -134,48 +452,53 @@ def check_page(checks, browser, path, name, years, states, hatched, output_dir):
                   seen["state_marks"])
     checks.expect(seen["cells"] == STATES * PAIRS, name + ": a heat-map cell for each rate",
                   seen["cells"])
-    checks.expect(seen["hatched"] == hatched, name + ": the cells without a rate hatched",
+    checks.expect(seen["hatched"] == table.unrated, name + ": the cells without a rate hatched",
                   seen["hatched"])
     checks.expect(seen["marks_without_title"] == 0, name + ": a tooltip on every mark",
                   seen["marks_without_title"])
     checks.expect(len(seen["best"]) == 1 and len(seen["weakest"]) == 1,
                   name + ": the best and the weakest marked", (seen["best"], seen["weakest"]))
     charts = seen["charts"]
-    checks.expect(len(charts) == 3 and all(c["role"] == "img" and c["title"] and c["desc"]
+    checks.expect(len(charts) == 1 and all(c["role"] == "img" and c["title"] and c["desc"]
                                            for c in charts),
-                  name + ": three charts, each an image with a title and a description", charts)
-    checks.expect(all(c["width"] > 600 and c["height"] > 200 for c in charts),
-                  name + ": the charts are drawn", charts)
+                  name + ": the line chart, an image with a title and a description", charts)
     checks.expect(seen["bad_geometry"] == [], name + ": every coordinate a number",
                   seen["bad_geometry"][:5])
-    checks.expect(seen["year_headers"] == ["State"] + years + ["Total"],
-                  name + ": the years by name",
-                  seen["year_headers"])
-    checks.expect(seen["state_headers"] == states, name + ": the states by name",
-                  seen["state_headers"])
-    expected_rtl = [s for s in states if any("\u0600" <= c <= "\u06ff" for c in s[:1])]
-    checks.expect(seen["rtl_state_headers"] == expected_rtl,
-                  name + ": labels that begin in Persian run right to left",
-                  seen["rtl_state_headers"])
+    checks.expect(seen["year_headers"] == ["State"] + [shown_label(y) for y in years] + ["Total"],
+                  name + ": the years by name", seen["year_headers"])
+    checks.expect(seen["names_not_isolated"] == 0, name + ": every name in the text isolated",
+                  seen["names_not_isolated"])
     for label in years + states:
-        checks.expect(label in seen["body_text"], name + ": the label shows as text", label)
+        checks.expect(shown_label(label) in seen["body_text"], name + ": the label shows as text",
+                      label)
     unexpected = sorted(set(seen["elements"]) - ELEMENTS)
     checks.expect(unexpected == [], name + ": no element but the page's own", unexpected)
     checks.expect(seen["handlers"] == [], name + ": no event handler", seen["handlers"])
-    checks.expect(seen["page_width"] <= 800, name + ": nothing wider than the window",
-                  seen["page_width"])
     checks.expect(luminance(seen["background"]) > 200, name + ": light by default",
                   seen["background"])
+    check_numbers(checks, name, seen, table, years, states)
+    check_isolation(checks, page, name, seen, states)
 
-    screenshot = page.screenshot()
-    shape = png_size(screenshot)
-    checks.expect(shape is not None and shape[0] == 800 and shape[1] > 2000,
-                  name + ": a screenshot of the whole page", shape)
-    with open(os.path.join(output_dir, name + ".png"), "wb") as file:
-        file.write(screenshot)
+    for width in (360, PHONE, 420, DESK):
+        layout = check_layout(checks, page, name, width)
+        if width in (PHONE, DESK):
+            shot = page.screenshot()
+            shape = png_size(shot)
+            checks.expect(shape is not None and shape[0] == width and shape[1] > 2000,
+                          name + ": a screenshot of the whole page", shape)
+            with open(os.path.join(output_dir, "%s-%d.png" % (name, width)), "wb") as file:
+                file.write(shot)
+        if width == DESK and name == "example":
+            checks.expect(not layout["boxes"][-1]["scrolls"],
+                          name + ": the figures table uses the width of a desk's window",
+                          layout["boxes"][-1])
+        if width == PHONE:
+            checks.expect(layout["boxes"][0]["scrolls"],
+                          name + ": the heat map scrolls in its own box on a phone",
+                          layout["boxes"][0])
 
     # The same page in other settings: the style follows at once.
-    page.emulate(color_scheme="dark")
+    page.emulate(width=800, color_scheme="dark")
     dark_seen = page.evaluate(INSPECT)
     checks.expect(luminance(dark_seen["background"]) < 60, name + ": dark in a dark scheme",
                   dark_seen["background"])
@@ -193,15 +516,25 @@ def check_page(checks, browser, path, name, years, states, hatched, output_dir):
                   printed_seen["page_width"])
     checks.expect(luminance(printed_seen["background"]) > 200, name + ": printed light",
                   printed_seen["background"])
-
-    page.emulate(width=360, height=740, color_scheme="light", media="screen")
-    phone_seen = page.evaluate(INSPECT)
-    checks.expect(phone_seen["page_width"] <= 360, name + ": fits a phone's width",
-                  phone_seen["page_width"])
-    checks.expect(all(c["width"] <= 360 for c in phone_seen["charts"]),
-                  name + ": the charts scale down on a phone", phone_seen["charts"])
+    broken = page.evaluate(BROKEN_WORDS)
+    checks.expect(broken == [], name + ": printed, no word breaks inside itself", broken[:5])
     checks.expect(messages(page, url) == [], name + ": no console message in any setting",
                   messages(page, url))
+
+
+# The elements that a page of ours may have; anything else came from input.
+ELEMENTS = {
+    "html", "head", "meta", "title", "style", "body", "main", "h1", "h2", "p", "dl", "dt",
+    "dd", "bdi", "wbr", "span", "section", "figure", "figcaption", "svg", "desc", "rect", "g",
+    "line", "text", "polyline", "circle", "details", "summary", "div", "table", "caption",
+    "thead", "tbody", "tfoot", "tr", "th", "td", "ol", "ul", "li",
+}
+
+
+def program_page(program, figures, path):
+    words = "\n".join(" ".join(repr(f) for f in year) for year in figures) + "\n"
+    subprocess.run([program, "--format=html", "-o", path], input=words.encode(), check=True,
+                   timeout=30)
 
 
 def main():
@@ -209,26 +542,49 @@ def main():
     os.makedirs(output_dir, exist_ok=True)
     fixtures = os.path.join(source_dir, "tests", "fixtures")
 
+    example_table = os.path.join(source_dir, "examples", "wheat.txt")
     example_page = os.path.join(output_dir, "example.html")
-    subprocess.run([program, "--format=html", "-o", example_page,
-                    os.path.join(source_dir, "examples", "wheat.txt")],
+    subprocess.run([program, "--format=html", "-o", example_page, example_table],
                    check=True, stdin=subprocess.DEVNULL, timeout=30)
     labels_file = os.path.join(fixtures, "page_labels.txt")
+    zeros_file = os.path.join(fixtures, "page_zeros.txt")
     labelled_page = os.path.join(output_dir, "labels.html")
     with open(labelled_page, "wb") as out:
-        subprocess.run([sample_page, labels_file, os.path.join(fixtures, "page_zeros.txt")],
-                       check=True, stdout=out, timeout=30)
+        subprocess.run([sample_page, labels_file, zeros_file], check=True, stdout=out,
+                       timeout=30)
     with open(labels_file, encoding="utf-8") as file:
         labels = file.read().splitlines()
 
+    # Ones: every rate 0. Edges: the first figure 0 (one rate without a
+    # number), the last of state 4 -0, one in year 1 that six digits round;
+    # years 2 to 14 share the highest total.
+    ones = [[1.0] * STATES for _ in range(YEARS)]
+    edges = [[1.0] * STATES for _ in range(YEARS)]
+    edges[0][0] = 0.0
+    edges[YEARS - 1][3] = -0.0
+    edges[0][7] = 1.23456789
+    ones_page = os.path.join(output_dir, "ones.html")
+    edges_page = os.path.join(output_dir, "edges.html")
+    program_page(program, ones, ones_page)
+    program_page(program, edges, edges_page)
+
+    zeros = Table(read_figures(zeros_file))
+    # The labelled page tells a rank of 95 in 100 from the one below it.
+    assert zeros.magnitudes[zeros.rank] - zeros.magnitudes[zeros.rank - 1] > 0.002
+    numbered_years = ["Year %d" % y for y in range(1, YEARS + 1)]
+    numbered_states = ["State %d" % s for s in range(1, STATES + 1)]
+
     checks = Checks()
     with headless_chromium.Browser() as browser:
-        check_page(checks, browser, example_page, "example",
-                   ["Year %d" % y for y in range(1, YEARS + 1)],
-                   ["State %d" % s for s in range(1, STATES + 1)], 0, output_dir)
+        check_page(checks, browser, example_page, "example", numbered_years, numbered_states,
+                   Table(read_figures(example_table)), output_dir)
         # Zeros: state 2 in year 1 (inf), state 5 in years 3 and 4 (nan, inf).
         check_page(checks, browser, labelled_page, "labels", labels[:YEARS],
-                   labels[YEARS:YEARS + STATES], 3, output_dir)
+                   labels[YEARS:YEARS + STATES], zeros, output_dir)
+        check_page(checks, browser, ones_page, "ones", numbered_years, numbered_states,
+                   Table(ones), output_dir)
+        check_page(checks, browser, edges_page, "edges", numbered_years, numbered_states,
+                   Table(edges), output_dir)
     print("%d passed, %d failed" % (checks.passed, len(checks.failed)))
     return 1 if checks.failed else 0
 

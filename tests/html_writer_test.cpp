@@ -1,6 +1,8 @@
 // The HTML page: escaping, the chart arithmetic and the page written for
 // results built here, with labels of our own.
 
+#include "write/chart_scale.h"
+#include "write/html_markup.h"
 #include "write/html_writer.h"
 
 #include <algorithm>
@@ -96,6 +98,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xef\xbf\xbe"
                   "a\xef\xb7\x90",
                   no_limit, replacement + "a" + replacement},
+        text_case{"noncharacter_beyond_the_first_plane",
+                  "\xf0\x9f\xbf\xbe"
+                  "a\xf4\x8f\xbf\xbf",
+                  no_limit, replacement + "a" + replacement},
+        text_case{"invisible_characters_by_their_bytes",
+                  "2001\xe2\x80\xae a\xe2\x81\xa6"
+                  "b\xe2\x80\x8b"
+                  "c\xef\xbb\xbf",
+                  no_limit, "2001\\xe2\\x80\\xae a\\xe2\\x81\\xa6b\\xe2\\x80\\x8bc\\xef\\xbb\\xbf"},
+        text_case{"a_backslash_doubled", "a\\xe2", no_limit, "a\\\\xe2"},
+        text_case{"cut_counts_an_escape_as_shown",
+                  "\xe2\x80\x8b\xe2\x80\x8b"
+                  "abc",
+                  13, "\\xe2\\x80\\x8b\\xe2\\x80\\x8b" + ellipsis},
         text_case{"cut_after_the_limit", "abcdef", 3, "abc" + ellipsis},
         text_case{"not_cut_at_the_limit", "abc", 3, "abc"},
         text_case{"cut_counts_characters_not_bytes", "\xd8\xaa\xd9\x87\xd8\xb1\xd8\xa7\xd9\x86", 2,
@@ -103,6 +119,73 @@ INSTANTIATE_TEST_SUITE_P(
         text_case{"cut_counts_a_reference_as_one", "&&&&", 2, "&amp;&amp;" + ellipsis},
         text_case{"empty", "", 3, ""}),
     [](const testing::TestParamInfo<text_case>& info) { return info.param.name; });
+
+struct number_case {
+    double value;
+    std::string total;
+    std::string percent;
+};
+
+TEST(html_numbers, totals_to_fifteen_digits_and_rates_in_percent_with_one_decimal)
+{
+    const std::string minus = "\xe2\x88\x92";
+    const std::string percent = "\xc2\xa0%";
+    const std::vector<number_case> cases = {
+        {26040.620000000006, "26040.62", "+2604062.0" + percent},
+        {0.1 + 0.2, "0.3", "+30.0" + percent},
+        {0.062, "0.062", "+6.2" + percent},
+        {-0.243237, "-0.243237", minus + "24.3" + percent},
+        {0.00049, "0.00049", "0.0" + percent},
+        {-0.00049, "-0.00049", "0.0" + percent},
+        {-0.0, "0", "0.0" + percent},
+        {0.00051, "0.00051", "+0.1" + percent},
+        {-1.0, "-1", minus + "100.0" + percent},
+        {123456789012345678.0, "1.23456789012346e+17", "+1.23457e+19" + percent},
+        {inf, "inf", "inf"},
+        {-inf, "-inf", "-inf"},
+    };
+    for (const number_case& c : cases) {
+        std::ostringstream total;
+        std::ostringstream rate;
+        {
+            output_sink total_sink(total);
+            write_total(total_sink, c.value);
+            output_sink rate_sink(rate);
+            write_percent(rate_sink, c.value);
+        }
+        EXPECT_EQ(total.str(), c.total) << c.value;
+        EXPECT_EQ(rate.str(), c.percent) << c.value;
+    }
+}
+
+TEST(html_numbers, a_cell_has_a_tooltip_where_six_digits_round_its_value)
+{
+    struct cell_case {
+        double value;
+        std::string cell;
+    };
+    const std::vector<cell_case> cases = {
+        {2151.3, "<td>2151.3</td>"},
+        {999999, "<td>999999</td>"},
+        {1234.56789, "<td title=\"1234.56789\">1234.57</td>"},
+        {0.1 + 0.2, "<td>0.3</td>"},
+        {1e7, "<td>1e+07</td>"},
+        {12345678, "<td title=\"12345678\">1.23457e+07</td>"},
+        {1.5e-5, "<td>1.5e-05</td>"},
+        {-1.23456789e-5, "<td title=\"-1.23456789e-05\">-1.23457e-05</td>"},
+        {0.1234567, "<td title=\"0.1234567\">0.123457</td>"},
+        {-0.0, "<td>0</td>"},
+        {inf, "<td>inf</td>"},
+    };
+    for (const cell_case& c : cases) {
+        std::ostringstream cell;
+        {
+            output_sink sink(cell);
+            write_number_cell(sink, c.value);
+        }
+        EXPECT_EQ(cell.str(), c.cell) << c.value;
+    }
+}
 
 struct scale_case {
     const char* name;
@@ -363,6 +446,10 @@ std::string bad_geometry(std::string_view page)
             std::istringstream in(numbers);
             std::string word;
             while (in >> word) {
+                // The bars are placed in percent of their row.
+                if (!word.empty() && word.back() == '%') {
+                    word.pop_back();
+                }
                 double number = 0;
                 const auto [end, error] =
                     std::from_chars(word.data(), word.data() + word.size(), number);
@@ -406,10 +493,12 @@ TEST(html_page, has_its_parts_in_order)
                                                  "<h1>",
                                                  "<dt>Best state</dt>",
                                                  "<dt>Grand total</dt>",
-                                                 "<svg class=\"chart years\"",
-                                                 "<svg class=\"chart states\"",
-                                                 "<svg class=\"chart rates\"",
-                                                 "<table>",
+                                                 "<svg class=\"chart years wide\"",
+                                                 "<svg class=\"chart years narrow\"",
+                                                 "<ol class=\"bars\">",
+                                                 "<table class=\"heat-map\">",
+                                                 "<ul class=\"legend\">",
+                                                 "<summary>The growth rates as a table",
                                                  "<h2>The figures</h2>",
                                                  "</html>"};
     std::size_t previous = 0;
@@ -423,40 +512,40 @@ TEST(html_page, has_its_parts_in_order)
 TEST(html_page, fetches_nothing_and_runs_nothing)
 {
     const std::string page = page_of(hundreds_table());
-    for (const char* part :
-         {"<script", "<link", "<img", "<iframe", "<object", "http://", "https://", "@import"}) {
+    for (const char* part : {"<script", "<link", "<img", "<iframe", "<object", "@import",
+                             "src=", "href=", "javascript:"}) {
         EXPECT_THAT(page, Not(HasSubstr(part)));
     }
     EXPECT_FALSE(has_event_handler(page));
-    // The only url() in the style sheet is the hatching, in the page itself.
-    EXPECT_EQ(count_of(page, "url("), count_of(page, "url(#no-rate)"));
+    EXPECT_EQ(count_of(page, "url("), 0);
     EXPECT_THAT(page, HasSubstr("Content-Security-Policy\" content=\"default-src 'none'"));
 }
 
 TEST(html_page, has_a_mark_for_every_total_and_rate)
 {
     const std::string page = page_of(hundreds_table());
-    EXPECT_EQ(count_of(page, "<circle class=\"mark year-total\""), year_count);
+    // The line chart is drawn twice, for a wide and a narrow window.
+    EXPECT_EQ(count_of(page, "<circle class=\"mark year-total\""), 2 * year_count);
     EXPECT_EQ(count_of(page, "<rect class=\"mark state-total"), state_count);
-    const std::string_view cells = between(page, "<g class=\"cells\">", "</g>");
-    EXPECT_EQ(count_of(cells, "<rect "), state_count * year_pair_count);
-    EXPECT_EQ(count_of(cells, "<title>"), state_count * year_pair_count);
-    // Each chart is an image with a title and a description.
-    EXPECT_EQ(count_of(page, "role=\"img\""), 3);
+    const std::string_view cells = between(page, "<tbody class=\"cells\">", "</tbody>");
+    EXPECT_EQ(count_of(cells, "<td class=\"c"), state_count * year_pair_count);
+    EXPECT_EQ(count_of(cells, " title=\""), state_count * year_pair_count);
+    EXPECT_EQ(count_of(page, "role=\"img\""), 2);
     EXPECT_EQ(count_of(page, "role=\"img\""), count_of(page, "<desc>"));
+    // Every box that scrolls takes the keyboard's focus and has a name.
+    EXPECT_EQ(count_of(page, "<div class=\"scroll"), 3);
+    EXPECT_EQ(count_of(page, "tabindex=\"0\" role=\"region\" aria-label=\""), 3);
 }
 
 TEST(html_page, names_years_and_states_by_number_without_labels)
 {
     const std::string page = page_of(hundreds_table());
-    EXPECT_THAT(page, HasSubstr("<th scope=\"col\" dir=\"auto\">Year 1</th>"));
-    EXPECT_THAT(page, HasSubstr("<th scope=\"col\" dir=\"auto\">Year 15</th>"));
-    EXPECT_THAT(page, HasSubstr("<th scope=\"row\" dir=\"auto\">State 30</th>"));
+    EXPECT_THAT(page, HasSubstr("<th scope=\"col\"><bdi>Year 1</bdi></th>"));
+    EXPECT_THAT(page, HasSubstr("<th scope=\"col\"><bdi>Year 15</bdi></th>"));
+    EXPECT_THAT(page, HasSubstr("<th scope=\"row\"><bdi>State 30</bdi></th>"));
     // The best is state 30 (12450), the weakest state 1 (12015).
-    EXPECT_THAT(page, HasSubstr("<dt>Best state</dt><dd><span dir=\"auto\">State 30</span>, "
-                                "total 12450</dd>"));
-    EXPECT_THAT(page, HasSubstr("<dt>Weakest state</dt><dd><span dir=\"auto\">State 1</span>, "
-                                "total 12015</dd>"));
+    EXPECT_THAT(page, HasSubstr("<dt>Best state</dt><dd><bdi>State 30</bdi>, total 12450</dd>"));
+    EXPECT_THAT(page, HasSubstr("<dt>Weakest state</dt><dd><bdi>State 1</bdi>, total 12015</dd>"));
     // All figures: 450 * 800 (the mean year) + 15 * 465 (the states' 1..30).
     EXPECT_THAT(page, HasSubstr("<dt>Grand total</dt><dd>366975 "));
 }
@@ -514,41 +603,57 @@ table_labels persian_labels()
     return labels;
 }
 
-TEST(html_page, shows_the_labels_escaped_and_with_their_own_direction)
+const std::string isolate_start = "\xe2\x81\xa8";
+const std::string isolate_end = "\xe2\x81\xa9";
+
+// A label as the page writes it in a tooltip, a title or an attribute.
+std::string isolated(std::string_view label)
+{
+    return isolate_start + std::string(label) + isolate_end;
+}
+
+TEST(html_page, shows_the_labels_escaped_and_isolated)
 {
     const std::string page = page_of(hundreds_table(), persian_labels());
-    EXPECT_THAT(page, HasSubstr("<th scope=\"row\" dir=\"auto\">تهران</th>"));
-    EXPECT_THAT(page, HasSubstr("<th scope=\"row\" dir=\"auto\">کهگیلویه و بویراحمد</th>"));
-    EXPECT_THAT(page, HasSubstr("<th scope=\"col\" dir=\"auto\">۱۴۰۴</th>"));
+    EXPECT_THAT(page, HasSubstr("<th scope=\"row\"><bdi>تهران</bdi></th>"));
+    EXPECT_THAT(page, HasSubstr("<th scope=\"row\"><bdi>کهگیلویه و بویراحمد</bdi></th>"));
+    EXPECT_THAT(page, HasSubstr("<th scope=\"col\"><bdi>۱۴۰۴</bdi></th>"));
     // The best and the weakest by their labels: states 30 and 1.
-    EXPECT_THAT(page, HasSubstr("<dd><span dir=\"auto\">قم</span>, total 12450</dd>"));
-    EXPECT_THAT(page, HasSubstr("<dd><span dir=\"auto\">تهران</span>, total 12015</dd>"));
-    EXPECT_THAT(page, HasSubstr("<title>Production report, ۱۳۹۰ to ۱۴۰۴</title>"));
+    EXPECT_THAT(page, HasSubstr("<dd><bdi>قم</bdi>, total 12450</dd>"));
+    EXPECT_THAT(page, HasSubstr("<dd><bdi>تهران</bdi>, total 12015</dd>"));
+    EXPECT_THAT(page, HasSubstr("<title>Production report, " + isolated("۱۳۹۰") + " to " +
+                                isolated("۱۴۰۴") + "</title>"));
+    EXPECT_THAT(page, HasSubstr("<title>" + isolated("قم") + ": 12450</title>"));
+    EXPECT_THAT(page, HasSubstr(" title=\"" + isolated("تهران") + ", " + isolated("۱۳۹۰") + " to " +
+                                isolated("۱۳۹۱") + ": +"));
     EXPECT_THAT(page, Not(HasSubstr(">Year 1<")));
     EXPECT_THAT(page, Not(HasSubstr(">State 1<")));
 
     for (const char* markup : {"<img", "<script", "<svg onload", "<b>"}) {
         EXPECT_THAT(page, Not(HasSubstr(markup)));
     }
-    EXPECT_THAT(page, HasSubstr("<th scope=\"row\" dir=\"auto\">&lt;img src=x "
-                                "onerror=alert(1)&gt;</th>"));
+    EXPECT_THAT(page, HasSubstr("<th scope=\"row\"><bdi>&lt;img src=x "
+                                "onerror=alert(1)&gt;</bdi></th>"));
     EXPECT_THAT(page, HasSubstr("&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;"));
     EXPECT_THAT(page, HasSubstr("&quot;&gt;&lt;svg onload=alert(1)&gt;"));
     EXPECT_THAT(page, HasSubstr("&lt;b&gt;1395&lt;/b&gt;"));
 }
 
-TEST(html_page, cuts_long_labels_in_the_charts_only)
+TEST(html_page, shows_long_labels_whole_but_on_the_year_axis)
 {
     table_labels labels;
     labels.states_given = true;
+    labels.years_given = true;
     const std::string long_name(longest_label, 'w');
     set_label(labels.states[0], long_name);
+    set_label(labels.years[0], long_name);
     const std::string page = page_of(hundreds_table(), labels);
-    // 18 characters and an ellipsis in each chart's row label, whole in the
-    // tooltips and the tables.
-    EXPECT_EQ(count_of(page, ">" + std::string(18, 'w') + ellipsis + "</text>"), 2);
-    EXPECT_THAT(page, HasSubstr("<th scope=\"row\" dir=\"auto\">" + long_name + "</th>"));
-    EXPECT_THAT(page, HasSubstr("<title>" + long_name + ": 12015</title>"));
+    EXPECT_THAT(page, HasSubstr("<th scope=\"row\"><bdi>" + long_name + "</bdi></th>"));
+    EXPECT_THAT(page, HasSubstr("<span class=\"name\"><bdi>" + long_name + "</bdi></span>"));
+    EXPECT_THAT(page, HasSubstr("<title>" + isolated(long_name) + ": 12015</title>"));
+    // The rotated year labels below the line chart: 16 characters and an
+    // ellipsis, in both drawings.
+    EXPECT_EQ(count_of(page, ">" + isolated(std::string(16, 'w') + ellipsis) + "</text>"), 2);
 }
 
 TEST(html_page, names_an_empty_given_label_by_its_number)
@@ -556,28 +661,35 @@ TEST(html_page, names_an_empty_given_label_by_its_number)
     table_labels labels = persian_labels();
     labels.states[4].length = 0;
     const std::string page = page_of(hundreds_table(), labels);
-    EXPECT_THAT(page, HasSubstr("<th scope=\"row\" dir=\"auto\">State 5</th>"));
+    EXPECT_THAT(page, HasSubstr("<th scope=\"row\"><bdi>State 5</bdi></th>"));
 }
 
-TEST(html_page, writes_six_digits_in_view_and_the_exact_value_in_tooltips)
+TEST(html_page, writes_six_digits_in_view_fifteen_in_tooltips_and_rates_in_percent)
 {
     production_table table = hundreds_table();
-    double total = 0.0;
     for (int year = 0; year < year_count; ++year) {
         table[year][0] = 0.1;
-        total += 0.1;
     }
     table[0][1] = 1234.56789;
-    // 0.1 fifteen times is not quite 1.5.
-    ASSERT_NE(total, 1.5);
-    std::array<char, 32> exact{};
-    const std::string exact_total(
-        exact.data(), std::to_chars(exact.data(), exact.data() + exact.size(), total).ptr);
+    table[14][2] = -0.0;
     const std::string page = page_of(table);
-    EXPECT_THAT(page, HasSubstr("<title>State 1: " + exact_total + "</title>"));
-    EXPECT_THAT(page, HasSubstr(">1.5 (weakest)</text>"));
+    // 0.1 fifteen times is 1.5000000000000002.
+    EXPECT_THAT(page, HasSubstr("<title>" + isolated("State 1") + ": 1.5</title>"));
+    EXPECT_THAT(page, HasSubstr(">1.5 (weakest)</span>"));
     EXPECT_THAT(page, HasSubstr("<td class=\"total\">1.5</td>"));
-    EXPECT_THAT(page, HasSubstr("<td>1234.57</td>"));
+    // A figure that six digits round has its own in a tooltip.
+    EXPECT_THAT(page, HasSubstr("<td title=\"1234.56789\">1234.57</td>"));
+    EXPECT_THAT(page, HasSubstr("<td>0.1</td>"));
+    EXPECT_THAT(page, Not(HasSubstr("<td>-0</td>")));
+    // State 2 from 1234.56789 to 202: -83.6376... %; state 3 from year 14
+    // (1403) to -0: -100 %.
+    const std::string minus = "\xe2\x88\x92";
+    const std::string percent = "\xc2\xa0%";
+    EXPECT_THAT(page, HasSubstr("<td>" + minus + "83.6" + percent + "</td>"));
+    EXPECT_THAT(page, HasSubstr("<td>" + minus + "100.0" + percent + "</td>"));
+    // Every rate of state 1 is 0.
+    EXPECT_THAT(page, HasSubstr(" title=\"" + isolated("State 1") + ", " + isolated("Year 1") +
+                                " to " + isolated("Year 2") + ": 0.0" + percent + "\""));
 }
 
 TEST(html_page, marks_the_best_and_the_weakest_state)
@@ -585,19 +697,38 @@ TEST(html_page, marks_the_best_and_the_weakest_state)
     const std::string page = page_of(hundreds_table());
     EXPECT_EQ(count_of(page, "<rect class=\"mark state-total best\""), 1);
     EXPECT_EQ(count_of(page, "<rect class=\"mark state-total weakest\""), 1);
-    EXPECT_THAT(page, HasSubstr(">12450 (best)</text>"));
-    EXPECT_THAT(page, HasSubstr(">12015 (weakest)</text>"));
+    EXPECT_THAT(page, HasSubstr(">12450 (best)</span>"));
+    EXPECT_THAT(page, HasSubstr(">12015 (weakest)</span>"));
     EXPECT_THAT(between(page, "<rect class=\"mark state-total best\"", "</rect>"),
-                HasSubstr("<title>State 30: 12450</title>"));
+                HasSubstr("<title>" + isolated("State 30") + ": 12450</title>"));
 
-    // Equal totals: state 1 is both.
+    // The best total's bar takes the whole row; state 1's 12015 / 12450 of
+    // it.
+    EXPECT_THAT(between(page, "<rect class=\"mark state-total best\"", ">"),
+                HasSubstr(" x=\"0%\" y=\"1\" width=\"100%\""));
+    EXPECT_THAT(between(page, "<rect class=\"mark state-total weakest\"", ">"),
+                HasSubstr(" width=\"96.5%\""));
+    // A negative total: the bars run from 0, a quarter of the way in.
+    production_table signs = hundreds_table();
+    for (year_figures& year : signs) {
+        year[0] = -year[29] / 3.0;
+    }
+    const std::string signed_page = page_of(signs);
+    EXPECT_THAT(between(signed_page, "<rect class=\"mark state-total weakest\"", ">"),
+                HasSubstr(" x=\"0%\" y=\"1\" width=\"25%\""));
+    EXPECT_THAT(signed_page, HasSubstr("<line class=\"axis\" x1=\"25%\" x2=\"25%\""));
+
+    // Equal totals: state 1 is both; the highest year is the first of
+    // equals, and so is the lowest.
     production_table equal{};
     for (year_figures& year : equal) {
         year.fill(3.0);
     }
     const std::string same = page_of(equal);
     EXPECT_EQ(count_of(same, "<rect class=\"mark state-total best weakest\""), 1);
-    EXPECT_THAT(same, HasSubstr(">45 (best and weakest)</text>"));
+    EXPECT_THAT(same, HasSubstr(">45 (best and weakest)</span>"));
+    EXPECT_THAT(same, HasSubstr("the highest is " + isolated("Year 1") + "&#39;s, 90, the lowest " +
+                                isolated("Year 1") + "&#39;s, 90."));
 }
 
 TEST(html_page, hatches_and_explains_the_rates_that_are_not_finite)
@@ -609,43 +740,68 @@ TEST(html_page, hatches_and_explains_the_rates_that_are_not_finite)
     table[2][4] = 0.0;
     table[3][4] = 0.0;
     const std::string page = page_of(table);
-    const std::string_view cells = between(page, "<g class=\"cells\">", "</g>");
-    EXPECT_EQ(count_of(cells, "<rect class=\"nf\""), 3);
-    EXPECT_THAT(cells, HasSubstr("<title>State 2, Year 1 to Year 2: inf (the earlier figure is "
-                                 "0)</title>"));
+    const std::string_view cells = between(page, "<tbody class=\"cells\">", "</tbody>");
+    EXPECT_EQ(count_of(cells, "<td class=\"nf\""), 3);
+    EXPECT_THAT(cells, HasSubstr(isolated("State 2") + ", " + isolated("Year 1") + " to " +
+                                 isolated("Year 2") + ": inf (the earlier figure is 0)\""));
     // 0 / 0: a NaN, of whichever sign the machine gives it.
-    EXPECT_THAT(between(cells, "<title>State 5, Year 3 to Year 4: ", "</title>"),
+    EXPECT_THAT(between(cells, isolated("State 5") + ", " + isolated("Year 3"), "\">"),
                 HasSubstr("nan (the earlier figure is 0)"));
     EXPECT_THAT(page, HasSubstr("3 cells are hatched: there the earlier figure is 0"));
-    EXPECT_THAT(page, HasSubstr(">no rate (3)</text>"));
+    EXPECT_THAT(page, HasSubstr("</svg>no rate (3)</li>"));
 
+    table[3][4] = 1.0;
+    table[2][4] = 1.0;
+    EXPECT_THAT(page_of(table), HasSubstr("1 cell is hatched"));
     EXPECT_THAT(page_of(hundreds_table()), HasSubstr("Every cell has a rate."));
 }
 
 TEST(html_page, colours_growth_blue_and_decline_red)
 {
     production_table table{};
-    for (int year = 0; year < year_count; ++year) {
-        for (int state = 0; state < state_count; ++state) {
-            // State 1 doubles from year 1 to 2, state 2 halves, all else
-            // stays.
-            table[year][state] = 10.0;
-        }
+    for (year_figures& year : table) {
+        year.fill(10.0);
     }
+    // State 1 doubles from year 1 to 2, state 2 halves, all else stays.
     table[1][0] = 20.0;
     table[1][1] = 5.0;
     const std::string page = page_of(table);
-    const std::string_view cells = between(page, "<g class=\"cells\">", "</g>");
+    const std::string_view cells = between(page, "<tbody class=\"cells\">", "</tbody>");
+    const std::string percent = "\xc2\xa0%";
     // State 1 grows by 1 into year 2 and falls by 0.5 into year 3, state 2
     // the other way round. 95 in 100 rates are 0, so the limit is the
     // largest magnitude, 1: a rate of 1 is the darkest blue; -0.5 is 5.5 / 2
     // = 2.75 band widths out, past the middle band's half width, so band 5 -
     // 3 = 2. Cells go state by state.
-    EXPECT_THAT(between(cells, "<rect class=\"c10\"", "</rect>"),
-                HasSubstr("<title>State 1, Year 1 to Year 2: 1</title>"));
-    EXPECT_THAT(between(cells, "<rect class=\"c2\"", "</rect>"),
-                HasSubstr("<title>State 1, Year 2 to Year 3: -0.5</title>"));
-    EXPECT_EQ(count_of(cells, "<rect class=\"c5\""), state_count * year_pair_count - 4);
+    EXPECT_THAT(between(cells, "<td class=\"c10\"", "</td>"),
+                HasSubstr(isolated("State 1") + ", " + isolated("Year 1") + " to " +
+                          isolated("Year 2") + ": +100.0" + percent));
+    EXPECT_THAT(between(cells, "<td class=\"c2\"", "</td>"),
+                HasSubstr(isolated("State 1") + ", " + isolated("Year 2") + " to " +
+                          isolated("Year 3") +
+                          ": \xe2\x88\x92"
+                          "50.0" +
+                          percent));
+    EXPECT_EQ(count_of(cells, "<td class=\"c5\""), state_count * year_pair_count - 4);
+    // The legend in percent of the limit, 1: the middle band to 1 / 11.
+    EXPECT_THAT(page, HasSubstr("\xe2\x88\x92"
+                                "9.1" +
+                                percent + " to +9.1" + percent + "</li>"));
+    EXPECT_THAT(page, HasSubstr("above +81.8" + percent + "</li>"));
+}
+
+TEST(html_page, has_one_band_in_the_legend_when_no_rate_grows_or_falls)
+{
+    production_table ones{};
+    for (year_figures& year : ones) {
+        year.fill(1.0);
+    }
+    const std::string page = page_of(ones);
+    const std::string_view legend = between(page, "<ul class=\"legend\">", "</ul>");
+    EXPECT_EQ(count_of(legend, "<li>"), 2);
+    EXPECT_THAT(legend, HasSubstr("<svg class=\"swatch c5\""));
+    EXPECT_THAT(legend, HasSubstr("</svg>0.0\xc2\xa0%</li>"));
+    EXPECT_THAT(page, Not(HasSubstr("+0")));
 }
 
 TEST(html_page, keeps_every_coordinate_finite_whatever_the_figures)
@@ -686,7 +842,7 @@ TEST(html_page, keeps_every_coordinate_finite_whatever_the_figures)
     for (const table_case& c : cases) {
         const std::string page = page_of(c.table);
         EXPECT_EQ(bad_geometry(page), "") << c.name;
-        EXPECT_EQ(count_of(page, "<circle class=\"mark year-total\""), year_count) << c.name;
+        EXPECT_EQ(count_of(page, "<circle class=\"mark year-total\""), 2 * year_count) << c.name;
         EXPECT_EQ(count_of(page, "<rect class=\"mark state-total"), state_count) << c.name;
     }
 }

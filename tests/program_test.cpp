@@ -432,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "1 2 3",
                      0,
                      testing::AllOf(testing::StartsWith("<!DOCTYPE html>\n"),
-                                    testing::HasSubstr("<svg class=\"chart rates\""),
+                                    testing::HasSubstr("<table class=\"heat-map\">"),
                                     testing::EndsWith("</html>\n")),
                      "",
                      false},

@@ -20,21 +20,6 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Characters beyond ASCII that show as nothing or as a blank: C1 controls,
-// spaces, and the default-ignorable code points (joiners, direction marks,
-// variation selectors, the byte-order mark, fillers, tags, musical and
-// shorthand format controls).
-bool is_invisible(char32_t c)
-{
-    return c <= 0xa0 || c == 0xad || c == 0x34f || c == 0x61c || c == 0x115f || c == 0x1160 ||
-           c == 0x17b4 || c == 0x17b5 || (c >= 0x180b && c <= 0x180f) ||
-           (c >= 0x2000 && c <= 0x200f) || (c >= 0x2028 && c <= 0x202f) ||
-           (c >= 0x205f && c <= 0x206f) || c == 0x2800 || c == 0x3000 || c == 0x3164 ||
-           (c >= 0xfe00 && c <= 0xfe0f) || c == 0xfeff || c == 0xffa0 ||
-           (c >= 0xfff0 && c <= 0xfffb) || (c >= 0x1bca0 && c <= 0x1bca3) ||
-           (c >= 0x1d173 && c <= 0x1d17a) || (c >= 0xe0000 && c <= 0xe0fff);
-}
-
 void write_place(std::ostream& errors, std::string_view file_name, long long line)
 {
     // The place as compilers give it, so that editors can go to it.
@@ -109,7 +94,7 @@ void write_quoted(std::ostream& out, std::string_view word, bool cut)
         } else if (byte >= 0x20 && byte < 0x7f) {
             out << word[i];
             ++i;
-        } else if (length > 0 && !is_invisible(code_point)) {
+        } else if (length > 0 && !invisible_character(code_point)) {
             out << word.substr(i, length);
             i += length;
         } else {

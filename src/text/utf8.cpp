@@ -41,3 +41,18 @@ std::size_t utf8_character(std::string_view text, char32_t& code_point)
     const bool surrogate = code_point >= 0xd800 && code_point <= 0xdfff;
     return code_point < least || code_point > 0x10ffff || surrogate ? 0 : length;
 }
+
+// Characters beyond ASCII that show as nothing or as a blank: C1 controls,
+// spaces, and the default-ignorable code points (joiners, direction marks,
+// variation selectors, the byte-order mark, fillers, tags, musical and
+// shorthand format controls).
+bool invisible_character(char32_t c)
+{
+    return c <= 0xa0 || c == 0xad || c == 0x34f || c == 0x61c || c == 0x115f || c == 0x1160 ||
+           c == 0x17b4 || c == 0x17b5 || (c >= 0x180b && c <= 0x180f) ||
+           (c >= 0x2000 && c <= 0x200f) || (c >= 0x2028 && c <= 0x202f) ||
+           (c >= 0x205f && c <= 0x206f) || c == 0x2800 || c == 0x3000 || c == 0x3164 ||
+           (c >= 0xfe00 && c <= 0xfe0f) || c == 0xfeff || c == 0xffa0 ||
+           (c >= 0xfff0 && c <= 0xfffb) || (c >= 0x1bca0 && c <= 0x1bca3) ||
+           (c >= 0x1d173 && c <= 0x1d17a) || (c >= 0xe0000 && c <= 0xe0fff);
+}

@@ -11,4 +11,10 @@
 // beyond U+10FFFF.
 std::size_t utf8_character(std::string_view text, char32_t& code_point);
 
+// Whether the code point (beyond ASCII) shows as nothing or as a blank: a
+// C1 control, a space, or a default-ignorable code point such as a joiner,
+// a direction mark or override, a variation selector or the byte-order
+// mark. Messages and the page show such a character by its bytes.
+bool invisible_character(char32_t c);
+
 #endif

@@ -1,0 +1,319 @@
+#include "write/html_markup.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <system_error>
+
+#include "text/utf8.h"
+
+namespace {
+
+constexpr std::string_view replacement = "\xef\xbf\xbd";
+constexpr std::string_view first_strong_isolate = "\xe2\x81\xa8";
+constexpr std::string_view pop_directional_isolate = "\xe2\x81\xa9";
+
+void write_char_reference(output_sink& out, char c)
+{
+    switch (c) {
+    case '&':
+        out.write("&amp;");
+        break;
+    case '<':
+        out.write("&lt;");
+        break;
+    case '>':
+        out.write("&gt;");
+        break;
+    case '"':
+        out.write("&quot;");
+        break;
+    case '\'':
+        out.write("&#39;");
+        break;
+    case '\\':
+        out.write("\\\\");
+        break;
+    case '\t':
+    case '\n':
+    case '\r':
+        out.put(' ');
+        break;
+    default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            out.write(replacement);
+        } else {
+            out.put(c);
+        }
+        break;
+    }
+}
+
+// Whether HTML counts the code point (of two or more UTF-8 bytes) as one
+// that should not be in a page: a C1 control or a noncharacter, in any
+// plane.
+bool unfit_for_html(char32_t code_point)
+{
+    return code_point <= 0x9f || (code_point >= 0xfdd0 && code_point <= 0xfdef) ||
+           (code_point & 0xfffeU) == 0xfffeU;
+}
+
+// Each byte of `bytes` as \xHH, after a <wbr> if `in_element`.
+void write_byte_escapes(output_sink& out, std::string_view bytes, bool in_element)
+{
+    constexpr std::string_view hex_digits = "0123456789abcdef";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        out.write(in_element ? "<wbr>\\x" : "\\x");
+        out.put(hex_digits[byte >> 4U]);
+        out.put(hex_digits[byte & 0x0fU]);
+    }
+}
+
+// What write_html_text writes for the character at the start of `text`,
+// and its length in bytes.
+enum class shown_as { ascii, replacement, escapes, itself };
+
+shown_as character_at(std::string_view text, std::size_t& length)
+{
+    if (static_cast<unsigned char>(text.front()) < 0x80) {
+        length = 1;
+        return shown_as::ascii;
+    }
+    char32_t code_point = 0;
+    length = utf8_character(text, code_point);
+    if (length == 0 || unfit_for_html(code_point)) {
+        length = length == 0 ? 1 : length;
+        return shown_as::replacement;
+    }
+    return invisible_character(code_point) ? shown_as::escapes : shown_as::itself;
+}
+
+}  // namespace
+
+void write_html_text(output_sink& out, std::string_view text, std::size_t limit, bool in_element)
+{
+    std::size_t shown = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (shown >= limit) {
+            out.write("\xe2\x80\xa6");
+            return;
+        }
+        std::size_t length = 0;
+        switch (character_at(text.substr(at), length)) {
+        case shown_as::ascii:
+            write_char_reference(out, text[at]);
+            ++shown;
+            break;
+        case shown_as::replacement:
+            out.write(replacement);
+            ++shown;
+            break;
+        case shown_as::escapes:
+            write_byte_escapes(out, text.substr(at, length), in_element);
+            shown += 4 * length;
+            break;
+        case shown_as::itself:
+            out.write(text.substr(at, length));
+            ++shown;
+            break;
+        }
+        at += length;
+    }
+}
+
+std::size_t shown_length(std::string_view text)
+{
+    std::size_t shown = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 0;
+        shown += character_at(text.substr(at), length) == shown_as::escapes ? 4 * length : 1;
+        at += length;
+    }
+    return shown;
+}
+
+void write_label(output_sink& out, const table_labels& labels, label_of which, label_place place,
+                 std::size_t limit)
+{
+    out.write(place == label_place::html ? std::string_view("<bdi>") : first_strong_isolate);
+    const table_label& label = which.year ? labels.years[which.index] : labels.states[which.index];
+    const bool given = which.year ? labels.years_given : labels.states_given;
+    if (given && label.length > 0) {
+        write_html_text(out, label.text(), limit, place == label_place::html);
+    } else {
+        out.write(which.year ? "Year " : "State ");
+        out.write_integer(which.index + 1);
+    }
+    out.write(place == label_place::html ? std::string_view("</bdi>") : pop_directional_isolate);
+}
+
+void write_pair_label(output_sink& out, const table_labels& labels, int pair, label_place place)
+{
+    write_label(out, labels, {true, pair}, place);
+    out.write(" to ");
+    write_label(out, labels, {true, pair + 1}, place);
+}
+
+void write_number(output_sink& out, double value)
+{
+    out.write_general(value + 0.0);
+}
+
+namespace {
+
+// A finite number with `digits` significant digits, as %g writes it.
+std::string_view general_text(std::array<char, 32>& buffer, double value, int digits)
+{
+    // "-1.23456789012345e+308" and a little room.
+    const std::to_chars_result written =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value + 0.0,
+                      std::chars_format::general, digits);
+    return written.ec == std::errc()
+               ? std::string_view(buffer.data(),
+                                  static_cast<std::size_t>(written.ptr - buffer.data()))
+               : std::string_view();
+}
+
+// Whether `value` is a decimal of at most six digits from 0.0001 up to
+// 999999, which six significant digits show as it is. Most figures are;
+// telling so costs a fraction of writing the number.
+bool short_decimal(double value)
+{
+    static constexpr std::array<double, 6> powers{1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
+    constexpr double six_digits = 1e6;
+    const double magnitude = std::abs(value);
+    if (!(magnitude >= 1e-4 && magnitude < six_digits)) {
+        return false;
+    }
+    for (const double power : powers) {
+        const double scaled = magnitude * power;
+        if (scaled >= six_digits) {
+            return false;
+        }
+        if (std::nearbyint(scaled) / power == magnitude) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The significant digits of a number's text: those of its mantissa but
+// leading and trailing zeros.
+std::size_t significant_digits(std::string_view number)
+{
+    number = number.substr(0, number.find('e'));
+    const std::size_t first = number.find_first_of("123456789");
+    if (first == std::string_view::npos) {
+        return 0;
+    }
+    const std::size_t last = number.find_last_of("123456789");
+    std::size_t digits = last - first + 1;
+    if (number.find('.', first) < last) {
+        --digits;
+    }
+    return digits;
+}
+
+}  // namespace
+
+void write_total(output_sink& out, double value)
+{
+    if (!std::isfinite(value)) {
+        out.write_general(value);
+        return;
+    }
+    std::array<char, 32> digits{};
+    out.write(general_text(digits, value, 15));
+}
+
+void write_number_cell(output_sink& out, double value, std::string_view cell_class)
+{
+    out.write("<td");
+    if (!cell_class.empty()) {
+        out.write(" class=\"");
+        out.write(cell_class);
+        out.put('"');
+    }
+    if (std::isfinite(value) && !short_decimal(value)) {
+        std::array<char, 32> text{};
+        const char* end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+        if (significant_digits({text.data(), static_cast<std::size_t>(end - text.data())}) > 6) {
+            const std::string_view exact_text = general_text(text, value, 15);
+            if (significant_digits(exact_text) > 6) {
+                out.write(" title=\"");
+                out.write(exact_text);
+                out.put('"');
+            }
+        }
+    }
+    out.put('>');
+    write_number(out, value);
+    out.write("</td>");
+}
+
+void write_percent(output_sink& out, double rate)
+{
+    if (!std::isfinite(rate)) {
+        out.write_general(rate);
+        return;
+    }
+    const double percent = rate * 100.0;
+    // Below this, tenths of a percent fit a long long with room to spare.
+    constexpr double fixed_below = 1e15;
+    if (std::abs(percent) < fixed_below) {
+        long long tenths = std::llround(percent * 10.0);
+        if (tenths != 0) {
+            out.write(tenths < 0 ? "\xe2\x88\x92" : "+");
+        }
+        tenths = std::llabs(tenths);
+        out.write_integer(tenths / 10);
+        out.put('.');
+        out.put(static_cast<char>('0' + tenths % 10));
+    } else {
+        out.write(percent < 0 ? "\xe2\x88\x92" : "+");
+        out.write_general(std::abs(percent));
+    }
+    out.write("\xc2\xa0%");
+}
+
+void write_coordinate(output_sink& out, double value)
+{
+    constexpr double bound = 100000.0;
+    if (!(value > -bound)) {
+        value = std::isnan(value) ? 0.0 : -bound;
+    } else if (value > bound) {
+        value = bound;
+    }
+    long long tenths = std::llround(value * 10.0);
+    if (tenths < 0) {
+        out.put('-');
+        tenths = -tenths;
+    }
+    out.write_integer(tenths / 10);
+    if (tenths % 10 != 0) {
+        out.put('.');
+        out.put(static_cast<char>('0' + tenths % 10));
+    }
+}
+
+void write_attribute(output_sink& out, std::string_view name, double value)
+{
+    out.put(' ');
+    out.write(name);
+    out.write("=\"");
+    write_coordinate(out, value);
+    out.put('"');
+}
+
+void write_scroll_box_start(output_sink& out, std::string_view box_class, std::string_view name)
+{
+    out.write("<div class=\"");
+    out.write(box_class);
+    out.write("\" tabindex=\"0\" role=\"region\" aria-label=\"");
+    write_html_text(out, name);
+    out.write("\">");
+}

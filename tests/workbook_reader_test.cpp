@@ -191,6 +191,20 @@ INSTANTIATE_TEST_SUITE_P(
                            "production-report: titled.xls: no sheet is named '0' or has that "
                            "number; the sheets are 'Notes', 'Data'\n"}));
 
+// The sheet that an .xls workbook opens on comes from its window record.
+TEST(workbook_reader, reads_the_sheet_that_an_xls_workbook_opens_on)
+{
+    const reading opened = read_fixture("second_sheet_active.xls");
+    ASSERT_TRUE(opened.read) << opened.errors;
+    EXPECT_EQ(opened.grid->origin.sheet_name, "Second");
+    EXPECT_EQ(opened.at(0, 0).kind, cell_kind::number);
+    EXPECT_EQ(opened.at(0, 0).number, 2);
+    const reading first = read_fixture("second_sheet_active.xls", "1");
+    ASSERT_TRUE(first.read) << first.errors;
+    EXPECT_EQ(first.grid->origin.sheet_name, "First");
+    EXPECT_EQ(first.text(0, 0), "first");
+}
+
 TEST(workbook_reader, tells_containers_by_their_first_bytes)
 {
     EXPECT_EQ(workbook_signature(std::string_view("PK\x03\x04rest", 8)), workbook_container::zip);

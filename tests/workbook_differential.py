@@ -332,7 +332,7 @@ def read_xls(path, sheet_index):
 # What openpyxl and odfpy do not write but spreadsheets do: inline and rich
 # strings with phonetic runs, formulas with saved values of each type, cells
 # without references, date formats of a workbook's own and look-alikes,
-# the 1904 epoch; in .ods, comments, runs of spaces, covered cells, rows
+# ISO dates stored as such, the 1904 epoch; in .ods, comments, runs of spaces, covered cells, rows
 # repeated with their cells, percentages and currencies.
 
 MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
@@ -359,7 +359,8 @@ def crafted_xlsx(path, from_1904):
              '<c r="D1" t="s"><v>2</v></c><c r="E1" t="s"><v>3</v></c></row>'
              '<row r="3"><c r="A3" s="1"><v>36892</v></c><c r="B3" s="2"><v>36892.5</v></c>'
              '<c r="C3" s="3"><v>0.125</v></c><c r="D3" s="4"><v>2001</v></c>'
-             '<c r="E3" s="5"><v>40000</v></c></row>'
+             '<c r="E3" s="5"><v>40000</v></c><c r="F3" t="d"><v>2001-01-01T00:00:00</v></c>'
+             '<c r="G3" t="d"><v>2001-01-01T12:30:00</v></c></row>'
              '<row r="4"><c r="A4" t="str"><f>"a"&amp;"bc"</f><v>abc</v></c>'
              '<c r="B4"><f>1/3</f><v>0.33333333333333331</v></c>'
              '<c r="C4" t="b"><f>TRUE()</f><v>1</v></c><c r="D4" t="e"><f>1/0</f><v>#DIV/0!</v></c>'

@@ -434,7 +434,10 @@ private:
             return;
         }
         if (type_ == "d") {
-            put(cell_kind::date, 0, value);
+            // An ISO date as stored, without a time of day of midnight.
+            const bool midnight = value.size() > 10 && (value.substr(10) == "T00:00:00" ||
+                                                        value.substr(10) == "T00:00:00Z");
+            put(cell_kind::date, 0, midnight ? value.substr(0, 10) : value);
             return;
         }
         if (value.empty()) {

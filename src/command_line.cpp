@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string_view>
 
+#include "platform/console.h"
+
 #ifndef PRODUCTION_REPORT_VERSION
 #error "the build gives the program's version as PRODUCTION_REPORT_VERSION"
 #endif
@@ -128,6 +130,9 @@ command_line read_command_line(int argc, const char* const* argv, std::ostream& 
     // option decides before a surplus operand does.
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        if (!options_ended && is_system_help_switch(argument)) {
+            return command_line{request::help};
+        }
         const bool is_option = !options_ended && argument.size() > 1 && argument[0] == '-';
         if (!is_option) {
             if (command.file == nullptr) {

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "command_line.h"
-#include "platform/key_wait.h"
+#include "platform/console.h"
 #include "platform/output_file.h"
 #include "run_report.h"
 
@@ -15,7 +15,9 @@ int main(int argc, char* argv[])
     // stdio; unsynchronised, they read and write through their own buffers
     // rather than one stdio call per character.
     std::ios::sync_with_stdio(false);
+    occupy_closed_standard_streams();
     read_input_as_bytes();
+    show_utf8_on_console();
 
     const command_line command = read_command_line(argc, argv, std::cerr);
     if (command.asked != request::report) {
@@ -32,8 +34,12 @@ int main(int argc, char* argv[])
     }
 
     output_file file;
-    if (command.output != nullptr && !open_output(file, command.output, std::cerr)) {
+    const bool text = command.format == output_format::text;
+    if (command.output != nullptr && !open_output(file, command.output, text, std::cerr)) {
         return 1;
+    }
+    if (!text) {
+        write_output_as_bytes();
     }
     std::ostream& out = command.output != nullptr ? file.stream : std::cout;
     const bool report_on_screen = command.output == nullptr && is_terminal(standard_stream::output);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 
+#include "platform/file_names.h"
 #include "read/data_entry.h"
 #include "read/input_start.h"
 #include "read/sheet_reader.h"
@@ -162,7 +163,8 @@ int run_report_on_file(const char* path, std::ostream& out, std::ostream& errors
                        run_settings settings)
 {
     errno = 0;
-    std::ifstream figures(path, std::ios::binary);
+    std::ifstream figures;
+    open_for_reading(figures, path);
     if (!figures.is_open()) {
         errors << "production-report: ";
         write_quoted_name(errors, path);

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/key_wait.h"
+#include "platform/console.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <streambuf>
 #include <string_view>
 
-#include "platform/key_wait.h"
+#include "platform/console.h"
 #include "read/entry_messages.h"
 #include "read/word_reader.h"
 

@@ -1,93 +1,4 @@
-#include "platform/key_wait.h"
-
-#ifdef _WIN32
-
-#include <conio.h>
-#include <fcntl.h>
-#include <io.h>
-#include <stdio.h>
-#include <windows.h>
-
-#include <array>
-
-bool is_terminal(standard_stream which)
-{
-    DWORD name = STD_INPUT_HANDLE;
-    if (which == standard_stream::output) {
-        name = STD_OUTPUT_HANDLE;
-    } else if (which == standard_stream::error) {
-        name = STD_ERROR_HANDLE;
-    }
-    const HANDLE handle = GetStdHandle(name);
-    DWORD mode = 0;
-    // Only a console has a console mode; NUL, a file or a pipe has none
-    // (to _isatty() NUL is a terminal, being a character device).
-    return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
-           GetConsoleMode(handle, &mode) != 0;
-}
-
-void drop_typed_ahead()
-{
-    if (is_terminal(standard_stream::input)) {
-        FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
-    }
-}
-
-void read_input_as_bytes()
-{
-    // As a FILE is read: a 0x1A byte is no end of input, CR LF stays two
-    // bytes. Typed at the console, Ctrl-Z Enter still ends the input.
-    if (!is_terminal(standard_stream::input)) {
-        _setmode(_fileno(stdin), _O_BINARY);
-    }
-}
-
-namespace {
-
-constexpr std::array<char, 21> hint{"press any key to end"};
-
-void write_to_error(const char* text, unsigned size)
-{
-    _write(_fileno(stderr), text, size);
-}
-
-}  // namespace
-
-void wait_for_key()
-{
-    // Only a report on the console is worth holding.
-    if (!is_terminal(standard_stream::output)) {
-        return;
-    }
-    // The keyboard is the console's input, whatever standard input is;
-    // keys typed before the wait are dropped.
-    const HANDLE keyboard =
-        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (keyboard == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    FlushConsoleInputBuffer(keyboard);
-    const bool hinting = is_terminal(standard_stream::error);
-    if (hinting) {
-        write_to_error(hint.data(), hint.size() - 1);
-    }
-    // Function and arrow keys arrive as two codes, the first 0 or 0xE0.
-    const int first = _getch();
-    if (first == 0 || first == 0xE0) {
-        _getch();
-    }
-    if (hinting) {
-        std::array<char, hint.size() + 1> blank{};
-        blank.fill(' ');
-        blank.front() = '\r';
-        blank.back() = '\r';
-        write_to_error(blank.data(), blank.size());
-    }
-    CloseHandle(keyboard);
-}
-
-#else
+#include "platform/console.h"
 
 #include <array>
 #include <cerrno>
@@ -100,21 +11,9 @@ void wait_for_key()
 #include <termios.h>
 #include <unistd.h>
 
-namespace {
+#include "platform/signals.h"
 
-// The signals whose default action ends the process and which a process
-// may catch; the real-time ones are added at run time. After any of them
-// the terminal is put back before the process ends by it.
-constexpr std::array ending_signals{
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
+namespace {
 
 // Those of job control: the terminal is put back before the process stops,
 // and set up again for the wait when it is continued in the foreground.
@@ -330,18 +229,17 @@ bool takes_over(int signal_number, const sigset_t& callers_mask)
            (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
 }
 
-// The signals that the wait may catch, the real-time ones included.
+// The signals that the wait may catch: those that end the process and
+// those of job control.
 sigset_t catchable_signals()
 {
     sigset_t all{};
     sigemptyset(&all);
-    for (const int signal_number : ending_signals) {
-        sigaddset(&all, signal_number);
+    const signal_list ending = ending_signals();
+    for (std::size_t i = 0; i < ending.count; ++i) {
+        sigaddset(&all, ending.numbers[i]);
     }
     for (const int signal_number : stopping_signals) {
-        sigaddset(&all, signal_number);
-    }
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
         sigaddset(&all, signal_number);
     }
     return all;
@@ -433,4 +331,24 @@ void wait_for_key()
     sigprocmask(SIG_SETMASK, &callers_mask, nullptr);
 }
 
-#endif
+void write_output_as_bytes() {}
+
+void occupy_closed_standard_streams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free number: `fd` itself.
+            const int null = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+            if (null >= 0 && null != fd) {
+                close(null);
+            }
+        }
+    }
+}
+
+void show_utf8_on_console() {}
+
+bool is_system_help_switch(std::string_view /*argument*/)
+{
+    return false;
+}

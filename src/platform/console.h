@@ -1,5 +1,7 @@
-#ifndef KEY_WAIT_H
-#define KEY_WAIT_H
+#ifndef CONSOLE_H
+#define CONSOLE_H
+
+#include <string_view>
 
 // Holds a report that is on the screen: when standard output is the
 // controlling terminal itself and the process is that terminal's foreground
@@ -35,6 +37,30 @@ bool is_terminal(standard_stream which);
 // otherwise read in text mode, which ends it at a 0x1A byte and reads CR LF
 // as one newline. Elsewhere there is nothing to do.
 void read_input_as_bytes();
+
+// Makes standard output give the bytes written to it as they are: on
+// Windows it otherwise writes each newline as CR LF, as the text report is
+// to be written there, and a csv file's CR LF as CR CR LF. Elsewhere there
+// is nothing to do.
+void write_output_as_bytes();
+
+// Gives each of standard input, output and error that is closed the null
+// device, opened the other way (for writing in place of standard input, for
+// reading in place of the other two), so that using it fails as using a
+// closed one does, and no file that the program opens takes its number and
+// gets what was meant for it. Nothing to do on Windows.
+void occupy_closed_standard_streams();
+
+// Makes the console show what the program writes to it as UTF-8, as file
+// names and labels are, until the program ends, and hands it standard
+// error's bytes as they are; leaves the console alone when neither standard
+// output nor standard error is one. Nothing to do elsewhere, where the
+// terminal's own settings decide.
+void show_utf8_on_console();
+
+// Whether `argument` asks for the help in the system's own way besides
+// --help and -h: `/?` on Windows; nothing elsewhere, where it is a name.
+bool is_system_help_switch(std::string_view argument);
 
 // Drops what was typed or pasted at the terminal of standard input and not
 // yet read; does nothing when standard input is not a terminal.

@@ -1,0 +1,128 @@
+#include "platform/console.h"
+
+#include <conio.h>
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <windows.h>
+
+#include <array>
+#include <cstdlib>
+
+bool is_terminal(standard_stream which)
+{
+    DWORD name = STD_INPUT_HANDLE;
+    if (which == standard_stream::output) {
+        name = STD_OUTPUT_HANDLE;
+    } else if (which == standard_stream::error) {
+        name = STD_ERROR_HANDLE;
+    }
+    const HANDLE handle = GetStdHandle(name);
+    DWORD mode = 0;
+    // Only a console has a console mode; NUL, a file or a pipe has none
+    // (to _isatty() NUL is a terminal, being a character device).
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+           GetConsoleMode(handle, &mode) != 0;
+}
+
+void drop_typed_ahead()
+{
+    if (is_terminal(standard_stream::input)) {
+        FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
+    }
+}
+
+void read_input_as_bytes()
+{
+    // As a FILE is read: a 0x1A byte is no end of input, CR LF stays two
+    // bytes. Typed at the console, Ctrl-Z Enter still ends the input.
+    if (!is_terminal(standard_stream::input)) {
+        _setmode(_fileno(stdin), _O_BINARY);
+    }
+}
+
+void write_output_as_bytes()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+void occupy_closed_standard_streams() {}
+
+namespace {
+
+// The console's output code page before the program changed it.
+UINT callers_code_page = 0;
+
+void restore_code_page()
+{
+    SetConsoleOutputCP(callers_code_page);
+}
+
+}  // namespace
+
+void show_utf8_on_console()
+{
+    if (!is_terminal(standard_stream::output) && !is_terminal(standard_stream::error)) {
+        return;
+    }
+    callers_code_page = GetConsoleOutputCP();
+    if (callers_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0) {
+        std::atexit(restore_code_page);
+    }
+    // Messages and prompts reach the console as they are, for it to decode:
+    // the C runtime's text mode would take each byte for a character. The
+    // console starts a new line at a newline by itself.
+    if (is_terminal(standard_stream::error)) {
+        _setmode(_fileno(stderr), _O_BINARY);
+    }
+}
+
+bool is_system_help_switch(std::string_view argument)
+{
+    return argument == "/?";
+}
+
+namespace {
+
+constexpr std::array<char, 21> hint{"press any key to end"};
+
+void write_to_error(const char* text, unsigned size)
+{
+    _write(_fileno(stderr), text, size);
+}
+
+}  // namespace
+
+void wait_for_key()
+{
+    // Only a report on the console is worth holding.
+    if (!is_terminal(standard_stream::output)) {
+        return;
+    }
+    // The keyboard is the console's input, whatever standard input is;
+    // keys typed before the wait are dropped.
+    const HANDLE keyboard =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (keyboard == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    FlushConsoleInputBuffer(keyboard);
+    const bool hinting = is_terminal(standard_stream::error);
+    if (hinting) {
+        write_to_error(hint.data(), hint.size() - 1);
+    }
+    // Function and arrow keys arrive as two codes, the first 0 or 0xE0.
+    const int first = _getch();
+    if (first == 0 || first == 0xE0) {
+        _getch();
+    }
+    if (hinting) {
+        std::array<char, hint.size() + 1> blank{};
+        blank.fill(' ');
+        blank.front() = '\r';
+        blank.back() = '\r';
+        write_to_error(blank.data(), blank.size());
+    }
+    CloseHandle(keyboard);
+}

@@ -2,13 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
 #include <unistd.h>
-#endif
 
 scratch_file::~scratch_file()
 {
@@ -16,21 +11,6 @@ scratch_file::~scratch_file()
         std::remove(path_.data());
     }
 }
-
-#ifdef _WIN32
-
-bool scratch_file::create()
-{
-    std::array<char, MAX_PATH + 1> folder{};
-    const DWORD length = GetTempPathA(static_cast<DWORD>(folder.size()), folder.data());
-    if (length == 0 || length > folder.size() || path_.size() < MAX_PATH) {
-        return false;
-    }
-    made_ = GetTempFileNameA(folder.data(), "prw", 0, path_.data()) != 0;
-    return made_;
-}
-
-#else
 
 bool scratch_file::create()
 {
@@ -51,5 +31,3 @@ bool scratch_file::create()
     made_ = true;
     return true;
 }
-
-#endif

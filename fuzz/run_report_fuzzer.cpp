@@ -48,6 +48,26 @@ std::size_t count_lines(std::string_view text)
     return lines;
 }
 
+// Whether `err` holds only notes on how a table that was read was read: the
+// totals left out of a sheet, or words read year by year.
+bool only_notes(std::string_view err)
+{
+    while (!err.empty()) {
+        const std::size_t end = err.find('\n');
+        if (end == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view line = err.substr(0, end);
+        if (!starts_with(line, sheet_message_start) ||
+            (line.find(" holds the totals; left out") == std::string_view::npos &&
+             line.find("; read year by year") == std::string_view::npos)) {
+            return false;
+        }
+        err.remove_prefix(end + 1);
+    }
+    return true;
+}
+
 bool run_is_sound(int status, std::string_view out, std::string_view err, bool workbook)
 {
     if (!starts_with(out, instruction)) {
@@ -55,7 +75,7 @@ bool run_is_sound(int status, std::string_view out, std::string_view err, bool w
     }
     if (status == 0) {
         const std::size_t last_line = out.rfind('\n', out.size() - 2) + 1;
-        return err.empty() && count_lines(out) == report_lines &&
+        return only_notes(err) && count_lines(out) == report_lines &&
                starts_with(out.substr(last_line), last_line_start);
     }
     // No report: nothing but prompts after the instruction line, and one

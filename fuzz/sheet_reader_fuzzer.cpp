@@ -1,20 +1,28 @@
 // Runs the sheet reader on the fuzzer's bytes and checks what every run
-// must satisfy whatever the input: a table and no message, or one message
-// and no table. A table holds finite figures and labels of valid UTF-8, at
-// most 100 characters each and without control characters. The bytes are
-// read twice, once from a buffer that holds them all and once from one that
-// hands them over a byte at a time, and both readings must agree.
+// must satisfy whatever the input: a table and no message but the notes on
+// totals left out, or one message and no table. A table holds finite figures and labels of valid
+// UTF-8, at most 100 characters each and without control characters. The bytes are read twice, once
+// from a buffer that holds them all and once from one that hands them over a byte at a time, and
+// both readings must agree. The grid of cells is then read again as a workbook would give it, its
+// figures as number cells, and must be as sound.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <string_view>
 
+#include "read/cell_grid.h"
+#include "read/delimited_text.h"
+#include "read/figure_reader.h"
+#include "read/reading_messages.h"
 #include "read/sheet_reader.h"
+#include "read/table_finder.h"
+#include "read/text_decoder.h"
 #include "results/production_table.h"
 
 namespace {
@@ -101,8 +109,20 @@ bool reading_is_sound(const reading& r)
         return r.errors.rfind("production-report: ", 0) == 0 && r.errors.back() == '\n' &&
                r.errors.find('\n') == r.errors.size() - 1;
     }
-    if (!r.errors.empty()) {
-        return false;
+    // Notes on the totals left out, a column and a row at most.
+    std::size_t notes = 0;
+    for (std::size_t start = 0; start < r.errors.size(); ++notes) {
+        const std::size_t end = r.errors.find('\n', start);
+        if (end == std::string::npos || notes == 2) {
+            return false;
+        }
+        const std::string_view line(r.errors.data() + start, end - start);
+        constexpr std::string_view ending = " holds the totals; left out";
+        if (line.rfind("production-report: ", 0) != 0 || line.size() < ending.size() ||
+            line.substr(line.size() - ending.size()) != ending) {
+            return false;
+        }
+        start = end + 1;
     }
     for (const year_figures& year : r.table) {
         for (const double figure : year) {
@@ -140,6 +160,40 @@ bool readings_agree(const reading& a, const reading& b)
     return true;
 }
 
+// Reads the bytes as delimited text into a grid, makes every cell that is
+// a figure either way a number cell, and finds the table in the grid.
+void read_as_workbook(std::string_view bytes, reading& result)
+{
+    static cell_grid grid;
+    static table_workspace work;
+    std::stringbuf source{std::string(bytes)};
+    const auto text = std::make_unique<text_decoder>(source);
+    std::ostringstream errors;
+    reading_place input;
+    char delimiter = ',';
+    result.read = read_delimited(*text, input, grid, delimiter, errors);
+    if (result.read) {
+        for (int row = 0; row < grid.rows; ++row) {
+            for (int column = 0; column < grid.columns; ++column) {
+                grid_cell& cell =
+                    grid.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+                if (cell.kind != cell_kind::text) {
+                    continue;
+                }
+                const cell_figure figure = read_cell_figure(grid.cell_text(cell));
+                if (figure.point_reads() &&
+                    (!figure.comma_reads() || same_bits(figure.with_point, figure.with_comma))) {
+                    cell.kind = cell_kind::number;
+                    cell.number = figure.with_point;
+                }
+            }
+        }
+        result.read = find_table(grid, sheet_delimiter::none, input, work, errors, result.table,
+                                 result.labels);
+    }
+    result.errors = errors.str();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -155,6 +209,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     byte_at_a_time bytewise(bytes);
     read_from(bytewise, piecewise);
     if (!reading_is_sound(whole) || !readings_agree(whole, piecewise)) {
+        __builtin_trap();
+    }
+    static reading workbook;
+    workbook = reading{};
+    read_as_workbook(bytes, workbook);
+    if (!reading_is_sound(workbook)) {
         __builtin_trap();
     }
     return 0;

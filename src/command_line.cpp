@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "platform/code_page.h"
 #include "platform/console.h"
 
 #ifndef PRODUCTION_REPORT_VERSION
@@ -31,6 +32,8 @@ constexpr std::string_view help_text =
     "                         xlsx  a workbook with totals, rates and charts\n"
     "  -o, --output=FILE    write to FILE, which is replaced only when the run\n"
     "                         succeeds; - is standard output\n"
+    "      --encoding=NAME  read the figures as text in the code page NAME, as\n"
+    "                         iconv names it (windows-1252, windows-1256, ...)\n"
     "      --sheet=SHEET    read the workbook's sheet named SHEET, or numbered\n"
     "                         SHEET from 1 (default: the one it opens on)\n"
     "  -h, --help           display this help and exit\n"
@@ -74,14 +77,15 @@ bool abbreviates(std::string_view given, std::string_view name)
 }
 
 // The long options; those that take an argument come first.
-enum class option { format, output, sheet, help, version };
+enum class option { format, output, encoding, sheet, help, version };
 struct long_option {
     std::string_view name;
     option which;
 };
-constexpr std::array<long_option, 5> long_options{{
+constexpr std::array<long_option, 6> long_options{{
     {"format", option::format},
     {"output", option::output},
+    {"encoding", option::encoding},
     {"sheet", option::sheet},
     {"help", option::help},
     {"version", option::version},
@@ -89,7 +93,8 @@ constexpr std::array<long_option, 5> long_options{{
 
 bool takes_argument(option which)
 {
-    return which == option::format || which == option::output || which == option::sheet;
+    return which == option::format || which == option::output || which == option::encoding ||
+           which == option::sheet;
 }
 
 // Applies an option that takes an argument; returns false after a usage
@@ -103,6 +108,16 @@ bool set_option(command_line& command, option which, const char* argument, std::
     if (which == option::sheet) {
         command.sheet = *argument == '\0' ? nullptr : argument;
         return true;
+    }
+    if (which == option::encoding) {
+        if (is_known_code_page(argument)) {
+            command.encoding = argument;
+            return true;
+        }
+        errors << "production-report: invalid argument '" << argument << "' for '--encoding'\n"
+               << "Valid arguments are the code pages that iconv names, such as "
+                  "'windows-1252', 'windows-1256' and 'iso-8859-1'\n";
+        return false;
     }
     for (const format_name& known : format_names) {
         if (known.name == argument) {

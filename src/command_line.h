@@ -15,6 +15,8 @@ struct command_line {
     // The file to write the output to; nullptr: standard output.
     const char* output = nullptr;
     output_format format = output_format::text;
+    // The code page of the figures' text; nullptr: UTF-8.
+    const char* encoding = nullptr;
     // The sheet of a workbook to read; nullptr: the one it opens on.
     const char* sheet = nullptr;
 };
@@ -23,8 +25,8 @@ struct command_line {
 constexpr int usage_error_status = 2;
 
 // Reads the arguments as GNU programs read theirs: the long options
-// --format=FORMAT, --output=FILE, --sheet=SHEET, --help and --version (or any unambiguous
-// beginning of them, as --he; an option's argument may also follow as the
+// --format=FORMAT, --output=FILE, --encoding=NAME, --sheet=SHEET, --help and
+// --version (or any unambiguous beginning of them, as --he; an option's argument may also follow as the
 // next argument), the short options -o FILE and -h (which may be grouped, as
 // -ho), `--` to end the options, and at most one operand, FILE; `-` means
 // standard input as FILE and standard output as -o's FILE. A later --format

@@ -46,6 +46,7 @@ int main(int argc, char* argv[])
 
     run_settings settings;
     settings.format = command.format;
+    settings.encoding = command.encoding != nullptr ? command.encoding : "";
     settings.output_name = command.output != nullptr ? command.output : "";
     settings.sheet = command.sheet != nullptr ? command.sheet : "";
     // Typed figures are read as they come, never looked at first to find a

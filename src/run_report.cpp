@@ -7,13 +7,16 @@
 #include <memory>
 #include <ostream>
 
+#include "platform/code_page.h"
 #include "platform/file_names.h"
 #include "read/data_entry.h"
 #include "read/input_start.h"
+#include "read/reading_messages.h"
 #include "read/sheet_reader.h"
+#include "read/table_finder.h"
+#include "read/text_decoder.h"
 #include "read/workbook_cells.h"
 #include "read/workbook_reader.h"
-#include "read/workbook_table.h"
 #include "results/production_table.h"
 #include "results/results.h"
 #include "text/quoting.h"
@@ -66,7 +69,8 @@ void write_prompts(std::ostream* document, int first, int last)
     }
 }
 
-// Reads the table from a workbook, whose cells are read as a sheet's.
+// Reads the table from a workbook: its cells, in which the table is found
+// as in a sheet's.
 bool read_workbook_figures(std::streambuf& source, workbook_container container,
                            const run_settings& settings, std::ostream& errors,
                            production_table& table, table_labels& labels)
@@ -74,8 +78,14 @@ bool read_workbook_figures(std::streambuf& source, workbook_container container,
     // Left uninitialised, as the readers write every cell that is read.
     const std::unique_ptr<cell_grid> grid(new cell_grid);
     const workbook_request request{settings.file_name, settings.sheet};
-    return read_workbook(source, container, request, errors, *grid) &&
-           read_workbook_table(*grid, settings.file_name, errors, table, labels);
+    if (!read_workbook(source, container, request, errors, *grid)) {
+        return false;
+    }
+    const std::unique_ptr<table_workspace> work(new table_workspace);
+    reading_place place;
+    place.file_name = settings.file_name;
+    place.sheet = grid->origin.sheet_name;
+    return find_table(*grid, sheet_delimiter::none, place, *work, errors, table, labels);
 }
 
 // Reads the table from input that is not typed: as words, as ever, unless
@@ -96,13 +106,24 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         return true;
     }
     if (!settings.sheet.empty()) {
-        errors << "production-report: ";
-        write_input_name(errors, file_name);
+        start_input_message(errors, file_name);
         errors << "--sheet names a sheet of a workbook, but the input is not a workbook"
                << std::endl;
         return false;
     }
-    const input_finding finding = classify_input(first_line);
+    input_finding finding = classify_input(first_line);
+    std::unique_ptr<text_decoder> text;
+    std::unique_ptr<decoded_text> decoded;
+    if (finding.kind == input_kind::sheet) {
+        text = std::make_unique<text_decoder>(start);
+        text->start();
+        if (text->is_utf16()) {
+            finding = classify_input(text->first_line());
+            if (finding.kind == input_kind::words) {
+                decoded = std::make_unique<decoded_text>(*text);
+            }
+        }
+    }
     switch (finding.kind) {
     case input_kind::words:
         break;
@@ -110,7 +131,7 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         // The instruction line, as for words; the prompts once the sheet
         // has given every year.
         write_instruction(prompts.document);
-        if (!read_sheet(start, errors, table, labels, file_name)) {
+        if (!read_sheet(*text, errors, table, labels, file_name)) {
             return false;
         }
         write_prompts(prompts.document, 1, year_count);
@@ -122,11 +143,14 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         report_unreadable_start(finding, file_name, errors);
         return false;
     case input_kind::undecided:
+    case input_kind::workbook:
+    case input_kind::not_a_table:
+    case input_kind::code_page:
         write_instruction(prompts.document);
         report_unreadable_start(finding, file_name, errors);
         return false;
     }
-    std::istream words(&start);
+    std::istream words(decoded ? static_cast<std::streambuf*>(decoded.get()) : &start);
     return enter_table(words, prompts, errors, table, file_name, figure_source::stream);
 }
 
@@ -135,6 +159,14 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
 int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
                const run_settings& settings)
 {
+    if (!settings.encoding.empty() && figures.rdbuf() != nullptr) {
+        // The text in its code page, converted to UTF-8 as it is read.
+        code_page_text converted(figures.rdbuf(), settings.encoding);
+        std::istream text(&converted);
+        run_settings rest = settings;
+        rest.encoding = {};
+        return run_report(text, out, errors, rest);
+    }
     report_results results;
     if (settings.typed && !settings.sheet.empty()) {
         errors << "production-report: --sheet names a sheet of a workbook, but the figures are "

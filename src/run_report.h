@@ -26,6 +26,9 @@ struct run_settings {
     // The file that the output goes to, named in messages; empty for
     // standard output.
     std::string_view output_name;
+    // The code page that the figures are written in, as --encoding names
+    // it; empty for UTF-8 (or UTF-16 with a byte-order mark).
+    std::string_view encoding;
     // The sheet of a workbook to read, by its name or number; empty for the
     // one that the workbook opens on.
     std::string_view sheet;

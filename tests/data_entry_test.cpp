@@ -71,6 +71,18 @@ TEST(data_entry, fills_the_table_year_by_year_and_reads_one_word_after_it)
     EXPECT_EQ(enter(numbered_figures(450) + " \n\n").left, "");
 }
 
+TEST(data_entry, quotes_the_file_name_of_a_message_as_gnu_tools_do)
+{
+    // A name with an escape sequence reaches the terminal as text.
+    std::istringstream figures("1 x\n");
+    std::ostringstream prompts;
+    std::ostringstream errors;
+    production_table table{};
+    EXPECT_FALSE(enter_table(figures, {&prompts, nullptr}, errors, table, "a\x1b[2Jb.txt"));
+    EXPECT_EQ(errors.str(), "production-report: 'a'$'\\033''[2Jb.txt':1: cannot read the figure "
+                            "of year 1, state 2: 'x' is not a number\n");
+}
+
 TEST(data_entry, reads_nothing_after_the_table_typed_at_a_terminal)
 {
     // Of what follows the last figure only the line break that ends it is
@@ -198,12 +210,14 @@ TEST(data_entry, stops_at_a_word_that_is_not_a_figure)
                              "'\xdb\xb1\xdb\xb2' is not a number"},
         {"1\\x41", "line 1: cannot read the figure of year 1, state 1: '1\\\\x41' is not a number"},
         {"1 abc\r\n2", "line 1: cannot read the figure of year 1, state 2: 'abc' is not a number"},
-        // A carriage return before a newline ends no line of its own, nor alone.
+        // A carriage return before a newline ends no line of its own; alone,
+        // as old Mac files end lines, it ends one.
         {"1\r\n2\r\n\r\n3 x\r\n", "line 4: cannot read the figure of year 1, state 4: "
                                   "'x' is not a number"},
         {"1\r\n2\r\n", "line 2: cannot read the figure of year 1, state 3: "
                        "the input ended after 2 of the 450 figures"},
-        {"1\r2\rx", "line 1: cannot read the figure of year 1, state 3: 'x' is not a number"},
+        {"1\r2\rx", "line 3: cannot read the figure of year 1, state 3: 'x' is not a number"},
+        {"1\r\r\n2 x", "line 3: cannot read the figure of year 1, state 3: 'x' is not a number"},
         // Surrogates are not characters in UTF-8; four-byte characters show
         // unless they are invisible (musical and shorthand format controls,
         // tags) or beyond U+10FFFF; an overlong form is no character.
@@ -293,6 +307,11 @@ TEST(data_entry, fails_on_a_figure_after_the_table_and_names_odd_lines)
         {"row_of_totals", lines_of(16, 30), "line 16: '451'" + after},
         {"second_table", lines_of(15, 30, {0, 0, 30, 30}), "line 18: '451'" + after},
         // The lines before the one of word 451 are compared.
+        // Two lines that differ, and neither count is the usual one.
+        {"no_usual_count", {10, 20, 421}, "line 3: '451'" + after},
+        // Every line up to the 64th is counted.
+        {"odd_line_among_64", lines_of(1, 8, lines_of(62, 7, {9})),
+         "line 64: '451'" + after + "; line 1 holds 8 figures, the others 7"},
         {"figure_crept_in", one_line_long,
          "line 15: '451'" + after + "; line 3 holds 31 figures, the others 30"},
         {"figure_missing", one_line_short,
@@ -316,13 +335,19 @@ TEST(data_entry, fails_on_a_figure_after_the_table_and_names_odd_lines)
          "the 450 figures; line 30 holds 14 figures, the others 15"},
         {"one_per_line_one_more", lines_of(451, 1), "line 451: '451'" + after},
         {"rows_as_years", lines_of(15, 30), ""},
-        {"columns_as_years", lines_of(30, 15), ""},
+        // Read year by year all the same, with a note.
+        {"columns_as_years", lines_of(30, 15),
+         "standard input: the figures stand in 30 lines of 15; read year by year, 30 figures to "
+         "a year, as figures between spaces are (a sheet between tabs or commas is read by its "
+         "shape)"},
         {"blank_lines_between_years",
          lines_of(1, 30, {0, 30, 0, 0, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30}), ""},
     };
     for (const layout& c : cases) {
         const entry e = enter(lines_holding(c.counts));
-        EXPECT_EQ(e.complete, c.message.empty()) << c.fault;
+        // A note goes with a table read; any other message with a failure.
+        const bool note = c.message.find("; read year by year") != std::string::npos;
+        EXPECT_EQ(e.complete, c.message.empty() || note) << c.fault;
         EXPECT_EQ(e.errors, c.message.empty() ? "" : "production-report: " + c.message + "\n")
             << c.fault;
     }
@@ -469,6 +494,32 @@ std::vector<std::string> typed_years()
         lines.push_back(line);
     }
     return lines;
+}
+
+TEST(data_entry, typed_a_figure_left_on_the_line_of_the_last_fails_as_from_a_file)
+{
+    // The last year's line with a figure more: the same message either way.
+    std::vector<std::string> lines = typed_years();
+    lines.back().insert(lines.back().size() - 1, " 451");
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+    }
+    const entry typed = enter_typed(lines);
+    EXPECT_FALSE(typed.complete);
+    EXPECT_EQ(typed.errors, enter(text).errors);
+    EXPECT_NE(typed.errors.find("line 15"), std::string::npos) << typed.errors;
+    // A word that is no figure, blanks, or a figure on the next line are
+    // not the table's.
+    for (const std::string& end :
+         {std::string(" done\n"), std::string(" \t \n"), std::string("\r")}) {
+        std::vector<std::string> ended = typed_years();
+        ended.back().replace(ended.back().size() - 1, 1, end);
+        ended.emplace_back("451\n");
+        const entry e = enter_typed(ended);
+        EXPECT_TRUE(e.complete) << e.errors;
+        EXPECT_EQ(e.errors, "");
+    }
 }
 
 // `line` with the word `from` in place of `to`.
@@ -705,6 +756,8 @@ TEST(read_figure, reads_the_edge_forms_as_the_extraction_does)
         "-1e400",
         "1e-99999999999999999999",
         "1e99999999999999999999",
+        "1e9999999999999999999",
+        "-1e-9999999999999999999",
         "0e99999999999999999999",
         "-0e-99999999999999999999",
         "0." + std::string(400, '0') + "1",

@@ -104,6 +104,32 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         kind_case{"figures", "1 2 3\n", input_kind::words},
         kind_case{"figures_between_tabs", "1\t2\t3\n", input_kind::words},
+        kind_case{"a_row_of_15_figures_between_tabs", figures(15, "\t") + "\n", input_kind::sheet},
+        kind_case{"a_row_of_30_figures_between_tabs_and_trailing_tabs",
+                  figures(30, "\t") + "\t\t\r\n", input_kind::sheet},
+        kind_case{"a_row_of_29_figures_between_tabs", figures(29, "\t") + "\n", input_kind::words},
+        kind_case{"utf16_little_endian_without_a_mark", std::string("2\0000\0", 4),
+                  input_kind::sheet},
+        kind_case{"utf16_big_endian_without_a_mark", std::string("\0Y\0e", 4), input_kind::sheet},
+        kind_case{"zip", "PK\x03\x04\x14\x00\x06\x00", input_kind::workbook},
+        kind_case{"ole2", "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\0\0", input_kind::not_a_table},
+        kind_case{"pdf", "%PDF-1.7\n", input_kind::not_a_table},
+        kind_case{"png", "\x89PNG\r\n\x1a\n\0\0", input_kind::not_a_table},
+        kind_case{"jpeg", "\xff\xd8\xff\xe0", input_kind::not_a_table},
+        kind_case{"gzip", "\x1f\x8b\x08\x00", input_kind::not_a_table},
+        kind_case{"elf",
+                  "\x7f"
+                  "ELF\x02\x01",
+                  input_kind::not_a_table},
+        kind_case{"windows_executable", std::string("MZ\x90\0\x03\0", 6), input_kind::not_a_table},
+        kind_case{"a_label_starting_with_mz", "MZ1,MZ2\n", input_kind::sheet},
+        kind_case{"nul_byte", std::string("1 2\0 3\n", 7), input_kind::not_a_table},
+        kind_case{"latin_code_page",
+                  "Year;Qu\xe9"
+                  "bec;Z\xfc"
+                  "rich\n",
+                  input_kind::code_page},
+        kind_case{"control_bytes_and_no_utf8", "\x01\x02\xc3\n", input_kind::not_a_table},
         kind_case{"figures_and_a_comma_after_the_last_word_taken", figures(450) + " ",
                   input_kind::words},
         kind_case{"a_word_without_commas", "wheat 1 2\n", input_kind::words},
@@ -124,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         kind_case{"grouped_between_spaces", "1,234 5,678\n", input_kind::grouped_figures},
         kind_case{"grouped_by_full_stops", "1.234,5 6.789,0\n", input_kind::grouped_figures},
         kind_case{"one_grouped_figure", "1,234.5\n", input_kind::grouped_figures},
+        kind_case{"four_digits_before_a_comma_are_no_group", "1234,567 8\n", input_kind::words},
+        kind_case{"a_leading_zero_is_no_group", "0,123 8\n", input_kind::words},
         kind_case{"grouped_or_a_row_of_15", figures(15, ",").replace(0, 1, "100") + "\n",
                   input_kind::sheet},
         kind_case{"grouped_or_a_row",
@@ -134,7 +162,16 @@ INSTANTIATE_TEST_SUITE_P(
                       }
                       return row + "\n";
                   }(),
-                  input_kind::undecided}),
+                  input_kind::undecided},
+        kind_case{"grouped_or_a_row_then_a_word",
+                  [] {
+                      std::string row = "100";
+                      for (int i = 1; i < 15; ++i) {
+                          row += "," + std::to_string(100 + i);
+                      }
+                      return row + " 5\n";
+                  }(),
+                  input_kind::grouped_figures}),
     [](const testing::TestParamInfo<kind_case>& info) { return info.param.name; });
 
 struct run_result {
@@ -203,11 +240,11 @@ TEST_P(words_input, reads_as_it_did_without_the_look_at_its_start)
 INSTANTIATE_TEST_SUITE_P(cases, words_input,
                          testing::Values(
                              figures(450), figures(450, "\t"), figures(450, "\r\n"),
-                             // 30 rows of 15 between tabs read as words, row by row.
+                             // 15 rows of 30 between tabs read alike as words or a sheet.
                              [] {
                                  std::string text;
-                                 for (int row = 0; row < 30; ++row) {
-                                     text += figures(15, "\t") + "\n";
+                                 for (int row = 0; row < 15; ++row) {
+                                     text += "2.5\t" + figures(29, "\t") + "\n";
                                  }
                                  return text;
                              }(),
@@ -300,13 +337,12 @@ const std::string row_of_30 = figures(30, ",") + "\n";
 INSTANTIATE_TEST_SUITE_P(
     cases, endless_sheet,
     testing::Values(
-        // A table has at most 16 rows of 30 fields; the 17th is read, no more.
-        endless_case{"rows", "", row_of_30, 17 * row_of_30.size(),
-                     "line 17: more than 16 rows of 30 fields; a table is 15 years by 30 "
-                     "states, or 30 states by 15 years"},
+        // A sheet holds at most 64 rows, with titles and notes; the 65th is
+        // read, no more.
+        endless_case{"rows", "", row_of_30, 65 * row_of_30.size(),
+                     "line 65: the sheet has more than 64 rows that are not blank"},
         endless_case{"fields", "", "1,", input_start::capacity,
-                     "line 1: cell AF1: row 1 has more than 31 fields; a table is 15 years by 30 "
-                     "states, or 30 states by 15 years"},
+                     "line 1: cell BM1: row 1 has more than 64 fields"},
         endless_case{"quoted_cell", "a,\"", "1", input_start::capacity,
                      "line 1: cell B1: '" + std::string(40, '1') +
                          "...' is too long for a cell (more than 1000 characters)"}),

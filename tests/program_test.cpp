@@ -347,6 +347,31 @@ INSTANTIATE_TEST_SUITE_P(
                      "Valid arguments are: 'text' 'csv' 'json' 'html' 'xlsx'\n" +
                          try_help,
                      false},
+        command_case{"unknown_encoding",
+                     {"--encoding=klingon-1", table_file},
+                     "1 2 3",
+                     2,
+                     testing::Eq(""),
+                     "production-report: invalid argument 'klingon-1' for '--encoding'\n"
+                     "Valid arguments are the code pages that iconv names, such as "
+                     "'windows-1252', 'windows-1256' and 'iso-8859-1'\n" +
+                         try_help,
+                     false},
+        command_case{"byte_that_the_code_page_lacks",
+                     {"--encoding=windows-1252"},
+                     "1 2 \x81\n",
+                     1,
+                     testing::Eq(prompts_up_to(1)),
+                     "production-report: cannot read standard input: a byte is no character of "
+                     "the code page that --encoding names\n",
+                     true},
+        command_case{"encoding_of_ascii_figures_changes_nothing",
+                     {"--enc=iso-8859-1", table_file},
+                     "1 2 3",
+                     0,
+                     testing::Eq(read_file(fixtures + "/grid.expected")),
+                     "",
+                     false},
         command_case{"format_without_its_argument",
                      {table_file, "--format"},
                      "1 2 3",
@@ -548,15 +573,13 @@ TEST(workbook, without_a_table_fails_with_a_message_that_names_the_cell)
     const failing cases[] = {
         {{books + "truth_value_in_table.xlsx"},
          "production-report: " + books +
-             "truth_value_in_table.xlsx: sheet 'Wheat': cell D7: 'TRUE' is a truth value, where "
-             "the table has a figure or a label\n"},
+             "truth_value_in_table.xlsx: sheet Wheat, cell D7: 'TRUE' is not a number\n"},
         {{books + "error_in_table.xlsx"},
          "production-report: " + books +
-             "error_in_table.xlsx: sheet 'Wheat': cell D7: '#DIV/0!' is an error of a formula, "
-             "where the table has a figure or a label\n"},
+             "error_in_table.xlsx: sheet Wheat, cell D7: '#DIV/0!' is not a number\n"},
         {{"--sheet=Notes", books + "titled.ods"},
          "production-report: " + books +
-             "titled.ods: sheet 'Notes': no rows; a table is 15 years by 30 states, or "
+             "titled.ods: sheet Notes: no rows; a table is 15 years by 30 states, or "
              "30 states by 15 years\n"},
         {{"--sheet=Totals", books + "titled.xlsx"},
          "production-report: " + books +

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Differential test of the sheet reader against Python's csv module.
 
-Writes random sheets (comma, semicolon and tab delimiters, minimal and full
-quoting, LF and CRLF, UTF-8 with and without its byte-order mark and UTF-16
-of both byte orders, years or states down, with and without a header row and
-a label column, figures grouped in thousands or with decimal commas, blank
-rows at the end) and some that are broken on purpose, runs the program on
+Writes random sheets (comma, semicolon and tab delimiters, a `sep=` line,
+minimal and full quoting, LF and CRLF, UTF-8 with and without its byte-order
+mark and UTF-16 of both byte orders with and without one, years or states
+down, with and without a header row (of words or years) and a label column,
+pandas' index column, a column or a row of totals, a title and a note row,
+empty trailing columns, figures grouped in thousands by full stops, commas,
+spaces, no-break spaces or apostrophes, with decimal commas, in Persian or
+Arabic-Indic digits, negative with U+2212 or in parentheses, blank rows at
+the end) and some that are broken on purpose, runs the program on
 each with --format=json, and compares the figures and labels with what
 Python's csv module reads from the same bytes, converted by the program's
 rules as written here: which input is a sheet, how the delimiter and the
@@ -45,20 +49,83 @@ def plain_value(text):
     return value
 
 
-def with_mark(text, mark, separator):
-    """The value of `text` written with `mark` as decimal mark and perhaps
-    `separator` between thousands, or None."""
-    m = re.match(r'([+-]?)(\d*(?:%s\d{3})*)((?:%s\d*)?)((?:[eE].*)?)\Z'
-                 % (re.escape(separator), re.escape(mark)), text)
+# Characters beyond ASCII that stand for something in a figure: Persian and
+# Arabic-Indic digits, the Arabic decimal mark (d), separators that only ever
+# set off groups (g), the minus sign.
+REDUCED = {**{chr(0x660 + i): str(i) for i in range(10)},
+           **{chr(0x6f0 + i): str(i) for i in range(10)},
+           '\u066b': 'd', '\u066c': 'g', '\u00a0': 'g', '\u202f': 'g', '\u2019': 'g',
+           ' ': 'g', "'": 'g', '\u2212': '-'}
+
+
+def reduce(text):
+    """The text of a cell in ASCII, and whether it was in parentheses; None
+    where a character has no place in a figure."""
+    parentheses = len(text) >= 2 and text[0] == '(' and text[-1] == ')'
+    if parentheses:
+        text = text[1:-1]
+    out = []
+    for c in text:
+        if c in REDUCED:
+            out.append(REDUCED[c])
+        elif c in '0123456789+-.,eE':
+            out.append(c)
+        else:
+            return None, False
+    reduced = ''.join(out).strip('g')
+    return (reduced or None), parentheses
+
+
+def plain_reading(plain):
+    """'figure' and the value of a plain figure, 'range' for one too large for
+    a double, or None."""
+    if not PLAIN.match(plain):
+        return None, None
+    value = float(plain)
+    if value in (float('inf'), float('-inf')):
+        return 'range', None
+    return 'figure', value
+
+
+def with_mark(text, mark):
+    """Cell `text` read with `mark` as decimal mark, the other of full stop
+    and comma or another separator of groups between thousands: 'figure', its
+    value and the digits after the mark; 'range' for a figure too large; or
+    None."""
+    reduced, parentheses = reduce(text)
+    if reduced is None:
+        return None, None, 0
+    other = ',' if mark == '.' else '.'
+    m = re.match(r'([+-]?)(\d*)((?:[%sg]\d*)*)((?:[%sd]\d*)?)((?:[eE].*)?)\Z'
+                 % (re.escape(other), re.escape(mark)), reduced)
     if not m:
-        return None
-    sign, integer, fraction, exponent = m.groups()
-    if separator in integer:
-        lead = integer.split(separator)[0]
-        if not 1 <= len(lead) <= 3 or lead[0] == '0':
-            return None
-    plain = sign + integer.replace(separator, '') + fraction.replace(mark, '.') + exponent
-    return plain_value(plain)
+        return None, None, 0
+    sign, lead, groups, fraction, exponent = m.groups()
+    if parentheses:
+        if sign:
+            return None, None, 0
+        sign = '-'
+    if groups:
+        parts = re.findall(r'([%sg])(\d*)' % re.escape(other), groups)
+        if (not 1 <= len(lead) <= 3 or lead[0] == '0' or len({p[0] for p in parts}) != 1
+                or any(len(p[1]) != 3 for p in parts)):
+            return None, None, 0
+    plain = sign + lead + ''.join(p for p in re.findall(r'\d+', groups)) + \
+        ('.' + fraction[1:] if fraction else '') + exponent
+    status, value = plain_reading(plain)
+    return status, value, (len(fraction) - 1 if fraction else 0)
+
+
+def is_whole(text):
+    reduced, parentheses = reduce(text)
+    return bool(reduced is not None and not parentheses and re.match(r'[+-]?\d+\Z', reduced))
+
+
+def is_word(text):
+    """A label by its form: a cell that is no figure either way."""
+    if not text:
+        return False
+    return with_mark(text, '.')[0] is None and with_mark(text, ',')[0] is None
 
 
 def word_form(word):
@@ -97,16 +164,31 @@ def first_line(data):
     return bytes(taken)
 
 
+def is_utf16_without_mark(data):
+    return len(data) >= 4 and ((data[0] and not data[1] and data[2] and not data[3]) or
+                               (not data[0] and data[1] and not data[2] and data[3]))
+
+
 def kind_of(data):
-    if data[:2] in (b'\xff\xfe', b'\xfe\xff'):
+    if data[:2] in (b'\xff\xfe', b'\xfe\xff') or is_utf16_without_mark(data):
         return 'sheet'
     line = first_line(data)
     if line.startswith(b'\xef\xbb\xbf'):
         line = line[3:]
+    if b'\0' in line:
+        return 'refused'
+    try:
+        line.decode('utf-8')
+    except UnicodeDecodeError:
+        return 'refused'
     text = line.decode('latin-1')
     words = text.split()
     forms = [word_form(w) for w in words]
     if all(f == 'figure' for f in forms):
+        # As many figures between tabs as a row of a table: a sheet.
+        tab_fields = len(text.rstrip(' \t\n\v\f\r').split('\t'))
+        if '\t' in text and tab_fields in (15, 16, 30, 31):
+            return 'sheet'
         return 'words'
     if '\t' in text:
         return 'sheet'
@@ -129,11 +211,14 @@ def read_words(data):
     if len(all_words) > FIGURE_COUNT and plain_value(all_words[FIGURE_COUNT]) is not None:
         raise Refused('words')
     table = [values[y * STATES:(y + 1) * STATES] for y in range(YEARS)]
-    return table, [str(y + 1) for y in range(YEARS)], [str(s + 1) for s in range(STATES)]
+    return table, [str(y + 1) for y in range(YEARS)], [str(s + 1) for s in range(STATES)], []
 
 
-def delimiter_of(line):
+def delimiter_counts(line):
+    """The delimiters of a line outside quotes, up to its last field that is
+    not blank, and whether every comma stands between digits."""
     count = {'\t': 0, ';': 0, ',': 0}
+    before_text = dict(count)
     commas_between_digits = True
     in_quotes, field_start, i = False, True, 0
     while i < len(line):
@@ -144,28 +229,50 @@ def delimiter_of(line):
             elif c == '"':
                 in_quotes = False
         elif c == '"' and field_start:
-            in_quotes = True
+            in_quotes, field_start = True, False
+            before_text = dict(count)
         else:
             field_start = c in ',;\t'
             if c in count:
                 count[c] += 1
             if c == ',':
-                commas_between_digits &= (i > 0 and line[i - 1].isdigit() and
-                                          line[i + 1:i + 2].isdigit())
+                commas_between_digits &= (i > 0 and line[i - 1] in '0123456789' and
+                                          line[i + 1:i + 2] in list('0123456789'))
+            if not field_start and c not in ' \t\r\n':
+                before_text = dict(count)
         i += 1
+    return before_text, commas_between_digits
+
+
+def next_line(text):
+    return re.match(r'([^"\n]|"[^"]*")*\n?', text).group(0)
+
+
+def delimiter_of(text):
+    """The delimiter and the text of the rows."""
+    line = next_line(text)
+    bare = line.rstrip('\r\n')
+    if len(bare) == 5 and bare.startswith('sep='):
+        return bare[4], text[len(line):]
+    rest = text
+    for _ in range(8):
+        line = next_line(rest)
+        count, commas_between_digits = delimiter_counts(line)
+        if sum(count.values()) or not line:
+            break
+        rest = rest[len(line):]
     if commas_between_digits and (count['\t'] or count[';']):
         count[','] = 0  # decimal commas
     present = [d for d in (';', '\t', ',') if count[d]]
     if len(present) <= 1:
-        return present[0] if present else ','
-    fitting = [d for d in present if count[d] + 1 in (15, 16, 30, 31)]
+        return (present[0] if present else ','), text
+    fitting = [d for d in present if 15 <= count[d] + 1 <= 18 or 30 <= count[d] + 1 <= 33]
     if len(fitting) != 1:
         raise Refused('delimiter')
-    return fitting[0]
+    return fitting[0], text
 
 
 def check_label(text):
-    text = text.strip(' \t')
     if not text or len(text) > 100:
         raise Refused('label')
     if any(ord(c) < 0x20 or 0x7f <= ord(c) <= 0x9f for c in text):
@@ -173,66 +280,194 @@ def check_label(text):
     return text
 
 
+def is_table_shape(columns, rows):
+    return (columns, rows) in ((STATES, YEARS), (YEARS, STATES))
+
+
+TOTALS_LABELS = ('total', 'totals', 'sum', 'grand total', '\u062c\u0645\u0639',
+                 '\u0645\u062c\u0645\u0648\u0639')
+
+
+def ascii_lower(text):
+    return ''.join(c.lower() if 'A' <= c <= 'Z' else c for c in text)
+
+
+def are_labels(cells):
+    """Words at least as many as the figures, or figures that are whole
+    numbers rising or falling by one, beside any words."""
+    words = [t for t in cells if t and is_word(t)]
+    figures = [t for t in cells if t and not is_word(t)]
+    values = [with_mark(t, '.')[1] if is_whole(t) else None for t in figures]
+    steps = [b - a for a, b in zip(values, values[1:])] if None not in values else [None]
+    run = len(figures) >= 2 and steps and steps[0] in (1.0, -1.0) and \
+        all(step == steps[0] for step in steps)
+    return (words and 2 * len(words) >= len(words) + len(figures)) or bool(run)
+
+
+def column_name(column):
+    name = ''
+    column += 1
+    while column:
+        column, rest = divmod(column - 1, 26)
+        name = chr(ord('A') + rest) + name
+    return name
+
+
+def find_table(rows, comma_sheet):
+    """The table, its year and state labels from the rows of a sheet (each a
+    list of cells, stripped of blanks), and the notes on the rows and
+    columns of totals left out: 'column P' or 'row 17'."""
+    numbers = [n + 1 for n, r in enumerate(rows) if any(r)]
+    rows = [r for r in rows if any(r)]
+    if len(rows) > 64 or any(any(r[64:]) for r in rows):
+        raise Refused('grid')
+    def cell(r, c):
+        return rows[r][c] if c < len(rows[r]) else ''
+    def row_width(r):
+        return max([c + 1 for c, t in enumerate(rows[r]) if t], default=0)
+    columns = max([row_width(r) for r in range(len(rows))], default=0)
+    others = [r for r in range(len(rows))
+              if any(cell(r, c) for c in range(1, columns)) or
+              (cell(r, 0) and not is_word(cell(r, 0)))]
+    if not others:
+        raise Refused('no rows')
+    body = list(range(others[0], others[-1] + 1))
+    first_fields = max(len(rows[body[0]]), row_width(body[0]))
+    if any(row_width(r) > first_fields for r in body[1:]):
+        raise Refused('row too wide')
+    width = max(row_width(r) for r in body)
+    first_column = 0
+    if len(body) >= 3 and width > YEARS and not cell(body[0], 0):
+        index = [cell(r, 0) for r in body[1:]]
+        if all(t and is_whole(t) for t in index):
+            values = [with_mark(t, '.')[1] for t in index]
+            if values[0] in (0.0, 1.0) and values == [values[0] + i for i in range(len(values))]:
+                first_column = 1
+    top = body[0]
+    header = are_labels([cell(top, c) for c in range(first_column + 1, width)])
+    label_column = are_labels([cell(r, first_column) for r in body[1:]])
+    if not header:
+        label_column = are_labels([cell(r, first_column) for r in body])
+    if not label_column:
+        header = are_labels([cell(top, c) for c in range(first_column, width)])
+    if len(body) == 1:
+        header = False
+    data_rows = body[1:] if header else body
+    data_columns = list(range(first_column + (1 if label_column else 0), width))
+    if not any(is_table_shape(c, r) for c in (len(data_columns) - 1, len(data_columns))
+               for r in (len(data_rows) - 1, len(data_rows))):
+        raise Refused('shape')
+    readings = {}
+    mark, ambiguous, only_grouped_whole = None, False, True
+    for r in data_rows:
+        for c in data_columns:
+            text = cell(r, c)
+            point = with_mark(text, '.')
+            comma = with_mark(text, ',')
+            if point[0] != 'figure' and comma[0] != 'figure':
+                raise Refused('figure')
+            readings[r, c] = point, comma
+            if point[0] == 'figure' and comma[0] == 'figure':
+                if repr(point[1]) != repr(comma[1]):
+                    ambiguous = True
+                elif not is_whole(text) or sum(ch.isdigit() for ch in reduce(text)[0]) > 3:
+                    only_grouped_whole = False
+                continue
+            only_grouped_whole = False
+            shown = 'point' if point[0] == 'figure' else 'comma'
+            if mark is None:
+                mark = shown
+            elif mark != shown:
+                raise Refused('marks disagree')
+    if mark is None and ambiguous:
+        if comma_sheet and not only_grouped_whole:
+            mark = 'point'
+        else:
+            raise Refused('ambiguous')
+    values, decimals = {}, {}
+    for key, (point, comma) in readings.items():
+        by_comma = comma[0] == 'figure' if mark == 'comma' else point[0] != 'figure'
+        chosen = comma if by_comma else point
+        values[key], decimals[key] = chosen[1], chosen[2]
+
+    def holds_totals(columns, line):
+        lines = data_rows if columns else data_columns
+        across = data_columns if columns else data_rows
+        any_nonzero = False
+        for k in lines:
+            total_sum, magnitude, most_decimals = 0.0, 0.0, 0
+            for m, a in enumerate(across):
+                key = (k, a) if columns else (a, k)
+                most_decimals = max(most_decimals, decimals[key])
+                if m != line:
+                    total_sum += values[key]
+                    magnitude += abs(values[key])
+            total = values[(k, across[line]) if columns else (across[line], k)]
+            any_nonzero = any_nonzero or total != 0.0
+            rounding = 0.5 * 10.0 ** -most_decimals * len(across)
+            if not abs(total - total_sum) <= rounding + 1e-9 * magnitude:
+                return False
+        return any_nonzero
+
+    notes = []
+    for columns in (True, False):
+        count = len(data_columns if columns else data_rows)
+        other = len(data_rows if columns else data_columns)
+        if columns:
+            one_too_many = is_table_shape(count - 1, other) or is_table_shape(count - 1, other - 1)
+        else:
+            one_too_many = is_table_shape(other, count - 1)
+        if not one_too_many:
+            continue
+        found = [line for line in range(count) if holds_totals(columns, line)]
+        if len(found) > 1:
+            raise Refused('totals')
+        if found:
+            lines = data_columns if columns else data_rows
+            notes.append('column ' + column_name(lines[found[0]]) if columns
+                         else 'row %d' % numbers[lines[found[0]]])
+            del lines[found[0]]
+    if not is_table_shape(len(data_columns), len(data_rows)):
+        raise Refused('shape')
+    if header and any(ascii_lower(cell(top, c)) in TOTALS_LABELS for c in data_columns):
+        raise Refused('totals label')
+    if label_column and any(ascii_lower(cell(r, first_column)) in TOTALS_LABELS
+                            for r in data_rows):
+        raise Refused('totals label')
+    header_labels = [check_label(cell(top, c)) for c in data_columns] if header else None
+    row_labels = [check_label(cell(r, first_column)) for r in data_rows] if label_column else None
+    grid = [[values[r, c] for c in data_columns] for r in data_rows]
+    if len(data_columns) == STATES:
+        table, year_labels, state_labels = grid, row_labels, header_labels
+    else:
+        table = [[grid[s][y] for s in range(STATES)] for y in range(YEARS)]
+        year_labels, state_labels = header_labels, row_labels
+    return (table, year_labels or [str(y + 1) for y in range(YEARS)],
+            state_labels or [str(s + 1) for s in range(STATES)], notes)
+
+
 def read_sheet(data):
     if data[:2] == b'\xff\xfe':
         text = data[2:].decode('utf-16-le')
     elif data[:2] == b'\xfe\xff':
         text = data[2:].decode('utf-16-be')
+    elif len(data) >= 4 and data[0] and not data[1] and data[2] and not data[3]:
+        text = data.decode('utf-16-le')
+    elif len(data) >= 4 and not data[0] and data[1] and not data[2] and data[3]:
+        text = data.decode('utf-16-be')
     else:
         text = data.decode('utf-8')
         if text.startswith('\ufeff'):
             text = text[1:]
-    line = re.match(r'([^"\n]|"[^"]*")*\n?', text).group(0)
-    delimiter = delimiter_of(line)
+    delimiter, text = delimiter_of(text)
     try:
         rows = list(csv.reader(io.StringIO(text, newline=''), delimiter=delimiter, strict=True))
     except csv.Error:
         raise Refused('quotes')
-    rows = [r for r in rows if any(cell.strip(' \t') for cell in r)]
-    if not rows:
-        raise Refused('no rows')
-    width = len(rows[0])
-    if any(len(r) != width for r in rows) or width not in (15, 16, 30, 31):
-        raise Refused('shape')
-    years_down = width >= STATES
-    wanted = YEARS if years_down else STATES
-    if len(rows) not in (wanted, wanted + 1):
-        raise Refused('shape')
-    header = len(rows) == wanted + 1
-    label_column = width in (YEARS + 1, STATES + 1)
-    header_labels = [check_label(c) for c in rows[0][label_column:]] if header else None
-    body = rows[1:] if header else rows
-    row_labels = [check_label(r[0]) for r in body] if label_column else None
-    cells = [[c.strip(' \t') for c in r[label_column:]] for r in body]
-    readings = []
-    for row in cells:
-        for cell in row:
-            point = with_mark(cell, '.', ',')
-            comma = with_mark(cell, ',', '.') if delimiter != ',' else None
-            if point is None and comma is None:
-                raise Refused('figure')
-            readings.append((point, comma))
-    shown = {'point' if comma is None else 'comma' for point, comma in readings
-             if (point is None) != (comma is None)}
-    if len(shown) == 2:
-        raise Refused('marks disagree')
-    ambiguous = any(point is not None and comma is not None and repr(point) != repr(comma)
-                    for point, comma in readings)
-    if not shown and ambiguous:
-        raise Refused('ambiguous')
-    by_comma = shown == {'comma'}
-    values = [(comma if by_comma or point is None else point) if comma is not None else point
-              for point, comma in readings]
-    per_row = width - label_column
-    grid = [values[i * per_row:(i + 1) * per_row] for i in range(len(body))]
-    if years_down:
-        table = grid
-        year_labels, state_labels = row_labels, header_labels
-    else:
-        table = [[grid[s][y] for s in range(STATES)] for y in range(YEARS)]
-        year_labels, state_labels = header_labels, row_labels
-    return (table, year_labels or [str(y + 1) for y in range(YEARS)],
-            state_labels or [str(s + 1) for s in range(STATES)])
+    if any(len(cell.encode()) > 1000 for row in rows for cell in row):
+        raise Refused('cell too long')
+    rows = [[cell.strip(' \t') for cell in row] for row in rows]
+    return find_table(rows, delimiter == ',')
 
 
 def expected(data):
@@ -268,60 +503,133 @@ def group(digits, separator):
     return separator.join(parts)
 
 
+PERSIAN = str.maketrans('0123456789', ''.join(chr(0x6f0 + i) for i in range(10)))
+ARABIC_INDIC = str.maketrans('0123456789', ''.join(chr(0x660 + i) for i in range(10)))
+SEPARATORS = [' ', '\u00a0', '\u202f', "'", '\u2019']
+
+
+def random_style(rng, delimiter):
+    """How a sheet writes its figures: the decimal mark, the separator of
+    groups (or None), exponents, three decimals everywhere, the digits, the
+    minus."""
+    mark = rng.choice(['.', ',']) if delimiter != ',' or rng.random() < 0.2 else '.'
+    separator = None
+    if rng.random() < 0.4:
+        separator = ',' if mark == '.' else '.'
+        if rng.random() < 0.4:
+            separator = rng.choice(SEPARATORS)
+    digits = rng.choice([None] * 8 + [PERSIAN, ARABIC_INDIC])
+    if digits and rng.random() < 0.7:
+        mark, separator = '\u066b', ('\u066c' if separator else None)
+    minus = rng.choice(['-'] * 6 + ['\u2212', '()'])
+    return {'mark': mark, 'separator': separator, 'exponents': rng.random() < 0.3,
+            'three_decimals': rng.random() < 0.05, 'digits': digits, 'minus': minus}
+
+
 def random_figure(rng, style):
-    """A figure as text in the sheet's style: (mark, grouping, exponents,
-    three decimals)."""
-    mark, grouping, exponents, three_decimals = style
-    if three_decimals:
+    """A figure as text in the sheet's style."""
+    mark = style['mark']
+    if style['three_decimals']:
         # Read either way unless some other figure settles the mark.
         return '%d%s%03d' % (rng.randint(1, 999), mark, rng.randint(0, 999))
-    if exponents and rng.random() < 0.1:
+    if style['exponents'] and rng.random() < 0.1:
         text = '%.3e' % rng.uniform(-1e6, 1e6)
         return text.replace('.', mark)
     integer = str(rng.choice([0, rng.randint(1, 999), rng.randint(1000, 99999999)]))
     decimals = rng.choice(['', '', str(rng.randint(0, 9)), '%02d' % rng.randint(0, 99),
                            '%03d' % rng.randint(0, 999)])
-    if grouping and rng.random() < 0.7:
-        integer = group(integer, ',' if mark == '.' else '.')
+    if style['separator'] and rng.random() < 0.7:
+        integer = group(integer, style['separator'])
     text = integer + (mark + decimals if decimals else '')
+    if style['digits']:
+        text = text.translate(style['digits'])
     if rng.random() < 0.2:
-        text = '-' + text
+        text = '(' + text + ')' if style['minus'] == '()' else style['minus'] + text
     if rng.random() < 0.1:
         text = ' ' * rng.randint(1, 2) + text + ' ' * rng.randint(0, 2)
     return text
 
 
+def total_text(values, style):
+    """The sum of the figures of `values` (texts), as a spreadsheet shows it
+    to the most decimals that they show, or None where one is no figure."""
+    readings = [with_mark(v.strip(' \t'), style['mark'] if style['mark'] in '.,' else '.')
+                for v in values]
+    if any(r[0] != 'figure' for r in readings):
+        return None
+    decimals = max(r[2] for r in readings)
+    text = '%.*f' % (decimals, sum(r[1] for r in readings))
+    return text.replace('.', style['mark'] if style['mark'] in '.,' else '.')
+
+
 def random_sheet(rng):
     delimiter = rng.choice([',', ';', '\t'])
-    mark = '.' if delimiter == ',' else rng.choice(['.', ','])
-    style = (mark, rng.random() < 0.4, rng.random() < 0.3, rng.random() < 0.05)
+    style = random_style(rng, delimiter)
     years_down = rng.random() < 0.5
     header = rng.random() < 0.6
     label_column = rng.random() < 0.6
+    year_labels = rng.random() < 0.3
     down, across = (YEARS, STATES) if years_down else (STATES, YEARS)
+
+    def label(i, is_year):
+        return str(2001 + i) if is_year and year_labels else random_label(rng)
     rows = []
     if header:
         rows.append(([random_label(rng)] if label_column else []) +
-                    [random_label(rng) for _ in range(across)])
-    for _ in range(down):
-        rows.append(([random_label(rng)] if label_column else []) +
+                    [label(i, not years_down) for i in range(across)])
+    for i in range(down):
+        rows.append(([label(i, years_down)] if label_column else []) +
                     [random_figure(rng, style) for _ in range(across)])
+    first = 1 if label_column else 0
+    if rng.random() < 0.1:
+        # A column of totals.
+        for i, row in enumerate(rows):
+            if header and i == 0:
+                row.append('Total')
+            else:
+                row.append(total_text(row[first:], style) or '0')
+    if rng.random() < 0.1:
+        # A row of totals.
+        body = rows[1:] if header else rows
+        totals = [total_text([r[c] for r in body], style) or '0'
+                  for c in range(first, len(rows[-1]))]
+        rows.append((['Total'] if label_column else []) + totals)
+    if header and rng.random() < 0.1:
+        # pandas' index column.
+        rows = [[''] + rows[0]] + [[str(i + rng.choice([0, 0, 1]) * 0)] + r
+                                   for i, r in enumerate(rows[1:])]
     if rng.random() < 0.25:
         mutate(rng, rows)
+    width = len(rows[0])
+    if rng.random() < 0.1:
+        extra = rng.randint(1, 4)
+        rows = [r + [''] * extra for r in rows]
+    if rng.random() < 0.15:
+        # A title, perhaps with blank rows after it.
+        title = ['Wheat production 2001-2015 (thousand tonnes)'] + [''] * (width - 1)
+        rows = [title] + [[''] * width] * rng.choice([0, 1, 2]) + rows
+    if rng.random() < 0.15:
+        rows.append(['Source: ' + random_label(rng)] + [''] * rng.choice([0, width - 1]))
     for _ in range(rng.choice([0, 0, 1, 3])):
         rows.append([] if rng.random() < 0.5 else [''] * len(rows[0]))
     out = io.StringIO()
     quoting = csv.QUOTE_ALL if rng.random() < 0.3 else csv.QUOTE_MINIMAL
+    line_end = rng.choice(['\n', '\r\n'])
+    if rng.random() < 0.05:
+        out.write('sep=' + delimiter + line_end)
     csv.writer(out, delimiter=delimiter, quoting=quoting,
-               lineterminator=rng.choice(['\n', '\r\n'])).writerows(rows)
+               lineterminator=line_end).writerows(rows)
     text = out.getvalue()
     if rng.random() < 0.3:
         text = text.rstrip('\r\n')  # no line break after the last row
-    encoding = rng.choice(['utf-8', 'utf-8', 'utf-8-sig', 'utf-16-le', 'utf-16-be'])
+    encoding = rng.choice(['utf-8', 'utf-8', 'utf-8-sig', 'utf-16-le', 'utf-16-be',
+                           'utf-16-le-bare', 'utf-16-be-bare'])
     if encoding == 'utf-16-le':
         return b'\xff\xfe' + text.encode('utf-16-le')
     if encoding == 'utf-16-be':
         return b'\xfe\xff' + text.encode('utf-16-be')
+    if encoding.endswith('-bare'):
+        return text.encode(encoding[:-5])
     return text.encode(encoding)
 
 
@@ -373,10 +681,13 @@ def check(program, data, on_standard_input):
                 or not err.startswith('production-report: '):
             return 'expected a refusal, got status %d, %r' % (done.returncode, err)
         return None
-    if done.returncode != 0 or err:
-        return 'expected a table, got status %d, %r' % (done.returncode, err)
+    table, year_labels, state_labels, notes = want
+    lines = err.splitlines()
+    if done.returncode != 0 or len(lines) != len(notes) or not all(
+            line.startswith('production-report: ') and (': %s ' % note) in line and
+            line.endswith(' holds the totals; left out') for line, note in zip(lines, notes)):
+        return 'expected a table and notes %r, got status %d, %r' % (notes, done.returncode, err)
     got = json.loads(done.stdout, parse_int=float)  # keeps the sign of -0
-    table, year_labels, state_labels = want
     if [[repr(float(v)) for v in row] for row in got['figures']] != [[repr(v) for v in row]
                                                                     for row in table]:
         return 'figures differ'
@@ -400,8 +711,11 @@ def main():
                 kept.write(data)
             sys.exit('sheet %d (seed %d): %s; the sheet is in %s' % (number, seed, problem, path))
         try:
-            expected(data)
+            notes = expected(data)[3]
             outcomes['table'] += 1
+            if notes:
+                outcomes['of them with totals left out'] = \
+                    outcomes.get('of them with totals left out', 0) + 1
         except Refused as refusal:
             outcomes[str(refusal)] = outcomes.get(str(refusal), 0) + 1
     print('%d sheets, as the csv module and the rules have them: %s'

@@ -38,15 +38,16 @@ std::string make_sheet(int rows, int fields, char delimiter,
     return text;
 }
 
-// The figure of year index y and state index s in the test tables.
+// The figure of year index y and state index s in the test tables: no row
+// or column of them rises by one, as years and row numbers do.
 double grid_figure(int year, int state)
 {
-    return year * 100 + state;
+    return year * 100 + state * 3;
 }
 
 std::string grid_text(int year, int state)
 {
-    return std::to_string(year * 100 + state);
+    return std::to_string(year * 100 + state * 3);
 }
 
 // 15 rows of 30 figures, years down, with the text of one cell replaced
@@ -226,10 +227,51 @@ INSTANTIATE_TEST_SUITE_P(
         figure_case{"decimal_comma_and_exponent", ';', "1,5E+03", "", 1500},
         figure_case{"quoted_in_a_semicolon_sheet", ';', "\"1.234,5\"", "", 1234.5},
         figure_case{"leading_zero_is_no_group", '\t', "0,123", "", 0.123},
-        figure_case{"no_mark_reads_either_way", ';', "1234", "", 1234}),
+        figure_case{"no_mark_reads_either_way", ';', "1234", "", 1234},
+        figure_case{"three_decimals_in_a_comma_sheet_beside_larger_whole_numbers", ',', "664.500",
+                    "", 664.5},
+        figure_case{"quoted_decimal_comma_in_a_comma_sheet", ',', "\"3197,86\"", "", 3197.86},
+        figure_case{"grouped_by_a_space", ';', "3 197,86", "", 3197.86},
+        figure_case{"grouped_by_a_no_break_space", ';', "3\u00a0197,86", "", 3197.86},
+        figure_case{"grouped_by_a_narrow_no_break_space", ',', "3\u202f197.86", "", 3197.86},
+        figure_case{"grouped_by_an_apostrophe", ',', "3'197.86", "", 3197.86},
+        figure_case{"grouped_by_a_right_single_quote", ';', "-3\u2019197,5", "", -3197.5},
+        figure_case{"no_break_space_after_the_figure", ',', "12.5\u00a0", "", 12.5},
+        figure_case{"persian_digits_and_separators", ',',
+                    "\u06f3\u066c\u06f1\u06f9\u06f7\u066b\u06f8\u06f6", "", 3197.86},
+        figure_case{"arabic_indic_digits", ';', "\u0663\u0661\u0669\u0667\u066b\u0665", "", 3197.5},
+        figure_case{"arabic_decimal_mark_with_ascii_digits", ',', "3197\u066b86", "", 3197.86},
+        figure_case{"minus_sign", ',', "\u221212.5", "", -12.5},
+        figure_case{"negative_in_parentheses", ',', "(12.50)", "", -12.5},
+        figure_case{"grouped_negative_in_parentheses", ';', "(1.234,5)", "", -1234.5}),
     [](const testing::TestParamInfo<figure_case>& info) { return info.param.name; });
 
 // --- Text, quoting and encodings --------------------------------------------
+
+TEST(sheet_text, counts_a_quoted_crlf_as_one_line_and_finds_the_delimiter_beyond_it)
+{
+    // A title over two lines, then the rows: line 3 is row 2.
+    const std::string title = "\"Wheat\r\nproduction\"\r\n";
+    std::string text = title + make_sheet(year_count, state_count, ',', grid_text, "\r\n");
+    ASSERT_TRUE(read_sheet_text(text).read);
+    text.replace(text.find("\n0,") + 1, 1, "x");
+    EXPECT_EQ(read_sheet_text(text).errors,
+              "production-report: line 3: cell A2: 'x' is not a number\n");
+    // The first row, with a semicolon before a quoted line break, is
+    // separated by its commas.
+    std::string header = "x;y,\"a\nb\"";
+    for (int state = 2; state <= state_count; ++state) {
+        header += ",s" + std::to_string(state);
+    }
+    std::string rows;
+    for (int row = 0; row < year_count; ++row) {
+        rows += "y," + make_sheet(1, state_count, ',',
+                                  [&](int, int field) { return grid_text(row, field); });
+    }
+    EXPECT_EQ(read_sheet_text(header + "\n" + rows).errors,
+              "production-report: line 1: cell B1: 'a\\x0ab' has a control character, which a "
+              "label may not have\n");
+}
 
 TEST(sheet_text, quotes_line_breaks_and_crlf_as_rfc_4180_has_them)
 {
@@ -283,6 +325,110 @@ TEST(sheet_text, converts_utf16_of_either_byte_order_and_skips_a_utf8_mark)
     const sheet_reading got = read_sheet_text(utf8);
     ASSERT_TRUE(got.read) << got.errors;
     EXPECT_EQ(got.table[0][0], 0.0);
+}
+
+TEST(sheet_text, reads_words_in_utf16_as_in_utf8)
+{
+    std::string words;
+    for (int year = 0; year < year_count; ++year) {
+        for (int state = 0; state < state_count; ++state) {
+            words += grid_text(year, state) + (state + 1 < state_count ? " " : "\r\n");
+        }
+    }
+    const std::u16string units(words.begin(), words.end());
+    const report_run expected = run_on(words);
+    ASSERT_EQ(expected.status, 0) << expected.errors;
+    for (const bool big_endian : {false, true}) {
+        for (const bool mark : {true, false}) {
+            const std::string bytes = utf16(units, big_endian).substr(mark ? 0 : 2);
+            const report_run got = run_on(bytes);
+            EXPECT_EQ(got.status, 0) << got.errors;
+            EXPECT_EQ(got.out, expected.out);
+        }
+    }
+}
+
+TEST(sheet_text, decodes_utf16_characters_beyond_the_basic_plane)
+{
+    // U+10000, U+1F3FF and U+10FFFF, by their surrogates, as state 1's label.
+    const struct {
+        std::u16string units;
+        std::string utf8;
+    } cases[] = {{u"\xd800\xdc00", "\xf0\x90\x80\x80"},
+                 {u"\xd83c\xdfff", "\xf0\x9f\x8f\xbf"},
+                 {u"\xdbff\xdfff", "\xf4\x8f\xbf\xbf"}};
+    for (const auto& c : cases) {
+        std::u16string text = c.units;
+        for (int state = 2; state <= state_count; ++state) {
+            text += u",s";
+        }
+        text += u"\n";
+        const std::string rows = make_sheet(year_count, state_count, ',', grid_text);
+        text += std::u16string(rows.begin(), rows.end());
+        for (const bool big_endian : {false, true}) {
+            const sheet_reading got = read_sheet_text(utf16(text, big_endian));
+            ASSERT_TRUE(got.read) << got.errors;
+            EXPECT_EQ(got.labels.states[0].text(), c.utf8);
+        }
+    }
+}
+
+// --- Labels, totals and what is no part of the table ------------------------
+
+TEST(sheet_table, reads_30_rows_of_15_figures_between_tabs_states_down)
+{
+    // The same report as the table given year by year as words.
+    const std::string sheet = make_sheet(
+        state_count, year_count, '\t', [](int state, int year) { return grid_text(year, state); });
+    std::string words;
+    for (int year = 0; year < year_count; ++year) {
+        for (int state = 0; state < state_count; ++state) {
+            words += grid_text(year, state) + (state + 1 < state_count ? " " : "\n");
+        }
+    }
+    const report_run got = run_on(sheet);
+    EXPECT_EQ(got.status, 0) << got.errors;
+    EXPECT_EQ(got.errors, "");
+    EXPECT_EQ(got.out, run_on(words).out);
+}
+
+TEST(sheet_table, leaves_out_totals_to_the_decimals_the_sheet_shows)
+{
+    // Thirds shown to two decimals: each row's total, 10.00, is 0.10 more
+    // than the sum of the figures shown, within the rounding of 31 cells.
+    const std::string text = make_sheet(year_count, state_count + 1, ',', [](int, int field) {
+        return std::string(field < state_count ? "0.33" : "10.00");
+    });
+    const sheet_reading got = read_sheet_text(text, "t.csv");
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.errors, "production-report: t.csv: column AE holds the totals; left out\n");
+    EXPECT_EQ(got.table[14][29], 0.33);
+    // All zeros: no column is told from the others as the totals.
+    EXPECT_EQ(read_sheet_text(make_sheet(year_count, state_count + 1, ',',
+                                         [](int, int) { return std::string("0"); }))
+                  .errors,
+              "production-report: standard input: 15 rows of 31 fields; a table is 15 years "
+              "by 30 states, or 30 states by 15 years\n");
+}
+
+TEST(sheet_table, drops_an_index_column_counted_from_0_or_1)
+{
+    for (const int first : {0, 1}) {
+        std::string text = ",Year";
+        for (int state = 1; state <= state_count; ++state) {
+            text += ",s" + std::to_string(state);
+        }
+        text += "\n";
+        for (int row = 0; row < year_count; ++row) {
+            text += std::to_string(first + row) + "," + std::to_string(2001 + row) + "," +
+                    make_sheet(1, state_count, ',',
+                               [&](int, int field) { return grid_text(row, field); });
+        }
+        const sheet_reading got = read_sheet_text(text);
+        ASSERT_TRUE(got.read) << got.errors;
+        EXPECT_EQ(got.labels.years[14].text(), "2015");
+        EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+    }
 }
 
 TEST(sheet_text, skips_blank_rows_wherever_they_are)
@@ -373,12 +519,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.csv:3: cell AD3: '12kg' is not a number"},
         sheet_fault{"word_on_standard_input", grid_with(2, 29, "12kg"), "",
                     "line 3: cell AD3: '12kg' is not a number"},
-        sheet_fault{"decimal_comma_in_a_comma_sheet", grid_with(1, 0, "\"12,5\""), "",
-                    "line 2: cell A2: '12,5' is not a number (in a sheet separated by commas the "
-                    "decimal mark is a full stop)"},
         sheet_fault{"wrong_groups", grid_with(1, 0, "\"1,23,456\""), "",
-                    "line 2: cell A2: '1,23,456' is not a number (in a sheet separated by commas "
-                    "the decimal mark is a full stop)"},
+                    "line 2: cell A2: '1,23,456' is not a number (digits are grouped in threes "
+                    "between separators)"},
+        sheet_fault{"percent", grid_with(1, 1, "12%"), "",
+                    "line 2: cell B2: '12%' is not a number (a percentage; give the figure "
+                    "itself)"},
+        sheet_fault{"two_kinds_of_group_separator", grid_with(1, 1, "\"1 234,567.5\""), "",
+                    "line 2: cell B2: '1 234,567.5' is not a number (digits are grouped in "
+                    "threes between separators)"},
+        sheet_fault{"sign_inside_parentheses", grid_with(1, 1, "(-12.5)"), "",
+                    "line 2: cell B2: '(-12.5)' is not a number"},
         sheet_fault{"out_of_range", grid_with(1, 1, "1e400"), "",
                     "line 2: cell B2: '1e400' is out of the range of a double"},
         sheet_fault{"control_character_in_a_figure", grid_with(1, 1, "1\x01"), "",
@@ -397,7 +548,7 @@ INSTANTIATE_TEST_SUITE_P(
         sheet_fault{"row_with_a_field_more",
                     [] {
                         std::string text = grid_of(15, 30);
-                        text.insert(text.find("429\n") + 3, ",x");
+                        text.insert(text.find("487\n") + 3, ",x");
                         return text;
                     }(),
                     "", "line 5: cell AE5: row 5 has more than the 30 fields of row 1 ('x')"},
@@ -409,11 +560,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.csv: 29 rows of 15 fields" + table_shapes},
         sheet_fault{"one_row", "a,b\n", "", "standard input: 1 row of 2 fields" + table_shapes},
         sheet_fault{"rows_too_many", grid_of(17, 30), "t.csv",
-                    "t.csv:17: more than 16 rows of 30 fields" + table_shapes},
+                    "t.csv: 17 rows of 30 fields" + table_shapes},
         sheet_fault{"states_down_rows_too_many", grid_of(40, 16), "",
-                    "line 32: more than 31 rows of 16 fields" + table_shapes},
+                    "standard input: 40 rows of 16 fields" + table_shapes},
         sheet_fault{"fields_too_many", grid_of(15, 40), "",
-                    "line 1: cell AF1: row 1 has more than 31 fields" + table_shapes},
+                    "standard input: 15 rows of 40 fields" + table_shapes},
         sheet_fault{"label_empty",
                     [] {
                         std::string header;
@@ -434,8 +585,35 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.csv",
                     "t.csv:3: cell A3: 'a\\x7fb' has a control character, which a label "
                     "may not have"},
-        sheet_fault{"label_not_utf8", "s1,\xc3(" + std::string(28, ',') + "\n" + grid_of(15, 30),
-                    "", "line 1: cell B1: '\\xc3(' is not UTF-8 text"},
+        sheet_fault{"label_not_utf8_in_the_first_line",
+                    "s1,\xc3(" + std::string(28, ',') + "\n" + grid_of(15, 30), "",
+                    "line 1: the text is not UTF-8; if it was saved in a code page, name it with "
+                    "--encoding=NAME (likely --encoding=windows-1252)"},
+        sheet_fault{"label_not_utf8",
+                    [] {
+                        std::string text;
+                        for (int row = 0; row < 15; ++row) {
+                            text += (row == 2 ? std::string("\xc3(") : "y") + "," +
+                                    make_sheet(1, 30, ',', [&](int, int field) {
+                                        return grid_text(row, field);
+                                    });
+                        }
+                        return text;
+                    }(),
+                    "",
+                    "line 3: cell A3: '\\xc3(' is not UTF-8 text (if the sheet was saved in a "
+                    "code page, name it with --encoding=NAME)"},
+        sheet_fault{"labelled_totals_that_are_no_sums",
+                    [] {
+                        std::string header;
+                        for (int state = 1; state <= state_count; ++state) {
+                            header += "s" + std::to_string(state) + ",";
+                        }
+                        return header + "Total\n" + grid_of(year_count, state_count + 1);
+                    }(),
+                    "t.csv",
+                    "t.csv: column AE ('Total') is labelled as totals, but its figures are not "
+                    "the sums of the other columns"},
         sheet_fault{"could_be_read_two_ways", grid_with(3, 2, "1.234", ';'), "",
                     "line 4: cell C4: '1.234' could be read two ways, with the full stop as the "
                     "decimal mark or between thousands, and no other figure of the sheet shows "
@@ -443,7 +621,7 @@ INSTANTIATE_TEST_SUITE_P(
         sheet_fault{"decimal_marks_disagree",
                     [] {
                         std::string text = grid_with(1, 1, "0,5", ';');
-                        text.replace(text.find(";403;"), 5, ";2.5;");
+                        text.replace(text.find(";409;"), 5, ";2.5;");
                         return text;
                     }(),
                     "t.csv",
@@ -478,9 +656,17 @@ INSTANTIATE_TEST_SUITE_P(
                         }
                         return header + "\n" + grid_of(15, 30);
                     }(),
-                    "", "line 1: cell A1: '\\xff' is not UTF-8 text"},
+                    "",
+                    "line 1: the text is not UTF-8; if it was saved in a code page, name it "
+                    "with --encoding=NAME (likely --encoding=windows-1252)"},
+        // UTF-16 is read as UTF-8 is, once decoded: blank lines are words.
         sheet_fault{"utf16_without_rows", utf16(u"\r\n\r\n", false), "",
-                    "standard input: no rows" + table_shapes},
+                    "line 2: cannot read the figure of year 1, state 1: the input ended after 0 "
+                    "of the 450 figures"},
+        sheet_fault{"utf16_word_that_is_no_figure", utf16(u"1 2 x\n", true), "t.txt",
+                    "t.txt:1: cannot read the figure of year 1, state 3: 'x' is not a number"},
+        sheet_fault{"utf16_words_broken", utf16(u"1 2 \xdc00\n", false), "t.txt",
+                    "t.txt:1: the UTF-16 text is broken: a surrogate is unpaired"},
         sheet_fault{"grouped_between_white_space", "1,234 5,678\n", "",
                     "line 1: cannot read the figure of year 1, state 1: '1,234' is not a number "
                     "(the figures look grouped in thousands; write them without grouping, with a "

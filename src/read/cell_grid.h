@@ -23,23 +23,32 @@ constexpr int grid_column_limit = 64;
 // The most bytes of text all the cells of a grid hold together.
 constexpr std::size_t grid_text_limit = std::size_t{256} * 1024;
 
+// A cell as value-initialisation leaves it, `grid_cell{}`, is empty; the
+// cells of a grid are left uninitialised until a reader writes them.
 struct grid_cell {
-    cell_kind kind = cell_kind::empty;
     // The value of a number cell.
-    double number = 0;
+    double number;
     // The cell's text within the grid's text: a text, date, boolean or
     // error cell's, or a number cell's text as the sheet shows it where the
-    // reader knows it.
-    std::uint32_t text_start = 0;
-    std::uint32_t text_length = 0;
+    // reader knows it. Delimited text gives it without the blanks around it.
+    std::uint32_t text_start;
+    std::uint32_t text_length;
+    // The line of the text that the cell starts on (0 for a workbook).
+    std::uint32_t line;
+    cell_kind kind;
 };
 
 // Where a grid came from, for messages: the sheet's name in a workbook
 // (empty for delimited text), and for each row of the grid the line of the
-// text it started on (0 for a workbook).
+// text it started on (0 for a workbook), its number as the sheet numbers
+// its rows (from 1; a row of the grid is a row of the sheet that is not
+// blank, so the numbers may skip), and how many fields it has as written
+// (for a workbook, the grid's columns).
 struct grid_origin {
     std::string_view sheet_name;
     std::array<std::uint32_t, grid_row_limit> lines{};
+    std::array<std::uint32_t, grid_row_limit> row_numbers{};
+    std::array<std::uint32_t, grid_row_limit> fields{};
 };
 
 // The cells, row-major. Only rows below `rows` and columns below `columns`

@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "read/entry_messages.h"
+#include "read/reading_messages.h"
 #include "read/word_reader.h"
 
 namespace {
@@ -95,6 +96,28 @@ private:
     std::streamsize waiting_at_prompt_ = 0;
 };
 
+// Words are read year by year, whatever their lines; where the lines have
+// the shape of the states down, a note says how they were read.
+void note_states_down_layout(const word_reader& words, std::string_view file_name,
+                             std::ostream& errors)
+{
+    const word_reader::line_counts& counts = words.counts();
+    if (!words.lines_counted() || counts.lines != static_cast<std::size_t>(state_count)) {
+        return;
+    }
+    for (std::size_t line = 0; line < counts.lines; ++line) {
+        if (counts.words[line] != year_count) {
+            return;
+        }
+    }
+    reading_place place;
+    place.file_name = file_name;
+    start_reading_message(errors, place)
+        << "the figures stand in " << state_count << " lines of " << year_count
+        << "; read year by year, " << state_count << " figures to a year, as figures between "
+        << "spaces are (a sheet between tabs or commas is read by its shape)" << std::endl;
+}
+
 }  // namespace
 
 void write_year_prompt(std::ostream& out, int year)
@@ -141,7 +164,9 @@ bool enter_table(std::istream& figures, const prompt_targets& prompts, std::ostr
             prompter.ask_again(words, year, state);
         }
     }
-    if (typed) {
+    // Typed, only a figure left on the line of the last one is read, as the
+    // terminal has given the whole line.
+    if (typed && !words.word_follows_on_line()) {
         return true;
     }
     // A figure after the table means that the words were not the table the
@@ -153,5 +178,6 @@ bool enter_table(std::istream& figures, const prompt_targets& prompts, std::ostr
         report_figure_after_table(words, file_name, errors);
         return false;
     }
+    note_states_down_layout(words, file_name, errors);
     return true;
 }

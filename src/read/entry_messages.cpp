@@ -7,6 +7,8 @@
 #include <ostream>
 #include <system_error>
 
+#include "read/reading_messages.h"
+#include "read/text_decoder.h"
 #include "results/production_table.h"
 #include "text/quoting.h"
 #include "text/utf8.h"
@@ -15,20 +17,13 @@ namespace {
 
 constexpr int figure_count = year_count * state_count;
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 void write_place(std::ostream& errors, std::string_view file_name, long long line)
 {
     // The place as compilers give it, so that editors can go to it.
-    errors << "production-report: ";
-    if (file_name.empty()) {
-        errors << "line " << line << ": ";
-    } else {
-        errors << file_name << ":" << line << ": ";
-    }
+    reading_place place;
+    place.file_name = file_name;
+    place.line = line;
+    start_reading_message(errors, place);
 }
 
 // Writes `; line N holds M figures, the others K` when, of the first
@@ -121,7 +116,7 @@ std::string_view comma_hint(std::string_view word)
     // Digits with one comma: a decimal comma.
     if (word.find(',', comma + 1) == std::string_view::npos &&
         word.find('.') == std::string_view::npos && comma + 1 < word.size() &&
-        is_digit(word[comma + 1])) {
+        is_ascii_digit(word[comma + 1])) {
         std::array<char, longest_word> with_point{};
         word.copy(with_point.data(), word.size());
         with_point[comma] = '.';
@@ -152,6 +147,12 @@ void report_unreadable_figure(const word_reader& words, word_reader::result got,
 {
     if (got == word_reader::result::failed) {
         const std::error_code error = words.read_error();
+        if (error.category() == broken_text_category()) {
+            // Broken UTF-16, on its line, as a sheet's.
+            write_place(errors, file_name, words.line());
+            errors << error.message() << std::endl;
+            return;
+        }
         errors << "production-report: ";
         if (file_name.empty()) {
             errors << "cannot read standard input: ";

@@ -1,14 +1,13 @@
 #include "read/figure_reader.h"
 
+#include <array>
 #include <charconv>
+#include <cstddef>
 #include <system_error>
 
-namespace {
+#include "text/utf8.h"
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+namespace {
 
 bool is_sign(char c)
 {
@@ -43,7 +42,7 @@ figure_form check_form(std::string_view word)
         ++p;
     }
     const char* const significant_start = p;
-    while (p != end && is_digit(*p)) {
+    while (p != end && is_ascii_digit(*p)) {
         ++p;
     }
     const long long integer_digits = p - integer_start;
@@ -59,7 +58,7 @@ figure_form check_form(std::string_view word)
         }
         leading_fraction_zeros = p - fraction_start;
         const char* const significant_fraction_start = p;
-        while (p != end && is_digit(*p)) {
+        while (p != end && is_ascii_digit(*p)) {
             ++p;
         }
         any_significant = any_significant || p != significant_fraction_start;
@@ -79,7 +78,7 @@ figure_form check_form(std::string_view word)
             ++p;
         }
         const char* const exponent_start = p;
-        for (; p != end && is_digit(*p); ++p) {
+        for (; p != end && is_ascii_digit(*p); ++p) {
             if (exponent < far_beyond) {
                 exponent = exponent * 10 + (*p - '0');
             }
@@ -128,4 +127,242 @@ figure_reading read_figure(std::string_view word, double& value)
     }
     value = read;
     return figure_reading::figure;
+}
+
+namespace {
+
+// A cell's text reduced to ASCII: digits, a sign, `.` and `,`, `g` for a
+// separator that only ever sets off groups, `d` for a mark that is only
+// ever decimal, and the exponent as it is.
+struct reduced_text {  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    std::array<char, longest_figure_text> chars;
+    // The reduced text: in `chars`, or the cell's own text where it is
+    // ASCII that needs no reducing.
+    const char* text = nullptr;
+    std::size_t length = 0;
+    bool in_parentheses = false;
+    bool percent = false;
+};
+
+// The ASCII character that a character beyond ASCII stands for in a figure,
+// or 0 for one that has no place in a figure.
+char reduced_character(char32_t c)
+{
+    if (c >= 0x660 && c <= 0x669) {
+        return static_cast<char>('0' + (c - 0x660));
+    }
+    if (c >= 0x6f0 && c <= 0x6f9) {
+        return static_cast<char>('0' + (c - 0x6f0));
+    }
+    switch (c) {
+    case 0x66b:
+        return 'd';
+    case 0x66c:
+    case 0xa0:
+    case 0x202f:
+    case 0x2019:
+        return 'g';
+    case 0x2212:
+        return '-';
+    default:
+        return 0;
+    }
+}
+
+bool reduce(std::string_view text, reduced_text& reduced)
+{
+    if (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
+        reduced.in_parentheses = true;
+        text = text.substr(1, text.size() - 2);
+    }
+    bool plain_ascii = !text.empty() && text.front() != ' ' && text.front() != '\'' &&
+                       text.size() <= reduced.chars.size();
+    for (std::size_t i = 0; i < text.size() && plain_ascii; ++i) {
+        const char c = text[i];
+        plain_ascii = is_ascii_digit(c) || c == '+' || c == '-' || c == '.' || c == ',' ||
+                      c == 'e' || c == 'E';
+    }
+    if (plain_ascii) {
+        reduced.text = text.data();
+        reduced.length = text.size();
+        return true;
+    }
+    reduced.text = reduced.chars.data();
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        char c = 0;
+        if (byte < 0x80) {
+            c = text[i];
+            ++i;
+            if (c == ' ' || c == '\'') {
+                c = 'g';
+            } else if (c == '%') {
+                reduced.percent = true;
+                return false;
+            } else if (!is_ascii_digit(c) && c != '+' && c != '-' && c != '.' && c != ',' &&
+                       c != 'e' && c != 'E') {
+                return false;
+            }
+        } else {
+            char32_t code_point = 0;
+            const std::size_t length = utf8_character(text.substr(i), code_point);
+            c = length == 0 ? '\0' : reduced_character(code_point);
+            if (c == 0) {
+                return false;
+            }
+            i += length;
+        }
+        if (reduced.length == reduced.chars.size()) {
+            return false;
+        }
+        reduced.chars[reduced.length++] = c;
+    }
+    // A blank of any kind around the figure, or the apostrophe by which a
+    // spreadsheet marks a cell as text, is no separator.
+    std::size_t start = 0;
+    while (start < reduced.length && reduced.chars[start] == 'g') {
+        ++start;
+    }
+    std::size_t end = reduced.length;
+    while (end > start && reduced.chars[end - 1] == 'g') {
+        --end;
+    }
+    if (start > 0) {
+        for (std::size_t i = start; i < end; ++i) {
+            reduced.chars[i - start] = reduced.chars[i];
+        }
+    }
+    reduced.length = end - start;
+    return reduced.length > 0;
+}
+
+// Rewrites `text` with `mark` as the decimal mark in the plain form that
+// read_figure() reads: 1 to 3 digits (not starting with 0) before the first
+// separator, 3 between and after them, one kind of separator, none in the
+// fraction or the exponent. Reads it, and stores the digits after the mark
+// in `decimals`.
+figure_reading read_with_mark(const reduced_text& text, char mark, double& value, int& decimals)
+{
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    std::array<char, longest_figure_text + 1> plain;
+    std::size_t length = 0;
+    std::size_t i = 0;
+    const std::size_t size = text.length;
+    const char* const chars = text.text;
+    if (text.in_parentheses) {
+        plain[length++] = '-';
+        if (i < size && (chars[i] == '+' || chars[i] == '-')) {
+            return figure_reading::not_a_number;
+        }
+    } else if (i < size && (chars[i] == '+' || chars[i] == '-')) {
+        plain[length++] = chars[i++];
+    }
+    const char other = mark == '.' ? ',' : '.';
+    const std::size_t integer_start = i;
+    std::size_t group = 0;
+    char separator = 0;
+    for (; i < size; ++i) {
+        const char c = chars[i];
+        if (is_ascii_digit(c)) {
+            plain[length++] = c;
+            ++group;
+            continue;
+        }
+        if (c != other && c != 'g') {
+            break;
+        }
+        if (separator == 0) {
+            if (group < 1 || group > 3 || chars[integer_start] == '0') {
+                return figure_reading::not_a_number;
+            }
+            separator = c;
+        } else if (c != separator || group != 3) {
+            return figure_reading::not_a_number;
+        }
+        group = 0;
+    }
+    if (separator != 0 && group != 3) {
+        return figure_reading::not_a_number;
+    }
+    decimals = 0;
+    if (i < size && (chars[i] == mark || chars[i] == 'd')) {
+        plain[length++] = '.';
+        for (++i; i < size && is_ascii_digit(chars[i]); ++i) {
+            plain[length++] = chars[i];
+            ++decimals;
+        }
+    }
+    if (i < size && chars[i] != 'e' && chars[i] != 'E') {
+        return figure_reading::not_a_number;
+    }
+    for (; i < size; ++i) {
+        plain[length++] = chars[i];
+    }
+    return read_figure({plain.data(), length}, value);
+}
+
+// Reads the commonest cell, plain ASCII digits with at most a decimal
+// point, into `figure`; returns false for any other, and for one whose full
+// stop could also stand between thousands.
+bool read_plain_cell(std::string_view text, cell_figure& figure)
+{
+    std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const std::size_t integer_start = i;
+    while (i < text.size() && is_ascii_digit(text[i])) {
+        ++i;
+    }
+    const std::size_t integer_digits = i - integer_start;
+    if (i == text.size()) {
+        if (integer_digits == 0) {
+            return false;
+        }
+        figure.point = read_figure(text, figure.with_point);
+        figure.comma = figure.point;
+        figure.with_comma = figure.with_point;
+        figure.whole = figure.point_reads();
+        figure.digits = static_cast<int>(integer_digits);
+        return true;
+    }
+    if (text[i] != '.') {
+        return false;
+    }
+    const std::size_t point = i;
+    for (++i; i < text.size() && is_ascii_digit(text[i]);) {
+        ++i;
+    }
+    const std::size_t decimals = i - point - 1;
+    if (i != text.size() || (decimals == 3 && integer_digits >= 1 && integer_digits <= 3 &&
+                             text[integer_start] != '0')) {
+        return false;
+    }
+    figure.point = read_figure(text, figure.with_point);
+    figure.point_decimals = static_cast<int>(decimals);
+    // The full stop is no separator of groups: the comma reading fails.
+    figure.comma = figure_reading::not_a_number;
+    return true;
+}
+
+}  // namespace
+
+cell_figure read_cell_figure(std::string_view text)
+{
+    cell_figure figure;
+    if (read_plain_cell(text, figure)) {
+        return figure;
+    }
+    reduced_text reduced;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    if (!reduce(text, reduced)) {
+        figure.percent = reduced.percent;
+        return figure;
+    }
+    figure.point = read_with_mark(reduced, '.', figure.with_point, figure.point_decimals);
+    figure.comma = read_with_mark(reduced, ',', figure.with_comma, figure.comma_decimals);
+    bool whole = !reduced.in_parentheses && figure.point_reads();
+    for (std::size_t i = 0; i < reduced.length && whole; ++i) {
+        const char c = reduced.text[i];
+        whole = is_ascii_digit(c) || (i == 0 && (c == '+' || c == '-') && reduced.length > 1);
+        figure.digits += is_ascii_digit(c) ? 1 : 0;
+    }
+    figure.whole = whole;
+    return figure;
 }

@@ -1,7 +1,14 @@
 #ifndef FIGURE_READER_H
 #define FIGURE_READER_H
 
+#include <cstddef>
 #include <string_view>
+
+// Whether `c` is one of the ASCII digits 0 to 9.
+constexpr bool is_ascii_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // How a word reads as a figure.
 enum class figure_reading { figure, not_a_number, out_of_range };
@@ -19,5 +26,40 @@ figure_reading read_figure(std::string_view word, double& value);
 // Whether `word` has the form of a figure, as read_figure() checks it,
 // whatever its size.
 bool has_figure_form(std::string_view word);
+
+// The longest cell text that is read as a figure, in bytes.
+constexpr std::size_t longest_figure_text = 1000;
+
+// A cell of a sheet read as a figure both ways that sheets write figures:
+// with a decimal point (and, between groups of three digits, commas) and
+// with a decimal comma (and full stops). Either way a group may also be
+// set off by a space, a no-break space (U+00A0, U+202F), an apostrophe
+// (U+0027, U+2019) or the Arabic thousands separator U+066C, one kind in
+// one figure; the Arabic decimal separator U+066B is a decimal mark in
+// both readings. Digits may be ASCII, Persian (U+06F0 to U+06F9) or
+// Arabic-Indic (U+0660 to U+0669); the minus may be U+2212, and a figure
+// in parentheses, `(12.50)`, is negative. The exponent, if any, is read as
+// read_figure() reads it.
+struct cell_figure {
+    double with_point = 0.0;
+    double with_comma = 0.0;
+    figure_reading point = figure_reading::not_a_number;
+    figure_reading comma = figure_reading::not_a_number;
+    // The digits after the decimal mark in each reading.
+    int point_decimals = 0;
+    int comma_decimals = 0;
+    // Digits alone, perhaps after a sign, that read as a figure: a whole
+    // number that no mark can change, such as a year; and how many digits.
+    bool whole = false;
+    int digits = 0;
+    // A percent sign made it no figure.
+    bool percent = false;
+
+    bool point_reads() const { return point == figure_reading::figure; }
+    bool comma_reads() const { return comma == figure_reading::figure; }
+};
+
+// Reads `text`, which has no white space at either end, as a cell_figure.
+cell_figure read_cell_figure(std::string_view text);
 
 #endif

@@ -7,23 +7,20 @@
 
 #include "read/entry_messages.h"
 #include "read/figure_reader.h"
+#include "read/reading_messages.h"
 #include "results/production_table.h"
+#include "text/utf8.h"
 
 namespace {
 
 // The longest word that is read as a figure with a decimal comma.
-constexpr std::size_t longest_figure = 1000;
+constexpr std::size_t longest_figure = longest_figure_text;
 
 using traits = std::streambuf::traits_type;
 
 bool is_white_space(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 bool is_utf16_mark(std::string_view start)
@@ -49,7 +46,7 @@ bool is_grouped(std::string_view text, char separator, char mark, int least_grou
 {
     std::size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
     const std::size_t lead_start = i;
-    while (i < text.size() && is_digit(text[i])) {
+    while (i < text.size() && is_ascii_digit(text[i])) {
         ++i;
     }
     const std::size_t lead = i - lead_start;
@@ -57,9 +54,9 @@ bool is_grouped(std::string_view text, char separator, char mark, int least_grou
         return false;
     }
     int groups = 0;
-    while (i + 3 < text.size() && text[i] == separator && is_digit(text[i + 1]) &&
-           is_digit(text[i + 2]) && is_digit(text[i + 3]) &&
-           (i + 4 == text.size() || !is_digit(text[i + 4]))) {
+    while (i + 3 < text.size() && text[i] == separator && is_ascii_digit(text[i + 1]) &&
+           is_ascii_digit(text[i + 2]) && is_ascii_digit(text[i + 3]) &&
+           (i + 4 == text.size() || !is_ascii_digit(text[i + 4]))) {
         i += 4;
         ++groups;
     }
@@ -68,7 +65,7 @@ bool is_grouped(std::string_view text, char separator, char mark, int least_grou
     }
     if (i < text.size() && text[i] == mark) {
         ++i;
-        while (i < text.size() && is_digit(text[i])) {
+        while (i < text.size() && is_ascii_digit(text[i])) {
             ++i;
         }
     }
@@ -87,8 +84,8 @@ word_form form_of(std::string_view word)
     }
     const std::size_t comma = word.find(',');
     const bool between_digits = comma != std::string_view::npos && comma > 0 &&
-                                comma + 1 < word.size() && is_digit(word[comma - 1]) &&
-                                is_digit(word[comma + 1]);
+                                comma + 1 < word.size() && is_ascii_digit(word[comma - 1]) &&
+                                is_ascii_digit(word[comma + 1]);
     if (between_digits && word.find('.') == std::string_view::npos &&
         word.size() <= longest_figure) {
         std::array<char, longest_figure> with_point{};
@@ -106,6 +103,127 @@ bool is_row_width(std::size_t fields)
 {
     return fields == year_count || fields == year_count + 1 || fields == state_count ||
            fields == state_count + 1;
+}
+
+// Whether the start of an input is UTF-16 without a byte-order mark: a NUL
+// byte beside each of its first two characters, on the same side.
+bool is_utf16_without_mark(std::string_view start)
+{
+    if (start.size() < 4) {
+        return false;
+    }
+    const bool little = start[0] != 0 && start[1] == 0 && start[2] != 0 && start[3] == 0;
+    const bool big = start[0] == 0 && start[1] != 0 && start[2] == 0 && start[3] != 0;
+    return little || big;
+}
+
+// What a file is by its first bytes, when they are those of a kind of file
+// that is no text; or an empty text.
+std::string_view kind_of_file(std::string_view start)
+{
+    struct signature {
+        std::string_view bytes;
+        std::string_view what;
+    };
+    static constexpr std::array<signature, 7> signatures{{
+        {"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1",
+         "an OLE2 compound file, such as an .xls workbook; save it as CSV"},
+        {"%PDF-", "a PDF document"},
+        {"\x89PNG\r\n\x1a\n", "a PNG image"},
+        {"\xff\xd8\xff", "a JPEG image"},
+        {"\x1f\x8b", "a gzip-compressed file"},
+        {"\x7f"
+         "ELF",
+         "an executable"},
+        {"MZ", "a Windows executable"},
+    }};
+    for (const signature& s : signatures) {
+        if (start.substr(0, s.bytes.size()) == s.bytes) {
+            // A text may start with "MZ"; an executable has NUL bytes soon.
+            if (s.bytes == "MZ" && start.substr(0, 64).find('\0') == std::string_view::npos) {
+                continue;
+            }
+            return s.what;
+        }
+    }
+    return {};
+}
+
+// The likely code page of a line that is not UTF-8: Arabic script, whose
+// words are all bytes beyond ASCII, or a Latin one, whose words have a few.
+std::string_view likely_code_page(std::string_view line)
+{
+    std::size_t run = 0;
+    for (const char c : line) {
+        run = static_cast<unsigned char>(c) >= 0x80 ? run + 1 : 0;
+        if (run >= 3) {
+            return "windows-1256";
+        }
+    }
+    return "windows-1252";
+}
+
+// Whether `line` is UTF-8; a character that the capacity cut short (`cut`)
+// at its end is no fault.
+bool is_utf8(std::string_view line, bool cut)
+{
+    for (std::size_t i = 0; i < line.size();) {
+        char32_t code_point = 0;
+        const std::size_t length = utf8_character(line.substr(i), code_point);
+        if (length == 0) {
+            return cut && line.size() - i < 4;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Finds text in a code page: a line without control characters that is
+// not UTF-8.
+bool find_code_page(std::string_view line, bool cut, input_finding& finding)
+{
+    if (is_utf8(line, cut)) {
+        return false;
+    }
+    finding.kind = input_kind::code_page;
+    finding.what = likely_code_page(line);
+    return true;
+}
+
+// Finds input that is no text table by its first line, which is `ascii` or
+// not and has `control` characters or not: NUL bytes, or control characters
+// beside bytes that are not UTF-8; or else text in a code page.
+bool find_no_text(std::string_view line, bool cut, bool ascii, bool control, input_finding& finding)
+{
+    if (!control) {
+        return !ascii && find_code_page(line, cut, finding);
+    }
+    if (line.find('\0') != std::string_view::npos) {
+        finding.kind = input_kind::not_a_table;
+        finding.what = "it has NUL bytes";
+        return true;
+    }
+    if (ascii || is_utf8(line, cut)) {
+        return false;
+    }
+    finding.kind = input_kind::not_a_table;
+    finding.what = "its first line is neither UTF-8 nor text in a code page";
+    return true;
+}
+
+// The fields of a line between tabs, up to its last that is not blank.
+std::size_t tab_fields(std::string_view line)
+{
+    std::size_t fields = 1;
+    std::size_t tabs = 0;
+    for (const char c : line) {
+        if (c == '\t') {
+            ++tabs;
+        } else if (!is_white_space(c)) {
+            fields = tabs + 1;
+        }
+    }
+    return fields;
 }
 
 }  // namespace
@@ -170,8 +288,17 @@ input_start::int_type input_start::underflow()
 input_finding classify_input(std::string_view first_line)
 {
     input_finding finding;
-    if (is_utf16_mark(first_line.substr(0, 2))) {
+    if (is_utf16_mark(first_line.substr(0, 2)) || is_utf16_without_mark(first_line)) {
         finding.kind = input_kind::sheet;
+        return finding;
+    }
+    if (first_line.substr(0, 4) == "PK\x03\x04") {
+        finding.kind = input_kind::workbook;
+        return finding;
+    }
+    finding.what = kind_of_file(first_line);
+    if (!finding.what.empty()) {
+        finding.kind = input_kind::not_a_table;
         return finding;
     }
     std::string_view line = first_line;
@@ -181,10 +308,21 @@ input_finding classify_input(std::string_view first_line)
     bool has_tab = false;
     bool has_semicolon = false;
     bool has_comma = false;
+    bool ascii = true;
+    bool control = false;
     for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (static_cast<unsigned char>(byte - 0x20) < 0x5f) {
+            has_semicolon = has_semicolon || c == ';';
+            has_comma = has_comma || c == ',';
+            continue;
+        }
         has_tab = has_tab || c == '\t';
-        has_semicolon = has_semicolon || c == ';';
-        has_comma = has_comma || c == ',';
+        ascii = ascii && byte < 0x80;
+        control = control || (byte < 0x20 && (byte < '\t' || byte > '\r')) || byte == 0x7f;
+    }
+    if (find_no_text(line, first_line.size() == input_start::capacity, ascii, control, finding)) {
+        return finding;
     }
     // The words, by form: all figures, or the first that is not one.
     bool all_foreign_figures = true;
@@ -212,6 +350,11 @@ input_finding classify_input(std::string_view first_line)
         start = end;
     }
     if (!found) {
+        // Figures between tabs, as many as a table's row: a sheet, read by
+        // its shape.
+        if (has_tab && is_row_width(tab_fields(line))) {
+            finding.kind = input_kind::sheet;
+        }
         return finding;
     }
     if (has_tab) {
@@ -241,12 +384,29 @@ input_finding classify_input(std::string_view first_line)
 void report_unreadable_start(const input_finding& finding, std::string_view file_name,
                              std::ostream& errors)
 {
-    errors << "production-report: ";
-    if (file_name.empty()) {
-        errors << "line 1: ";
-    } else {
-        errors << file_name << ":1: ";
+    reading_place place;
+    place.file_name = file_name;
+    switch (finding.kind) {
+    case input_kind::workbook:
+        start_reading_message(errors, place)
+            << "a spreadsheet workbook; save it as CSV" << std::endl;
+        return;
+    case input_kind::not_a_table:
+        start_reading_message(errors, place)
+            << "not a text table (" << finding.what << ")" << std::endl;
+        return;
+    case input_kind::code_page:
+        place.line = 1;
+        start_reading_message(errors, place)
+            << "the text is not UTF-8; if it was saved in a code page, name it with "
+               "--encoding=NAME (likely --encoding="
+            << finding.what << ")" << std::endl;
+        return;
+    default:
+        break;
     }
+    place.line = 1;
+    start_reading_message(errors, place);
     if (finding.kind == input_kind::undecided) {
         std::size_t fields = 1;
         for (const char c : finding.word) {

@@ -56,25 +56,37 @@ enum class input_kind {
     // One word that is a figure grouped in thousands, or else a row of a
     // sheet of figures separated by commas: the first line cannot tell.
     undecided,
+    // A zip file, as spreadsheet workbooks are.
+    workbook,
+    // A file that is no text: its first bytes say what it is, or it has NUL
+    // bytes or bytes that are no text in any code page in its first line.
+    not_a_table,
+    // Text that is not UTF-8 but may be in a code page.
+    code_page,
 };
 
 // What the first line shows, and for grouped_figures and undecided the
-// word that says so and its index among the words, from 0.
+// word that says so and its index among the words, from 0; for
+// not_a_table what the file is, and for code_page the likely code page.
 struct input_finding {
     input_kind kind = input_kind::words;
     std::string_view word;
     std::size_t word_index = 0;
+    std::string_view what;
 };
 
 // Decides how to read an input by its first line as take_first_line()
-// takes it. Input that reads as words (as it always did) does so: a sheet
-// is found only where a word of the first line is not a figure and either
-// the line has a comma or a semicolon, or it has a tab; or where the input
-// starts with a UTF-16 byte-order mark.
+// takes it. A file that is no text is named by its first bytes. Input that
+// reads as words (as it always did) does so: a sheet is found only where a
+// word of the first line is not a figure and either the line has a comma or
+// a semicolon, or it has a tab; or where its figures between tabs are as
+// many as a row of a table has; or where the input is UTF-16, with a
+// byte-order mark or NUL bytes beside its first two characters.
 input_finding classify_input(std::string_view first_line);
 
-// Writes the message for an input found to be grouped_figures or
-// undecided, naming line 1 of `file_name` (of standard input when empty).
+// Writes the message for an input found to be grouped_figures, undecided,
+// a workbook, not_a_table or code_page, naming `file_name` (standard input
+// when empty) and, for a line's content, line 1.
 void report_unreadable_start(const input_finding& finding, std::string_view file_name,
                              std::ostream& errors);
 

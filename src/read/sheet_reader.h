@@ -37,4 +37,10 @@
 bool read_sheet(std::streambuf& source, std::ostream& errors, production_table& table,
                 table_labels& labels, std::string_view file_name = {});
 
+class text_decoder;
+
+// The same on the text of `text`, which may have been started already.
+bool read_sheet(text_decoder& text, std::ostream& errors, production_table& table,
+                table_labels& labels, std::string_view file_name = {});
+
 #endif

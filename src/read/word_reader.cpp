@@ -148,8 +148,42 @@ std::size_t word_reader::take_byte_order_mark(std::streambuf& source)
 
 void word_reader::note_white_space(int c)
 {
+    // LF, CR LF and a lone CR each end a line. `c` is the character last
+    // taken, the taken_-th.
+    if (c == ' ') {
+        line_break_last_ = false;
+        return;
+    }
     line_break_last_ = c == '\n';
     if (line_break_last_) {
+        line_ += carriage_return_at_ + 1 == taken_ ? 0 : 1;
+    } else if (c == '\r') {
+        carriage_return_at_ = taken_;
+        line_break_last_ = true;
         ++line_;
     }
+}
+
+bool word_reader::word_follows_on_line()
+{
+    if (ended_ || line_break_last_) {
+        return false;
+    }
+    try {
+        // What in_avail() counts is at hand: looking at it does not wait.
+        while (source_->in_avail() > 0) {
+            const int c = source_->sgetc();
+            if (!is_white_space(c)) {
+                return true;
+            }
+            if (c == '\n' || c == '\r') {
+                return false;
+            }
+            take_character();
+            note_white_space(c);
+        }
+    } catch (...) {
+        // A read error shows when the word would be read.
+    }
+    return false;
 }

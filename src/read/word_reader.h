@@ -7,8 +7,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "read/figure_reader.h"
+
 // The longest word that is read as a figure; a longer one is an error.
-constexpr std::size_t longest_word = 1000;
+constexpr std::size_t longest_word = longest_figure_text;
 
 // How many lines a word_reader counts the words of; the lines beyond go
 // uncounted.
@@ -17,9 +19,9 @@ constexpr std::size_t counted_lines = 64;
 // The words of a stream buffer, one at a time, each with the line it starts
 // on. Words are runs of characters other than white space as the classic
 // locale has it (space, tab, newline, vertical tab, form feed, carriage
-// return). A UTF-8 byte-order mark at the very start is skipped. Takes one
-// character at a time, so that nothing after a word is taken but the
-// character that ends it, and none at all once the input has ended.
+// return); a line ends with LF, CR LF or a lone CR. A UTF-8 byte-order mark at the very start is
+// skipped. Takes one character at a time, so that nothing after a word is taken but the character
+// that ends it, and none at all once the input has ended.
 class word_reader {
 public:
     enum class result { word, too_long, ended, failed };
@@ -42,6 +44,14 @@ public:
     // The number of the last line, once the input has ended: a line break
     // that ends the input ends the last line rather than starting one.
     long long last_line() const { return line_break_last_ && line_ > 1 ? line_ - 1 : line_; }
+
+    // Whether a word follows on the line of the word last taken, among the
+    // characters that the stream buffer holds already; takes the white space
+    // before it, but nothing that the buffer would have to wait for.
+    bool word_follows_on_line();
+
+    // The number of the line that the next character taken is on.
+    long long line() const { return line_; }
 
     // Whether the input has ended (or failed).
     bool ended() const { return ended_; }
@@ -88,6 +98,8 @@ private:
     bool started_ = false;
     long long line_ = 1;
     bool line_break_last_ = true;
+    // The count of characters taken when a carriage return was last taken.
+    unsigned long long carriage_return_at_ = ~0ULL;
     long long word_line_ = 1;
     std::array<char, longest_word> word_{};
     std::size_t length_ = 0;

@@ -1,4 +1,5 @@
 #include "read/workbook_cells.h"
+#include "read/reading_messages.h"
 
 #include <algorithm>
 #include <array>
@@ -44,8 +45,7 @@ int choose_sheet(const sheet_names& names, int active, const workbook_request& r
                  std::ostream& errors)
 {
     if (names.count() == 0) {
-        errors << "production-report: ";
-        write_input_name(errors, request.file_name);
+        start_input_message(errors, request.file_name);
         errors << "the workbook has no sheet" << std::endl;
         return -1;
     }
@@ -63,8 +63,7 @@ int choose_sheet(const sheet_names& names, int active, const workbook_request& r
     if (read.ec == std::errc{} && read.ptr == end && number >= 1 && number <= names.count()) {
         return number - 1;
     }
-    errors << "production-report: ";
-    write_input_name(errors, request.file_name);
+    start_input_message(errors, request.file_name);
     errors << "no sheet is named ";
     write_quoted(errors, request.sheet, false);
     if (read.ec == std::errc{} && read.ptr == end) {
@@ -92,19 +91,18 @@ bool sheet_cells::start_sheet(std::string_view name)
 
 std::ostream& sheet_cells::message()
 {
-    errors_ << "production-report: ";
-    write_input_name(errors_, file_name_);
+    start_input_message(errors_, file_name_);
     return errors_;
 }
 
 std::ostream& sheet_cells::cell_message(int row, int column)
 {
-    message() << "sheet ";
-    write_quoted(errors_, sheet_name_, false);
-    errors_ << ": cell ";
-    write_cell_reference(errors_, row, column);
-    errors_ << ": ";
-    return errors_;
+    reading_place place;
+    place.file_name = file_name_;
+    place.sheet = sheet_name_;
+    place.column = column;
+    place.row = row + 1LL;
+    return start_reading_message(errors_, place);
 }
 
 bool sheet_cells::beyond_limits(int row, int column)
@@ -200,14 +198,11 @@ void cell_text::append(std::string_view piece)
     text_.append(piece);
 }
 
-void write_input_name(std::ostream& out, std::string_view file_name)
+std::ostream& start_input_message(std::ostream& errors, std::string_view file_name)
 {
-    if (file_name.empty()) {
-        out << "standard input: ";
-        return;
-    }
-    write_quoted_name(out, file_name);
-    out << ": ";
+    reading_place place;
+    place.file_name = file_name;
+    return start_reading_message(errors, place);
 }
 
 void write_cell_reference(std::ostream& out, int row, int column)

@@ -71,7 +71,7 @@ public:
 
     // The start of a message about the workbook: `production-report: FILE: `.
     std::ostream& message();
-    // The start of a message about the cell: `... sheet 'Data': cell D7: `.
+    // The start of a message about the cell: `... sheet Data, cell D7: `.
     std::ostream& cell_message(int row, int column);
     // Says that a cell lies beyond the grid's limits.
     bool beyond_limits(int row, int column);
@@ -113,9 +113,9 @@ private:
     bool too_long_ = false;
 };
 
-// Writes the name of the input a message is about and ": ": the file's
-// name, quoted as GNU tools quote it, or `standard input`.
-void write_input_name(std::ostream& out, std::string_view file_name);
+// Writes the start of a message about the input as a whole:
+// `production-report: FILE: `, or `standard input: ` for an empty name.
+std::ostream& start_input_message(std::ostream& errors, std::string_view file_name);
 
 // Writes the cell's name as a spreadsheet writes it: A1, AD16.
 void write_cell_reference(std::ostream& out, int row, int column);

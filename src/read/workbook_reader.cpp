@@ -1,11 +1,13 @@
 #include "read/workbook_reader.h"
 
+#include <cstdint>
 #include <cstring>
 #include <ios>
 #include <memory>
 #include <ostream>
 
 #include "read/ods_reader.h"
+#include "read/reading_messages.h"
 #include "read/workbook_archive.h"
 #include "read/workbook_cells.h"
 #include "read/xls_reader.h"
@@ -18,9 +20,21 @@ using traits = std::streambuf::traits_type;
 
 std::ostream& start_message(std::ostream& errors, std::string_view file_name)
 {
-    errors << "production-report: ";
-    write_input_name(errors, file_name);
+    start_input_message(errors, file_name);
     return errors;
+}
+
+// Numbers the grid's rows as the sheet does, every one of them, and gives
+// each the grid's width.
+bool finish_grid(cell_grid& grid)
+{
+    for (int row = 0; row < grid.rows; ++row) {
+        const auto at = static_cast<std::size_t>(row);
+        grid.origin.row_numbers[at] = static_cast<std::uint32_t>(row + 1);
+        grid.origin.fields[at] = static_cast<std::uint32_t>(grid.columns);
+        grid.origin.lines[at] = 0;
+    }
+    return true;
 }
 
 }  // namespace
@@ -78,7 +92,7 @@ bool read_workbook_bytes(const char* data, std::size_t size, workbook_container 
 {
     sheet_cells cells(grid, errors, request.file_name);
     if (container == workbook_container::compound_file) {
-        return read_xls(data, size, request, cells);
+        return read_xls(data, size, request, cells) && finish_grid(grid);
     }
     workbook_archive archive;
     if (!archive.open(data, size)) {
@@ -89,12 +103,13 @@ bool read_workbook_bytes(const char* data, std::size_t size, workbook_container 
         errors << std::endl;
         return false;
     }
+    bool read = false;
     if (is_ods(archive)) {
-        return read_ods(archive, request, cells);
+        read = read_ods(archive, request, cells);
+    } else if (is_xlsx(archive)) {
+        read = read_xlsx(archive, request, cells);
+    } else {
+        cells.message() << "the zip archive is neither an .xlsx nor an .ods workbook" << std::endl;
     }
-    if (is_xlsx(archive)) {
-        return read_xlsx(archive, request, cells);
-    }
-    cells.message() << "the zip archive is neither an .xlsx nor an .ods workbook" << std::endl;
-    return false;
+    return read && finish_grid(grid);
 }

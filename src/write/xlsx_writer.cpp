@@ -65,6 +65,18 @@ void write_figures(lxw_workbook* book, lxw_worksheet* sheet, const report_result
         worksheet_write_formula_num(sheet, total_row, static_cast<lxw_col_t>(state + 1),
                                     formula.c_str(), bold, results.state_totals[state]);
     }
+    // The total of all, in the corner, as the sum of the year totals.
+    double all = 0.0;
+    for (const double total : results.year_totals) {
+        all += total;
+    }
+    const std::string last_year = std::to_string(year_count + 1);
+    const std::string total = column_name(total_column);
+    std::string formula = "=SUM(" + total;
+    formula += "2:";
+    formula += total;
+    formula += last_year + ")";
+    worksheet_write_formula_num(sheet, total_row, total_column, formula.c_str(), bold, all);
     worksheet_set_column(sheet, 0, 0, 12, nullptr);
     worksheet_freeze_panes(sheet, 1, 1);
 }

@@ -1,0 +1,93 @@
+#include "platform/code_page.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include <windows.h>
+
+namespace {
+
+using traits = std::streambuf::traits_type;
+
+// The Windows code page that `name` names, or 0.
+unsigned windows_code_page(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    unsigned base = 0;
+    std::string_view digits;
+    for (const std::string_view prefix : {"windows-", "cp", "iso-8859-"}) {
+        if (std::string_view(lower).substr(0, prefix.size()) == prefix) {
+            digits = std::string_view(lower).substr(prefix.size());
+            base = prefix == "iso-8859-" ? 28590 : 0;
+            break;
+        }
+    }
+    unsigned number = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9' || number > 100000) {
+            return 0;
+        }
+        number = number * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (digits.empty() || (base != 0 && (number == 0 || number > 16))) {
+        return 0;
+    }
+    const unsigned page = base + number;
+    CPINFO info{};
+    return GetCPInfo(page, &info) != 0 && info.MaxCharSize == 1 ? page : 0;
+}
+
+}  // namespace
+
+bool is_known_code_page(std::string_view name)
+{
+    return windows_code_page(name) != 0;
+}
+
+code_page_text::code_page_text(std::streambuf* source, std::string_view name) : source_(source)
+{
+    code_page_ = windows_code_page(name);
+}
+
+code_page_text::~code_page_text() {}
+
+code_page_text::int_type code_page_text::underflow()
+{
+    if (failed_) {
+        fail_on_foreign_byte();
+    }
+    for (;;) {
+        // What the source holds already, and at least one byte.
+        const bool ended = traits::eq_int_type(source_->sgetc(), traits::eof());
+        if (!ended) {
+            const std::streamsize room = static_cast<std::streamsize>(in_.size() - in_length_);
+            const std::streamsize held =
+                std::min(std::max<std::streamsize>(source_->in_avail(), 1), room);
+            in_length_ += static_cast<std::size_t>(source_->sgetn(in_.data() + in_length_, held));
+        }
+        if (in_length_ == 0) {
+            return traits::eof();
+        }
+        std::size_t written = 0;
+        // Single-byte code pages only: every byte is a character.
+        std::array<wchar_t, 4096> wide{};
+        const int units = MultiByteToWideChar(code_page_, MB_ERR_INVALID_CHARS, in_.data(),
+                                              static_cast<int>(in_length_), wide.data(),
+                                              static_cast<int>(wide.size()));
+        if (units <= 0) {
+            fail_on_foreign_byte();
+        }
+        written = static_cast<std::size_t>(
+            WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, out_.data(),
+                                static_cast<int>(out_.size()), nullptr, nullptr));
+        in_length_ = 0;
+        if (written > 0) {
+            setg(out_.data(), out_.data(), out_.data() + written);
+            return traits::to_int_type(out_[0]);
+        }
+    }
+}

@@ -1,0 +1,45 @@
+#ifndef CODE_PAGE_H
+#define CODE_PAGE_H
+
+#include <array>
+#include <cstddef>
+#include <streambuf>
+#include <string_view>
+
+// Whether `name` names a code page that text can be read in: a name that
+// iconv knows (windows-1252, windows-1256, iso-8859-1, ...); on Windows the
+// code pages windows-N, cpN and iso-8859-N that the system converts.
+bool is_known_code_page(std::string_view name);
+
+// The text of `source`, in the code page `name`, as UTF-8. Takes from the
+// source what it holds already (at least one character) at each read, so
+// that typed lines are converted as they come. A byte that is no character
+// of the code page fails the read: underflow() throws std::ios_base::failure
+// whose error says so.
+class code_page_text : public std::streambuf {
+public:
+    // `name` must be a known code page, as is_known_code_page() has it.
+    code_page_text(std::streambuf* source, std::string_view name);
+    code_page_text(const code_page_text&) = delete;
+    code_page_text& operator=(const code_page_text&) = delete;
+    ~code_page_text() override;
+
+protected:
+    int_type underflow() override;
+
+private:
+    std::streambuf* source_;
+    void* converter_ = nullptr;
+    unsigned code_page_ = 0;
+    std::array<char, 4096> in_{};
+    std::size_t in_length_ = 0;
+    // Whether the input goes on with a byte that is no character.
+    bool failed_ = false;
+    std::array<char, std::size_t{4} * 4096> out_{};
+};
+
+// Throws the std::ios_base::failure of a byte that is no character of the
+// code page; for the code_page_text of each system.
+[[noreturn]] void fail_on_foreign_byte();
+
+#endif

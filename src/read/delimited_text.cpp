@@ -1,0 +1,371 @@
+#include "read/delimited_text.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string_view>
+#include <system_error>
+
+#include "read/entry_messages.h"
+#include "read/figure_reader.h"
+#include "results/production_table.h"
+
+namespace {
+
+constexpr int end_of_text = text_decoder::end_of_text;
+
+// The longest cell, in bytes of UTF-8, as long as the longest word.
+constexpr std::size_t longest_cell = longest_figure_text;
+// Blank rows skipped before the sheet is taken to be endless.
+constexpr int most_blank_rows = 1000;
+// Lines looked at for the delimiter when the first has none.
+constexpr int lines_for_the_delimiter = 8;
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Whether a row of `fields` fields could be a row of a table: its figures,
+// a label column, an index column before it and a totals column after.
+bool is_row_width(int fields)
+{
+    return (fields >= year_count && fields <= year_count + 3) ||
+           (fields >= state_count && fields <= state_count + 3);
+}
+
+// The delimiters of a line outside quotes, counted up to its last field
+// that is not blank.
+struct delimiter_counts {
+    int tabs = 0;
+    int semicolons = 0;
+    int commas = 0;
+    bool commas_between_digits = true;
+};
+
+delimiter_counts count_delimiters(std::string_view line)
+{
+    delimiter_counts all;
+    delimiter_counts before_text;
+    bool in_quotes = false;
+    bool field_start = true;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (in_quotes) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                ++i;
+            } else if (c == '"') {
+                in_quotes = false;
+            }
+            continue;
+        }
+        if (c == '"' && field_start) {
+            in_quotes = true;
+            before_text = all;
+            field_start = false;
+            continue;
+        }
+        field_start = c == ',' || c == ';' || c == '\t';
+        all.tabs += c == '\t' ? 1 : 0;
+        all.semicolons += c == ';' ? 1 : 0;
+        if (c == ',') {
+            ++all.commas;
+            all.commas_between_digits = all.commas_between_digits && i > 0 &&
+                                        is_ascii_digit(line[i - 1]) && i + 1 < line.size() &&
+                                        is_ascii_digit(line[i + 1]);
+        }
+        if (!field_start && !is_blank(c) && c != '\r' && c != '\n') {
+            before_text = all;
+        }
+    }
+    before_text.commas_between_digits = all.commas_between_digits;
+    return before_text;
+}
+
+class delimited_reader {
+public:
+    delimited_reader(text_decoder& text, const reading_place& input, cell_grid& grid,
+                     std::ostream& errors)
+        : text_(text), input_(input), grid_(grid), errors_(errors)
+    {
+    }
+
+    bool read()
+    {
+        text_.start();
+        grid_.rows = 0;
+        grid_.columns = 0;
+        grid_.text_used = 0;
+        if (!choose_delimiter()) {
+            return false;
+        }
+        long long number = 0;
+        int blank_rows = 0;
+        for (;;) {
+            const row_result got = read_row(++number);
+            if (got == row_result::failed) {
+                return false;
+            }
+            if (got == row_result::ended) {
+                break;
+            }
+            if (got == row_result::blank && ++blank_rows > most_blank_rows) {
+                message(row_line_) << "more than " << most_blank_rows << " blank rows" << std::endl;
+                return false;
+            }
+        }
+        // Cells that rows shorter than the widest do not have are empty.
+        for (int row = 0; row < grid_.rows; ++row) {
+            const auto r = static_cast<std::size_t>(row);
+            const std::size_t written = grid_.origin.fields[r];
+            for (auto column = written; column < static_cast<std::size_t>(grid_.columns);
+                 ++column) {
+                grid_.cells[r][column] = grid_cell{};
+            }
+        }
+        return true;
+    }
+
+    char delimiter() const { return delimiter_; }
+
+private:
+    enum class row_result { row, blank, ended, failed };
+
+    std::ostream& message(long long line, int column = -1, long long row = 0)
+    {
+        reading_place place = input_;
+        place.line = line;
+        place.column = column;
+        place.row = row;
+        return start_reading_message(errors_, place);
+    }
+
+    void report_text_fault(long long line)
+    {
+        const text_decoder::fault fault = text_.failure();
+        if (fault == text_decoder::fault::read_error) {
+            const std::error_code error = text_.read_error();
+            if (input_.file_name.empty()) {
+                errors_ << "production-report: cannot read standard input: ";
+            } else {
+                reading_place whole;
+                whole.file_name = input_.file_name;
+                start_reading_message(errors_, whole);
+            }
+            errors_ << (error == std::io_errc::stream ? "the stream reported an error"
+                                                      : error.message())
+                    << std::endl;
+        } else {
+            message(line) << "the UTF-16 text is broken: "
+                          << (fault == text_decoder::fault::odd_byte
+                                  ? "it ends in the middle of a character"
+                                  : "a surrogate is unpaired")
+                          << std::endl;
+        }
+    }
+
+    bool choose_delimiter()
+    {
+        std::string_view line = text_.first_line();
+        std::string_view bare = line;
+        while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) {
+            bare.remove_suffix(1);
+        }
+        if (bare.size() == 5 && bare.substr(0, 4) == "sep=") {
+            delimiter_ = bare[4];
+            text_.drop_first_line();
+            line_ = 2;
+            return true;
+        }
+        delimiter_counts counts = count_delimiters(line);
+        for (int more = 1; more < lines_for_the_delimiter &&
+                           counts.tabs + counts.semicolons + counts.commas == 0 && !line.empty();
+             ++more) {
+            line = text_.take_line_ahead();
+            counts = count_delimiters(line);
+        }
+        if (counts.commas_between_digits && (counts.tabs > 0 || counts.semicolons > 0)) {
+            counts.commas = 0;
+        }
+        const int tabs = counts.tabs;
+        const int semicolons = counts.semicolons;
+        const int commas = counts.commas;
+        const int candidates = (tabs > 0 ? 1 : 0) + (semicolons > 0 ? 1 : 0) + (commas > 0 ? 1 : 0);
+        if (candidates <= 1) {
+            delimiter_ = semicolons > 0 ? ';' : tabs > 0 ? '\t' : ',';
+            return true;
+        }
+        const bool by_tabs = tabs > 0 && is_row_width(tabs + 1);
+        const bool by_semicolons = semicolons > 0 && is_row_width(semicolons + 1);
+        const bool by_commas = commas > 0 && is_row_width(commas + 1);
+        if ((by_tabs ? 1 : 0) + (by_semicolons ? 1 : 0) + (by_commas ? 1 : 0) != 1) {
+            message(1) << "cannot tell how the fields are separated: the first line "
+                          "has more than one of commas, semicolons and tabs outside "
+                          "quotes, and not just one of them splits it into the fields "
+                          "of a table"
+                       << std::endl;
+            return false;
+        }
+        delimiter_ = by_semicolons ? ';' : by_tabs ? '\t' : ',';
+        return true;
+    }
+
+    // Appends a byte to the cell being read.
+    bool append(int c, std::size_t start, int column, long long number, long long cell_line)
+    {
+        if (grid_.text_used - start == longest_cell) {
+            message(cell_line, column, number);
+            write_quoted(errors_, {grid_.text.data() + start, longest_cell}, true);
+            errors_ << " is too long for a cell (more than " << longest_cell << " characters)"
+                    << std::endl;
+            return false;
+        }
+        if (grid_.text_used == grid_.text.size()) {
+            message(cell_line, column, number)
+                << "the sheet holds more than " << grid_text_limit / 1024 << " KB of text"
+                << std::endl;
+            return false;
+        }
+        grid_.text[grid_.text_used++] = static_cast<char>(c);
+        return true;
+    }
+
+    // Reads one row into the grid's next row, unless it is blank.
+    row_result read_row(long long number)
+    {
+        row_line_ = line_;
+        if (text_.peek() == end_of_text) {
+            if (text_.failure() != text_decoder::fault::none) {
+                report_text_fault(line_);
+                return row_result::failed;
+            }
+            return row_result::ended;
+        }
+        const auto r = static_cast<std::size_t>(grid_.rows);
+        const bool room = grid_.rows < grid_row_limit;
+        int fields = 0;
+        int width = 0;
+        for (;;) {
+            const std::size_t start = grid_.text_used;
+            const long long cell_line = line_;
+            int c = text_.get();
+            if (c == '"') {
+                for (;;) {
+                    c = text_.get();
+                    if (c == '"') {
+                        c = text_.get();
+                        if (c != '"') {
+                            break;
+                        }
+                    } else if (c == end_of_text) {
+                        if (text_.failure() != text_decoder::fault::none) {
+                            report_text_fault(line_);
+                            return row_result::failed;
+                        }
+                        message(cell_line, fields, number)
+                            << "the input ends inside the quotes that open the cell" << std::endl;
+                        return row_result::failed;
+                    } else if (c == '\n' || (c == '\r' && text_.peek() != '\n')) {
+                        ++line_;
+                    }
+                    if (!append(c, start, fields, number, cell_line)) {
+                        return row_result::failed;
+                    }
+                }
+                if (c != delimiter_ && c != '\r' && c != '\n' && c != end_of_text) {
+                    message(line_, fields, number) << "the closing quote is followed by ";
+                    const char after = static_cast<char>(c);
+                    write_quoted(errors_, {&after, 1}, false);
+                    errors_ << ", where the cell should end" << std::endl;
+                    return row_result::failed;
+                }
+            } else {
+                while (c != delimiter_ && c != '\r' && c != '\n' && c != end_of_text) {
+                    if (!append(c, start, fields, number, cell_line)) {
+                        return row_result::failed;
+                    }
+                    c = text_.get();
+                }
+            }
+            if (c == end_of_text && text_.failure() != text_decoder::fault::none) {
+                report_text_fault(line_);
+                return row_result::failed;
+            }
+            std::size_t first = start;
+            std::size_t end = grid_.text_used;
+            while (first < end && is_blank(grid_.text[first])) {
+                ++first;
+            }
+            while (end > first && is_blank(grid_.text[end - 1])) {
+                --end;
+            }
+            if (first == end) {
+                grid_.text_used = start;
+                if (fields < grid_column_limit && room) {
+                    grid_.cells[r][static_cast<std::size_t>(fields)] = grid_cell{};
+                }
+            } else {
+                if (fields >= grid_column_limit) {
+                    message(cell_line, fields, number)
+                        << "row " << number << " has more than " << grid_column_limit << " fields"
+                        << std::endl;
+                    return row_result::failed;
+                }
+                if (!room) {
+                    message(cell_line) << "the sheet has more than " << grid_row_limit
+                                       << " rows that are not blank" << std::endl;
+                    return row_result::failed;
+                }
+                grid_cell& cell = grid_.cells[r][static_cast<std::size_t>(fields)];
+                cell.kind = cell_kind::text;
+                cell.number = 0;
+                cell.text_start = static_cast<std::uint32_t>(first);
+                cell.text_length = static_cast<std::uint32_t>(end - first);
+                cell.line = static_cast<std::uint32_t>(cell_line);
+                width = fields + 1;
+            }
+            ++fields;
+            if (c == delimiter_) {
+                continue;
+            }
+            if (c == '\r' && text_.peek() == '\n') {
+                text_.get();
+            }
+            if (c != end_of_text) {
+                ++line_;
+            }
+            break;
+        }
+        if (width == 0) {
+            return row_result::blank;
+        }
+        grid_.origin.lines[r] = static_cast<std::uint32_t>(row_line_);
+        grid_.origin.row_numbers[r] = static_cast<std::uint32_t>(number);
+        grid_.origin.fields[r] =
+            static_cast<std::uint32_t>(fields < grid_column_limit ? fields : grid_column_limit);
+        if (width > grid_.columns) {
+            grid_.columns = width;
+        }
+        ++grid_.rows;
+        return row_result::row;
+    }
+
+    text_decoder& text_;
+    const reading_place& input_;
+    cell_grid& grid_;
+    std::ostream& errors_;
+    char delimiter_ = ',';
+    long long line_ = 1;
+    long long row_line_ = 1;
+};
+
+}  // namespace
+
+bool read_delimited(text_decoder& text, const reading_place& input, cell_grid& grid,
+                    char& delimiter, std::ostream& errors)
+{
+    delimited_reader reader(text, input, grid, errors);
+    const bool read = reader.read();
+    delimiter = reader.delimiter();
+    return read;
+}

@@ -1,0 +1,824 @@
+#include "read/table_finder.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string_view>
+
+#include "read/entry_messages.h"
+#include "read/figure_reader.h"
+#include "text/utf8.h"
+
+namespace {
+
+bool is_table_shape(int columns, int rows)
+{
+    return (columns == state_count && rows == year_count) ||
+           (columns == year_count && rows == state_count);
+}
+
+std::uint64_t bits_of(double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equals_ignoring_case(std::string_view text, std::string_view word)
+{
+    if (text.size() != word.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (lower(text[i]) != word[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a label names a row or column of totals.
+bool is_totals_label(std::string_view text)
+{
+    for (const std::string_view word :
+         {"total", "totals", "sum", "grand total", "\xd8\xac\xd9\x85\xd8\xb9",
+          "\xd9\x85\xd8\xac\xd9\x85\xd9\x88\xd8\xb9"}) {
+        if (equals_ignoring_case(text, word)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+enum class label_fault { none, empty, not_utf8, control_character, too_long };
+
+label_fault check_label(std::string_view text, table_label& label)
+{
+    if (text.empty()) {
+        return label_fault::empty;
+    }
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t code_point = 0;
+        const std::size_t length = utf8_character(text.substr(i), code_point);
+        if (length == 0) {
+            return label_fault::not_utf8;
+        }
+        if (code_point < 0x20 || (code_point >= 0x7f && code_point <= 0x9f)) {
+            return label_fault::control_character;
+        }
+        i += length;
+        ++characters;
+    }
+    if (characters > longest_label) {
+        return label_fault::too_long;
+    }
+    text.copy(label.bytes.data(), text.size());
+    label.length = text.size();
+    return label_fault::none;
+}
+
+enum class decimal_mark { unknown, point, comma };
+
+// Whether `text` is digits, signs and separators, with a comma or a full
+// stop between two digits: a figure whose groups are wrong.
+bool has_separator_between_digits(std::string_view text)
+{
+    for (const char c : text) {
+        if (!is_ascii_digit(c) && c != '+' && c != '-' && c != ',' && c != '.' && c != ' ' &&
+            c != '\'') {
+            return false;
+        }
+    }
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        if ((text[i] == ',' || text[i] == '.') && is_ascii_digit(text[i - 1]) &&
+            is_ascii_digit(text[i + 1])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A cell that a message may name later.
+struct noted_cell {
+    bool noted = false;
+    int row = 0;
+    int column = 0;
+};
+
+class table_finder {
+public:
+    table_finder(const cell_grid& grid, sheet_delimiter delimiter, const reading_place& input,
+                 table_workspace& work, std::ostream& errors)
+        : grid_(grid), delimiter_(delimiter), input_(input), work_(work), errors_(errors)
+    {
+    }
+
+    bool find(production_table& table, table_labels& labels)
+    {
+        if (!find_body()) {
+            return false;
+        }
+        if (body_rows_ == 0) {
+            whole_sheet_message() << "no rows";
+            write_table_shapes();
+            return false;
+        }
+        find_index_column();
+        find_labels();
+        for (int i = header_ ? 1 : 0; i < body_rows_; ++i) {
+            data_rows_[static_cast<std::size_t>(data_row_count_++)] =
+                body_[static_cast<std::size_t>(i)];
+        }
+        for (int column = first_column_ + (label_column_ ? 1 : 0); column < width_; ++column) {
+            data_columns_[static_cast<std::size_t>(data_column_count_++)] = column;
+        }
+        if (!could_be_a_table()) {
+            write_shape_message();
+            return false;
+        }
+        if (!read_figures() || !settle_decimal_mark()) {
+            return false;
+        }
+        if (!leave_out_totals() || !refuse_totals_labels()) {
+            return false;
+        }
+        if (!is_table_shape(data_column_count_, data_row_count_)) {
+            write_shape_message();
+            return false;
+        }
+        if (!place(table, labels)) {
+            return false;
+        }
+        write_totals_notes();
+        return true;
+    }
+
+private:
+    const grid_cell& cell(int row, int column) const
+    {
+        return grid_.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    }
+
+    std::string_view text_of(int row, int column) const
+    {
+        return grid_.cell_text(cell(row, column));
+    }
+
+    bool is_empty(int row, int column) const { return cell(row, column).kind == cell_kind::empty; }
+
+    cell_figure reading_of(int row, int column) const
+    {
+        const grid_cell& c = cell(row, column);
+        if (c.kind == cell_kind::text) {
+            return read_cell_figure(grid_.cell_text(c));
+        }
+        cell_figure figure;
+        if (c.kind == cell_kind::number) {
+            figure.with_point = c.number;
+            figure.with_comma = c.number;
+            figure.point = figure_reading::figure;
+            figure.comma = figure_reading::figure;
+            const std::string_view shown = grid_.cell_text(c);
+            const std::size_t mark = shown.find('.');
+            const int decimals =
+                mark == std::string_view::npos ? 0 : static_cast<int>(shown.size() - mark - 1);
+            figure.point_decimals = decimals;
+            figure.comma_decimals = decimals;
+            figure.whole = std::isfinite(c.number) && c.number == std::floor(c.number) &&
+                           std::fabs(c.number) < 1e15;
+            figure.digits = figure.whole ? (std::fabs(c.number) < 1000 ? 3 : 4) : 0;
+        }
+        return figure;
+    }
+
+    // A label by its form: a word, a date, anything but a figure; given
+    // the cell's reading.
+    bool is_word(int row, int column, const cell_figure& figure) const
+    {
+        const cell_kind kind = cell(row, column).kind;
+        if (kind != cell_kind::text) {
+            return kind == cell_kind::date;
+        }
+        return !figure.point_reads() && !figure.comma_reads() &&
+               figure.point != figure_reading::out_of_range &&
+               figure.comma != figure_reading::out_of_range;
+    }
+
+    bool is_word(int row, int column) const
+    {
+        return !is_empty(row, column) && is_word(row, column, reading_of(row, column));
+    }
+
+    // Whether the cells of a row (`along_row`) or column from `first` to
+    // before `end` are labels: words or dates, at least as many as the
+    // figures among them, or figures that are whole numbers rising or
+    // falling by one, at least two of them, beside any words (years and a
+    // `Total`). A figure or two among words is a fault in the labels, a word
+    // or two among figures one in the data.
+    bool are_labels(bool along_row, int fixed, int first, int end) const
+    {
+        bool run = true;
+        int count = 0;
+        int words = 0;
+        int figures = 0;
+        double previous = 0.0;
+        double step = 0.0;
+        for (int i = first; i < end; ++i) {
+            const int row = along_row ? fixed : body_[static_cast<std::size_t>(i)];
+            const int column = along_row ? i : fixed;
+            if (is_empty(row, column)) {
+                continue;
+            }
+            ++count;
+            const cell_figure figure = reading_of(row, column);
+            if (is_word(row, column, figure)) {
+                ++words;
+                continue;
+            }
+            ++figures;
+            if (!figure.whole || !run) {
+                run = false;
+                continue;
+            }
+            const double value = figure.with_point;
+            if (figures > 1) {
+                const double difference = value - previous;
+                if ((difference != 1.0 && difference != -1.0) ||
+                    (figures > 2 && difference != step)) {
+                    run = false;
+                }
+                step = difference;
+            }
+            previous = value;
+        }
+        return (words > 0 && 2 * words >= count) || (run && figures >= 2);
+    }
+
+    // The rows from the first to the last that hold more than a word in
+    // their first cell, less blank ones; each no wider than the first.
+    bool find_body()
+    {
+        int first = -1;
+        int last = -1;
+        for (int row = 0; row < grid_.rows; ++row) {
+            bool other = false;
+            for (int column = 1; column < grid_.columns && !other; ++column) {
+                other = !is_empty(row, column);
+            }
+            other = other || (!is_empty(row, 0) && !is_word(row, 0));
+            if (other) {
+                first = first < 0 ? row : first;
+                last = row;
+            }
+        }
+        for (int row = first; row >= 0 && row <= last; ++row) {
+            int row_width = 0;
+            for (int column = 0; column < grid_.columns; ++column) {
+                row_width = is_empty(row, column) ? row_width : column + 1;
+            }
+            if (row_width == 0) {
+                continue;
+            }
+            if (body_rows_ > 0 && row_width > first_fields_) {
+                const auto top = static_cast<std::size_t>(body_[0]);
+                message(row, first_fields_)
+                    << "row " << grid_.origin.row_numbers[static_cast<std::size_t>(row)]
+                    << " has more than the " << first_fields_ << " fields of row "
+                    << grid_.origin.row_numbers[top] << " (";
+                write_quoted(errors_, text_of(row, first_fields_), false);
+                errors_ << ")" << std::endl;
+                return false;
+            }
+            if (body_rows_ == 0) {
+                const auto written =
+                    static_cast<int>(grid_.origin.fields[static_cast<std::size_t>(row)]);
+                first_fields_ = written > row_width ? written : row_width;
+            }
+            body_[static_cast<std::size_t>(body_rows_++)] = row;
+            width_ = row_width > width_ ? row_width : width_;
+        }
+        return true;
+    }
+
+    // pandas writes its row numbers as a first column under an empty cell.
+    void find_index_column()
+    {
+        if (body_rows_ < 3 || width_ <= year_count || !is_empty(body_[0], 0)) {
+            return;
+        }
+        double expected = 0.0;
+        for (int i = 1; i < body_rows_; ++i) {
+            const int row = body_[static_cast<std::size_t>(i)];
+            if (is_empty(row, 0)) {
+                return;
+            }
+            const cell_figure figure = reading_of(row, 0);
+            if (!figure.whole) {
+                return;
+            }
+            if (i == 1) {
+                if (figure.with_point != 0.0 && figure.with_point != 1.0) {
+                    return;
+                }
+                expected = figure.with_point;
+            } else if (figure.with_point != expected) {
+                return;
+            }
+            expected += 1.0;
+        }
+        first_column_ = 1;
+    }
+
+    void find_labels()
+    {
+        const int top = body_[0];
+        header_ = are_labels(true, top, first_column_ + 1, width_);
+        label_column_ = are_labels(false, first_column_, 1, body_rows_);
+        if (!header_) {
+            label_column_ = are_labels(false, first_column_, 0, body_rows_);
+        }
+        if (!label_column_) {
+            header_ = are_labels(true, top, first_column_, width_);
+        }
+        if (body_rows_ == 1) {
+            header_ = false;
+        }
+    }
+
+    bool could_be_a_table() const
+    {
+        for (int columns = data_column_count_ - 1; columns <= data_column_count_; ++columns) {
+            for (int rows = data_row_count_ - 1; rows <= data_row_count_; ++rows) {
+                if (is_table_shape(columns, rows)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    std::ostream& message(int row, int column)
+    {
+        reading_place place = input_;
+        const auto r = static_cast<std::size_t>(row);
+        place.line = cell(row, column).line != 0 ? cell(row, column).line : grid_.origin.lines[r];
+        place.sheet = grid_.origin.sheet_name;
+        place.column = column;
+        place.row = grid_.origin.row_numbers[r];
+        return start_reading_message(errors_, place);
+    }
+
+    std::ostream& whole_sheet_message()
+    {
+        reading_place place;
+        place.file_name = input_.file_name;
+        place.sheet = grid_.origin.sheet_name;
+        return start_reading_message(errors_, place);
+    }
+
+    void write_table_shapes()
+    {
+        errors_ << "; a table is " << year_count << " years by " << state_count << " states, or "
+                << state_count << " states by " << year_count << " years" << std::endl;
+    }
+
+    void write_shape_message()
+    {
+        whole_sheet_message() << body_rows_ << " row" << (body_rows_ == 1 ? "" : "s") << " of "
+                              << width_ << " field" << (width_ == 1 ? "" : "s");
+        if (header_ || label_column_ || first_column_ == 1) {
+            errors_ << " (" << data_row_count_ << " of " << data_column_count_
+                    << " figures, after ";
+            const char* separator = "";
+            if (first_column_ == 1) {
+                errors_ << "an index column";
+                separator = " and ";
+            }
+            if (header_) {
+                errors_ << separator << "a header row";
+                separator = " and ";
+            }
+            if (label_column_) {
+                errors_ << separator << "a label column";
+            }
+            errors_ << ")";
+        }
+        write_table_shapes();
+    }
+
+    figure_value& value_of(int row, int column)
+    {
+        return work_.values[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    }
+
+    bool read_figure_cell(int row, int column)
+    {
+        figure_value& value = value_of(row, column);
+        const grid_cell& c = cell(row, column);
+        if (c.kind == cell_kind::empty) {
+            const auto r = static_cast<std::size_t>(row);
+            if (static_cast<std::uint32_t>(column) >= grid_.origin.fields[r]) {
+                const std::uint32_t fields = grid_.origin.fields[r];
+                message(row, column)
+                    << "row " << grid_.origin.row_numbers[r] << " ends after " << fields << " field"
+                    << (fields == 1 ? "" : "s") << ", but row "
+                    << grid_.origin.row_numbers[static_cast<std::size_t>(body_[0])] << " has "
+                    << width_ << std::endl;
+            } else {
+                message(row, column) << "the cell is empty, where a figure is needed" << std::endl;
+            }
+            return false;
+        }
+        const cell_figure figure = reading_of(row, column);
+        if (!figure.point_reads() && !figure.comma_reads()) {
+            const std::string_view text = text_of(row, column);
+            message(row, column);
+            write_quoted(errors_, text, false);
+            if (figure.point == figure_reading::out_of_range ||
+                figure.comma == figure_reading::out_of_range) {
+                errors_ << " is out of the range of a double" << std::endl;
+            } else {
+                errors_ << " is not a number";
+                if (figure.percent) {
+                    errors_ << " (a percentage; give the figure itself)";
+                } else if (has_separator_between_digits(text)) {
+                    errors_ << " (digits are grouped in threes between separators)";
+                }
+                errors_ << std::endl;
+            }
+            return false;
+        }
+        value.with_point = figure.with_point;
+        value.with_comma = figure.with_comma;
+        value.point_reads = figure.point_reads();
+        value.comma_reads = figure.comma_reads();
+        value.point_decimals =
+            static_cast<std::int8_t>(figure.point_decimals > 100 ? 100 : figure.point_decimals);
+        value.comma_decimals =
+            static_cast<std::int8_t>(figure.comma_decimals > 100 ? 100 : figure.comma_decimals);
+        if (value.point_reads && value.comma_reads) {
+            if (bits_of(value.with_point) != bits_of(value.with_comma)) {
+                if (!ambiguous_.noted) {
+                    ambiguous_ = {true, row, column};
+                }
+                return true;
+            }
+            if (!figure.whole || figure.digits > 3) {
+                only_grouped_whole_numbers_ = false;
+            }
+            return true;
+        }
+        only_grouped_whole_numbers_ = false;
+        const decimal_mark shown = value.point_reads ? decimal_mark::point : decimal_mark::comma;
+        if (mark_ == decimal_mark::unknown) {
+            mark_ = shown;
+            settled_by_ = {true, row, column};
+            return true;
+        }
+        if (mark_ == shown) {
+            return true;
+        }
+        message(row, column);
+        write_quoted(errors_, text_of(row, column), false);
+        errors_ << " has a decimal " << (shown == decimal_mark::point ? "point" : "comma")
+                << ", but ";
+        write_cell_name(errors_, settled_by_.column,
+                        grid_.origin.row_numbers[static_cast<std::size_t>(settled_by_.row)]);
+        errors_ << " (";
+        write_quoted(errors_, text_of(settled_by_.row, settled_by_.column), false);
+        errors_ << ") has a decimal " << (shown == decimal_mark::point ? "comma" : "point")
+                << std::endl;
+        return false;
+    }
+
+    bool read_figures()
+    {
+        for (int i = 0; i < data_row_count_; ++i) {
+            for (int j = 0; j < data_column_count_; ++j) {
+                if (!read_figure_cell(data_rows_[static_cast<std::size_t>(i)],
+                                      data_columns_[static_cast<std::size_t>(j)])) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool settle_decimal_mark()
+    {
+        if (mark_ == decimal_mark::unknown && ambiguous_.noted) {
+            if (delimiter_ == sheet_delimiter::comma && !only_grouped_whole_numbers_) {
+                mark_ = decimal_mark::point;
+            } else {
+                const std::string_view text = text_of(ambiguous_.row, ambiguous_.column);
+                const bool comma = text.find(',') != std::string_view::npos;
+                message(ambiguous_.row, ambiguous_.column);
+                write_quoted(errors_, text, false);
+                errors_ << " could be read two ways, with the " << (comma ? "comma" : "full stop")
+                        << " as the decimal mark or between thousands, and no other figure of the "
+                           "sheet shows which"
+                        << std::endl;
+                return false;
+            }
+        }
+        // Each figure as the sheet's mark reads it, kept as with_point.
+        for (int i = 0; i < data_row_count_; ++i) {
+            for (int j = 0; j < data_column_count_; ++j) {
+                figure_value& value = value_of(data_rows_[static_cast<std::size_t>(i)],
+                                               data_columns_[static_cast<std::size_t>(j)]);
+                const bool by_comma =
+                    mark_ == decimal_mark::comma ? value.comma_reads : !value.point_reads;
+                if (by_comma) {
+                    value.with_point = value.with_comma;
+                    value.point_decimals = value.comma_decimals;
+                }
+            }
+        }
+        return true;
+    }
+
+    double figure(int i, int j)
+    {
+        return value_of(data_rows_[static_cast<std::size_t>(i)],
+                        data_columns_[static_cast<std::size_t>(j)])
+            .with_point;
+    }
+
+    int decimals(int i, int j)
+    {
+        return value_of(data_rows_[static_cast<std::size_t>(i)],
+                        data_columns_[static_cast<std::size_t>(j)])
+            .point_decimals;
+    }
+
+    // Whether the line `line` of the data (a column when `columns`, else a
+    // row) holds the sums of the others, to the decimals that they show.
+    bool holds_totals(bool columns, int line)
+    {
+        const int lines = columns ? data_row_count_ : data_column_count_;
+        const int across = columns ? data_column_count_ : data_row_count_;
+        bool any_nonzero = false;
+        for (int k = 0; k < lines; ++k) {
+            double sum = 0.0;
+            double magnitude = 0.0;
+            int most_decimals = 0;
+            for (int m = 0; m < across; ++m) {
+                const int i = columns ? k : m;
+                const int j = columns ? m : k;
+                const double value = figure(i, j);
+                const int shown = decimals(i, j);
+                most_decimals = shown > most_decimals ? shown : most_decimals;
+                if (m != line) {
+                    sum += value;
+                    magnitude += std::fabs(value);
+                }
+            }
+            const double total = columns ? figure(k, line) : figure(line, k);
+            any_nonzero = any_nonzero || total != 0.0;
+            const double rounding = 0.5 * std::pow(10.0, -most_decimals) * across;
+            if (!(std::fabs(total - sum) <= rounding + 1e-9 * magnitude)) {
+                return false;
+            }
+        }
+        return any_nonzero;
+    }
+
+    // The header's label of a data column, or the label column's of a data
+    // row, if the sheet has one.
+    bool line_label(bool columns, int line, std::string_view& text) const
+    {
+        if (columns && header_) {
+            text = text_of(body_[0], data_columns_[static_cast<std::size_t>(line)]);
+            return true;
+        }
+        if (!columns && label_column_) {
+            text = text_of(data_rows_[static_cast<std::size_t>(line)], first_column_);
+            return true;
+        }
+        return false;
+    }
+
+    void write_line_name(bool columns, int line)
+    {
+        std::string_view label;
+        line_label(columns, line, label);
+        write_line_name(
+            columns, (columns ? data_columns_ : data_rows_)[static_cast<std::size_t>(line)], label);
+    }
+
+    // Names a column or row of the grid, with its label if it has one.
+    void write_line_name(bool columns, int index, std::string_view label)
+    {
+        if (columns) {
+            errors_ << "column ";
+            write_column_name(errors_, index);
+        } else {
+            errors_ << "row " << grid_.origin.row_numbers[static_cast<std::size_t>(index)];
+        }
+        if (!label.empty()) {
+            errors_ << " (";
+            write_quoted(errors_, label, false);
+            errors_ << ")";
+        }
+    }
+
+    // The notes on the totals left out, once the table has been read.
+    void write_totals_notes()
+    {
+        for (int i = 0; i < totals_left_out_; ++i) {
+            const left_out& totals = totals_[static_cast<std::size_t>(i)];
+            whole_sheet_message();
+            write_line_name(totals.columns, totals.index, totals.label);
+            errors_ << " holds the totals; left out" << std::endl;
+        }
+    }
+
+    // Leaves out a column, then a row, of totals where the data has one
+    // more than a table.
+    bool leave_out_totals()
+    {
+        for (const bool columns : {true, false}) {
+            const int count = columns ? data_column_count_ : data_row_count_;
+            const int other = columns ? data_row_count_ : data_column_count_;
+            const bool one_too_many =
+                columns ? (is_table_shape(count - 1, other) || is_table_shape(count - 1, other - 1))
+                        : is_table_shape(other, count - 1);
+            if (!one_too_many) {
+                continue;
+            }
+            int found = -1;
+            int candidates = 0;
+            for (int line = 0; line < count; ++line) {
+                if (holds_totals(columns, line)) {
+                    found = found < 0 ? line : found;
+                    ++candidates;
+                }
+            }
+            if (candidates == 0) {
+                continue;
+            }
+            if (candidates > 1) {
+                whole_sheet_message() << "cannot tell which " << (columns ? "column" : "row")
+                                      << " holds the totals: ";
+                write_line_name(columns, found);
+                errors_ << " and others are each the sum of the rest" << std::endl;
+                return false;
+            }
+            left_out& totals = totals_[static_cast<std::size_t>(totals_left_out_++)];
+            totals.columns = columns;
+            totals.index = (columns ? data_columns_ : data_rows_)[static_cast<std::size_t>(found)];
+            line_label(columns, found, totals.label);
+            std::array<int, grid_column_limit>& lines = columns ? data_columns_ : data_rows_;
+            int& kept = columns ? data_column_count_ : data_row_count_;
+            for (int line = found; line + 1 < kept; ++line) {
+                const auto at = static_cast<std::size_t>(line);
+                lines[at] = lines[at + 1];
+            }
+            --kept;
+        }
+        return true;
+    }
+
+    bool refuse_totals_labels()
+    {
+        for (const bool columns : {true, false}) {
+            const int count = columns ? data_column_count_ : data_row_count_;
+            for (int line = 0; line < count; ++line) {
+                std::string_view label;
+                if (line_label(columns, line, label) && is_totals_label(label)) {
+                    whole_sheet_message();
+                    write_line_name(columns, line);
+                    errors_ << " is labelled as totals, but its figures are not the sums of the "
+                            << (columns ? "other columns" : "other rows") << std::endl;
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool take_label(int row, int column, table_label& label)
+    {
+        const std::string_view text = text_of(row, column);
+        std::array<char, 32> number{};
+        std::string_view shown = text;
+        if (shown.empty() && cell(row, column).kind == cell_kind::number) {
+            const std::to_chars_result written = std::to_chars(
+                number.data(), number.data() + number.size(), cell(row, column).number);
+            shown = {number.data(), static_cast<std::size_t>(written.ptr - number.data())};
+        }
+        const label_fault fault = check_label(shown, label);
+        if (fault == label_fault::none) {
+            return true;
+        }
+        message(row, column);
+        if (fault == label_fault::empty) {
+            errors_ << "the label is empty" << std::endl;
+            return false;
+        }
+        write_quoted(errors_, shown, false);
+        switch (fault) {
+        case label_fault::not_utf8:
+            errors_ << " is not UTF-8 text (if the sheet was saved in a code page, name it with "
+                       "--encoding=NAME)";
+            break;
+        case label_fault::control_character:
+            errors_ << " has a control character, which a label may not have";
+            break;
+        default:
+            errors_ << " is too long for a label (more than " << longest_label << " characters)";
+            break;
+        }
+        errors_ << std::endl;
+        return false;
+    }
+
+    bool place(production_table& table, table_labels& labels)
+    {
+        const bool years_down = data_column_count_ == state_count;
+        if (header_) {
+            for (int j = 0; j < data_column_count_; ++j) {
+                const auto at = static_cast<std::size_t>(j);
+                if (!take_label(body_[0], data_columns_[at],
+                                years_down ? labels.states[at] : labels.years[at])) {
+                    return false;
+                }
+            }
+            (years_down ? labels.states_given : labels.years_given) = true;
+        }
+        if (label_column_) {
+            for (int i = 0; i < data_row_count_; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                if (!take_label(data_rows_[at], first_column_,
+                                years_down ? labels.years[at] : labels.states[at])) {
+                    return false;
+                }
+            }
+            (years_down ? labels.years_given : labels.states_given) = true;
+        }
+        for (int i = 0; i < data_row_count_; ++i) {
+            for (int j = 0; j < data_column_count_; ++j) {
+                const double value = figure(i, j);
+                const auto row = static_cast<std::size_t>(i);
+                const auto column = static_cast<std::size_t>(j);
+                if (years_down) {
+                    table[row][column] = value;
+                } else {
+                    table[column][row] = value;
+                }
+            }
+        }
+        return true;
+    }
+
+    const cell_grid& grid_;
+    sheet_delimiter delimiter_;
+    const reading_place& input_;
+    table_workspace& work_;
+    std::ostream& errors_;
+    // The rows of the grid that the table spans, less blank ones.
+    std::array<int, grid_row_limit> body_{};
+    int body_rows_ = 0;
+    int width_ = 0;
+    // The fields of the table's first row, as written.
+    int first_fields_ = 0;
+    int first_column_ = 0;
+    bool header_ = false;
+    bool label_column_ = false;
+    std::array<int, grid_column_limit> data_rows_{};
+    int data_row_count_ = 0;
+    std::array<int, grid_column_limit> data_columns_{};
+    int data_column_count_ = 0;
+    decimal_mark mark_ = decimal_mark::unknown;
+    noted_cell ambiguous_;
+    noted_cell settled_by_;
+    bool only_grouped_whole_numbers_ = true;
+    // A column or row of totals left out: its index in the grid.
+    struct left_out {
+        bool columns = false;
+        int index = 0;
+        std::string_view label;
+    };
+    std::array<left_out, 2> totals_{};
+    int totals_left_out_ = 0;
+};
+
+}  // namespace
+
+bool find_table(const cell_grid& grid, sheet_delimiter delimiter, const reading_place& input,
+                table_workspace& work, std::ostream& errors, production_table& table,
+                table_labels& labels)
+{
+    table_finder finder(grid, delimiter, input, work, errors);
+    return finder.find(table, labels);
+}

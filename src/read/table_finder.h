@@ -1,0 +1,60 @@
+#ifndef TABLE_FINDER_H
+#define TABLE_FINDER_H
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+
+#include "read/cell_grid.h"
+#include "read/reading_messages.h"
+#include "results/production_table.h"
+
+// A figure cell of a grid as read both ways, room for the work of
+// find_table(). Left uninitialised: only the cells of the table are read.
+struct figure_value {
+    double with_point;
+    double with_comma;
+    std::int8_t point_decimals;
+    std::int8_t comma_decimals;
+    bool point_reads;
+    bool comma_reads;
+};
+
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+struct table_workspace {
+    std::array<std::array<figure_value, grid_column_limit>, grid_row_limit> values;
+};
+
+// How the sheet's text separates its fields, for what a decimal mark may
+// mean: by commas, by something else, or not at all (a workbook).
+enum class sheet_delimiter { comma, other, none };
+
+// Finds the table of 15 years by 30 states in `grid` and reads it into
+// `table` and `labels`.
+//
+// Rows with text in their first cell only (titles, notes) and blank rows
+// before and after the table are no part of it, nor is a first column with
+// an empty top cell over 0, 1, 2, ... or 1, 2, 3, ... (an index column).
+// The first row of the rest is a header row of labels, and its first column
+// a column of labels, when they hold words, dates or years (whole numbers
+// that rise or fall by one); figures are data. A row or column of the data
+// whose every value is the sum of the others in its column or row, to the
+// decimals the sheet shows, holds the totals: it is left out, with a note on
+// `errors`. The data's shape gives the layout: 30 columns of 15 rows hold
+// the years down, 15 columns of 30 rows the states.
+//
+// A figure's decimal mark follows from the sheet's figures (see
+// cell_figure): the figures that read only one way settle it for all; a
+// sheet where none does is refused, but for a sheet separated by commas,
+// whose full stops are decimal points unless every figure is either one
+// with three digits after its full stop or a whole number of at most three
+// digits (whole numbers grouped in thousands).
+//
+// Returns true when the table was read. Otherwise writes one message to
+// `errors` that names the cell, row or column and the reason, and returns
+// false.
+bool find_table(const cell_grid& grid, sheet_delimiter delimiter, const reading_place& input,
+                table_workspace& work, std::ostream& errors, production_table& table,
+                table_labels& labels);
+
+#endif

@@ -1,0 +1,209 @@
+#include "read/text_decoder.h"
+
+#include <ios>
+#include <string>
+#include <system_error>
+
+namespace {
+
+using traits = std::streambuf::traits_type;
+
+// The faults of UTF-16 text, as the errors of a read.
+class broken_text : public std::error_category {
+public:
+    const char* name() const noexcept override { return "text"; }
+    std::string message(int fault) const override
+    {
+        return static_cast<text_decoder::fault>(fault) == text_decoder::fault::odd_byte
+                   ? "the UTF-16 text is broken: it ends in the middle of a character"
+                   : "the UTF-16 text is broken: a surrogate is unpaired";
+    }
+};
+
+}  // namespace
+
+const std::error_category& broken_text_category()
+{
+    static const broken_text category;
+    return category;
+}
+
+void text_decoder::start()
+{
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    take_byte_order_mark();
+    first_line_length_ = take_line_ahead().size();
+}
+
+std::string_view text_decoder::take_line_ahead()
+{
+    const std::size_t start = line_length_;
+    bool in_quotes = false;
+    while (line_length_ < line_.size()) {
+        const int c = next_converted();
+        if (c == end_of_text) {
+            break;
+        }
+        line_[line_length_++] = static_cast<char>(c);
+        in_quotes = in_quotes != (c == '"');
+        if (c == '\n' && !in_quotes) {
+            break;
+        }
+    }
+    return {line_.data() + start, line_length_ - start};
+}
+
+int text_decoder::next_byte()
+{
+    if (fault_ != fault::none) {
+        return end_of_text;
+    }
+    try {
+        const int c = source_.sbumpc();
+        return traits::eq_int_type(c, traits::eof()) ? end_of_text : c;
+    } catch (const std::ios_base::failure& failure) {
+        read_error_ = failure.code();
+    } catch (...) {
+        read_error_ = std::make_error_code(std::io_errc::stream);
+    }
+    fault_ = fault::read_error;
+    return end_of_text;
+}
+
+void text_decoder::take_byte_order_mark()
+{
+    // Up to four bytes: a mark, or two characters of UTF-16 without one.
+    std::array<int, 4> first{end_of_text, end_of_text, end_of_text, end_of_text};
+    std::size_t taken = 0;
+    const auto take = [&]() {
+        first[taken] = next_byte();
+        if (first[taken] != end_of_text) {
+            pending_[pending_length_++] = static_cast<char>(first[taken]);
+            ++taken;
+            return true;
+        }
+        return false;
+    };
+    if (!take() || !take()) {
+        return;
+    }
+    if ((first[0] == 0xff && first[1] == 0xfe) || (first[0] == 0xfe && first[1] == 0xff)) {
+        utf16_ = true;
+        big_endian_ = first[0] == 0xfe;
+        pending_length_ = 0;
+        return;
+    }
+    if (first[0] == 0xef && first[1] == 0xbb) {
+        if (take() && first[2] == 0xbf) {
+            pending_length_ = 0;
+        }
+        return;
+    }
+    if ((first[0] == 0) == (first[1] == 0)) {
+        return;
+    }
+    if (!take() || !take()) {
+        return;
+    }
+    const bool little = first[0] != 0 && first[1] == 0 && first[2] != 0 && first[3] == 0;
+    const bool big = first[0] == 0 && first[1] != 0 && first[2] == 0 && first[3] != 0;
+    if (!little && !big) {
+        return;
+    }
+    utf16_ = true;
+    big_endian_ = big;
+    // The four bytes are two characters below U+0100: each one byte of
+    // UTF-8 when below U+0080, and two otherwise.
+    pending_length_ = 0;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto unit = static_cast<unsigned>(big ? first[2 * i + 1] : first[2 * i]);
+        if (unit < 0x80) {
+            pending_[pending_length_++] = static_cast<char>(unit);
+        } else {
+            pending_[pending_length_++] = static_cast<char>(0xc0U | (unit >> 6U));
+            pending_[pending_length_++] = static_cast<char>(0x80U | (unit & 0x3fU));
+        }
+    }
+}
+
+int text_decoder::next_unit()
+{
+    const int first = next_byte();
+    if (first == end_of_text) {
+        return end_of_text;
+    }
+    const int second = next_byte();
+    if (second == end_of_text) {
+        if (fault_ == fault::none) {
+            fault_ = fault::odd_byte;
+        }
+        return end_of_text;
+    }
+    const auto high = static_cast<unsigned>(big_endian_ ? first : second);
+    const auto low = static_cast<unsigned>(big_endian_ ? second : first);
+    return static_cast<int>((high << 8U) | low);
+}
+
+void text_decoder::convert_next_character()
+{
+    const int unit = next_unit();
+    if (unit == end_of_text) {
+        return;
+    }
+    auto code_point = static_cast<std::uint32_t>(unit);
+    if (code_point >= 0xdc00 && code_point <= 0xdfff) {
+        fault_ = fault::lone_surrogate;
+        return;
+    }
+    if (code_point >= 0xd800 && code_point <= 0xdbff) {
+        const int low = next_unit();
+        if (low < 0xdc00 || low > 0xdfff) {
+            if (fault_ == fault::none) {
+                fault_ = fault::lone_surrogate;
+            }
+            return;
+        }
+        code_point =
+            0x10000 + ((code_point - 0xd800) << 10U) + (static_cast<std::uint32_t>(low) - 0xdc00);
+    }
+    pending_position_ = 0;
+    pending_length_ = 0;
+    if (code_point < 0x80) {
+        pending_[pending_length_++] = static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        pending_[pending_length_++] = static_cast<char>(0xc0U | (code_point >> 6U));
+        pending_[pending_length_++] = static_cast<char>(0x80U | (code_point & 0x3fU));
+    } else if (code_point < 0x10000) {
+        pending_[pending_length_++] = static_cast<char>(0xe0U | (code_point >> 12U));
+        pending_[pending_length_++] = static_cast<char>(0x80U | ((code_point >> 6U) & 0x3fU));
+        pending_[pending_length_++] = static_cast<char>(0x80U | (code_point & 0x3fU));
+    } else {
+        pending_[pending_length_++] = static_cast<char>(0xf0U | (code_point >> 18U));
+        pending_[pending_length_++] = static_cast<char>(0x80U | ((code_point >> 12U) & 0x3fU));
+        pending_[pending_length_++] = static_cast<char>(0x80U | ((code_point >> 6U) & 0x3fU));
+        pending_[pending_length_++] = static_cast<char>(0x80U | (code_point & 0x3fU));
+    }
+}
+
+decoded_text::int_type decoded_text::underflow()
+{
+    const int c = text_.get();
+    if (c == text_decoder::end_of_text) {
+        switch (text_.failure()) {
+        case text_decoder::fault::none:
+            return traits_type::eof();
+        case text_decoder::fault::read_error:
+            throw std::ios_base::failure("read", text_.read_error());
+        default:
+            throw std::ios_base::failure(
+                "broken UTF-16",
+                std::error_code(static_cast<int>(text_.failure()), broken_text_category()));
+        }
+    }
+    current_ = static_cast<char>(c);
+    setg(&current_, &current_, &current_ + 1);
+    return traits_type::to_int_type(current_);
+}

@@ -1,0 +1,120 @@
+#ifndef TEXT_DECODER_H
+#define TEXT_DECODER_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <streambuf>
+#include <string_view>
+#include <system_error>
+
+// The bytes of an input as UTF-8 text, one byte at a time: UTF-8 as it is,
+// less a byte-order mark; UTF-16 of either byte order converted, with its
+// byte-order mark or, without one, as its first two characters show it (a
+// NUL byte beside each of them). The first line is taken ahead, so that
+// the reader of the text can look at it before it reads the text.
+class text_decoder {
+public:
+    static constexpr int end_of_text = -1;
+    enum class fault { none, read_error, odd_byte, lone_surrogate };
+
+    // The line buffer is left uncleared: only what has been taken is read.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    explicit text_decoder(std::streambuf& source) : source_(source) {}
+
+    // Takes the byte-order mark, or finds UTF-16 without one, then the
+    // first line: up to and including its line break (one between double
+    // quotes does not end it), at most the line buffer's size. Once only:
+    // a second call does nothing.
+    void start();
+
+    std::string_view first_line() const { return {line_.data(), first_line_length_}; }
+
+    // Takes one more line ahead, after those taken, as start() takes the
+    // first, and returns it; an empty text once the input has ended or the
+    // line buffer is full.
+    std::string_view take_line_ahead();
+
+    // Drops the first line, which is then no part of the text.
+    void drop_first_line() { line_position_ = first_line_length_; }
+
+    // The next byte (0 to 255), or end_of_text at the end or at a fault.
+    int get()
+    {
+        if (peeked_) {
+            peeked_ = false;
+            return peek_;
+        }
+        if (line_position_ < line_length_) {
+            return static_cast<unsigned char>(line_[line_position_++]);
+        }
+        return next_converted();
+    }
+
+    int peek()
+    {
+        if (!peeked_) {
+            peek_ = get();
+            peeked_ = true;
+        }
+        return peek_;
+    }
+
+    fault failure() const { return fault_; }
+    std::error_code read_error() const { return read_error_; }
+    bool is_utf16() const { return utf16_; }
+
+private:
+    int next_byte();
+    void take_byte_order_mark();
+    int next_unit();
+    void convert_next_character();
+    int next_converted()
+    {
+        if (pending_position_ == pending_length_ && utf16_) {
+            convert_next_character();
+        }
+        if (pending_position_ < pending_length_) {
+            return static_cast<unsigned char>(pending_[pending_position_++]);
+        }
+        return next_byte();
+    }
+
+    std::streambuf& source_;
+    bool utf16_ = false;
+    bool big_endian_ = false;
+    fault fault_ = fault::none;
+    std::error_code read_error_;
+    std::array<char, 4> pending_{};
+    std::size_t pending_length_ = 0;
+    std::size_t pending_position_ = 0;
+    std::array<char, 65536> line_;
+    std::size_t line_length_ = 0;
+    std::size_t first_line_length_ = 0;
+    bool started_ = false;
+    std::size_t line_position_ = 0;
+    bool peeked_ = false;
+    int peek_ = end_of_text;
+};
+
+// The category of the errors that say how UTF-16 text is broken.
+const std::error_category& broken_text_category();
+
+// The text of a text_decoder as a stream buffer, one byte at a time, so
+// that nothing is taken from the source beyond what is read: for words in
+// UTF-16. A fault of the text fails the read that meets it: underflow()
+// throws std::ios_base::failure, with an error that says how the UTF-16 is
+// broken, or the source's error for a read error.
+class decoded_text : public std::streambuf {
+public:
+    explicit decoded_text(text_decoder& text) : text_(text) {}
+
+protected:
+    int_type underflow() override;
+
+private:
+    text_decoder& text_;
+    char current_ = 0;
+};
+
+#endif

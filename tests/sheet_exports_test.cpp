@@ -1,0 +1,94 @@
+// Runs the built program on sheets exported by LibreOffice, gnumeric and
+// pandas from the example's wheat table (tests/fixtures/exports, see its
+// README): each gives the example's report, or fails with the message that
+// names the cause.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+
+namespace {
+
+const std::string exports = FIXTURE_DIR "/exports/";
+
+struct export_case {
+    const char* file;
+    // The messages, each after "production-report: FILE"; none when empty.
+    std::string errors;
+    // Whether the run gives the example's report, or fails.
+    bool reads = true;
+    // Options before the file.
+    std::vector<std::string> options = {};
+};
+
+void PrintTo(const export_case& c, std::ostream* out)
+{
+    *out << c.file;
+}
+
+class sheet_export : public testing::TestWithParam<export_case> {};
+
+TEST_P(sheet_export, reads_as_the_example_or_fails_by_name)
+{
+    const export_case& c = GetParam();
+    const std::string path = exports + c.file;
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(path);
+    const program_run run = run_program_on_file("/dev/null", nullptr, arguments);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.err, c.errors.empty() ? "" : "production-report: " + path + c.errors + "\n");
+    if (c.reads) {
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, read_file(EXAMPLE_DIR "/wheat.expected"));
+    } else {
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+const std::string two_ways =
+    ":2: cell B2: '2.151' could be read two ways, with the full stop as the decimal mark or "
+    "between thousands, and no other figure of the sheet shows which";
+
+INSTANTIATE_TEST_SUITE_P(
+    exports, sheet_export,
+    testing::Values(
+        export_case{"libreoffice_grouped.csv", ""}, export_case{"libreoffice_de_comma.csv", ""},
+        export_case{"libreoffice_de_semicolon.csv", ""}, export_case{"libreoffice_fr.csv", ""},
+        export_case{"libreoffice_ch.csv", ""}, export_case{"libreoffice_fa.csv", ""},
+        export_case{"libreoffice_states_down_tab.csv", ""},
+        export_case{"libreoffice_title_note.csv", ""},
+        export_case{"libreoffice_total_column.csv",
+                    ": column AE ('Total') holds the totals; left out"},
+        export_case{"libreoffice_total_row.csv", ": row 16 holds the totals; left out"},
+        export_case{"libreoffice_states_down_total_column.csv",
+                    ": column Q ('Total') holds the totals; left out"},
+        export_case{"gnumeric_utf16le.csv", ""}, export_case{"gnumeric_states_down.csv", ""},
+        export_case{"pandas_index.csv", ""}, export_case{"pandas_states_down.csv", ""},
+        export_case{"pandas_index_states_down.csv", ""},
+        export_case{"libreoffice_de_whole_comma.csv", two_ways, false},
+        export_case{"libreoffice_de_whole_semicolon.csv", two_ways, false},
+        export_case{"libreoffice_windows_1252.csv",
+                    ":1: the text is not UTF-8; if it was saved in a code page, name it with "
+                    "--encoding=NAME (likely --encoding=windows-1252)",
+                    false},
+        export_case{"libreoffice_windows_1256.csv",
+                    ":1: the text is not UTF-8; if it was saved in a code page, name it with "
+                    "--encoding=NAME (likely --encoding=windows-1256)",
+                    false},
+        export_case{"libreoffice_windows_1252.csv", "", true, {"--encoding=windows-1252"}},
+        export_case{"libreoffice_windows_1256.csv", "", true, {"--encoding", "WINDOWS-1256"}},
+        // Workbooks are read as workbooks, to the same report.
+        export_case{"openpyxl.xlsx", ""}, export_case{"libreoffice.xls", ""}),
+    [](const testing::TestParamInfo<export_case>& info) {
+        std::string name =
+            info.param.file + std::string(info.param.options.empty() ? "" : "_with_encoding");
+        for (char& c : name) {
+            c = c == '.' ? '_' : c;
+        }
+        return name;
+    });
+
+}  // namespace

@@ -28,8 +28,9 @@ constexpr int usage_error_status = 2;
 // --format=FORMAT, --output=FILE, --encoding=NAME, --sheet=SHEET, --help and
 // --version (or any unambiguous beginning of them, as --he; an option's
 // argument may also follow as the next argument), the short options -o FILE
-// and -h (which may be grouped, as -ho), `--` to end the options, and at most one operand, FILE; `-` means
-// standard input as FILE and standard output as -o's FILE. A later --format
+// and -h (which may be grouped, as -ho), `--` to end the options, and at
+// most one operand, FILE; `-` means standard input as FILE and standard
+// output as -o's FILE. A later --format
 // or -o overrides an earlier one; the first option that decides the run
 // (--help, --version, or a usage error) wins. On a usage error (an unknown
 // option or format, a missing or surplus argument, a second operand) writes

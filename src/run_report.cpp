@@ -160,8 +160,22 @@ int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
                const run_settings& settings)
 {
     if (!settings.encoding.empty() && figures.rdbuf() != nullptr) {
+        // A workbook is no text in a code page: its first bytes tell, but
+        // for figures typed, which are never looked at first.
+        std::unique_ptr<input_start> start;
+        std::streambuf* source = figures.rdbuf();
+        if (!settings.typed) {
+            start = std::make_unique<input_start>(source);
+            source = start.get();
+            if (workbook_signature(start->take_first_line()) != workbook_container::none) {
+                start_input_message(errors, settings.file_name)
+                    << "--encoding names the code page of a text, but the input is a workbook"
+                    << std::endl;
+                return flushed(out, errors, 1, settings.output_name);
+            }
+        }
         // The text in its code page, converted to UTF-8 as it is read.
-        code_page_text converted(figures.rdbuf(), settings.encoding);
+        code_page_text converted(source, settings.encoding);
         std::istream text(&converted);
         run_settings rest = settings;
         rest.encoding = {};

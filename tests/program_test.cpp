@@ -584,6 +584,9 @@ TEST(workbook, without_a_table_fails_with_a_message_that_names_the_cell)
         {{"--sheet=Totals", books + "titled.xlsx"},
          "production-report: " + books +
              "titled.xlsx: no sheet is named 'Totals'; the sheets are 'Notes', 'Data'\n"},
+        {{"--encoding=windows-1252", EXAMPLE_DIR "/wheat.xlsx"},
+         "production-report: " EXAMPLE_DIR
+         "/wheat.xlsx: --encoding names the code page of a text, but the input is a workbook\n"},
         {{"--sheet=Data", EXAMPLE_DIR "/wheat.csv"},
          "production-report: " EXAMPLE_DIR
          "/wheat.csv: --sheet names a sheet of a workbook, but the input is not a workbook\n"},

@@ -21,9 +21,9 @@ constexpr std::string_view help_start =
     "results to standard output: the table, the total of each year and of each\n"
     "state, each state's growth rate from year to year, and the states with the\n"
     "largest and the smallest total. The figures are 450 numbers separated by\n"
-    "white space, the 30 states of year 1 first, or a spreadsheet's export.\n"
-    "When the output is a terminal, the program waits for one key before it\n"
-    "exits.\n"
+    "white space, the 30 states of year 1 first, a spreadsheet's export (CSV)\n"
+    "or a workbook (.xlsx, .ods, .xls). When the output is a terminal, the\n"
+    "program waits for one key before it exits.\n"
     "\n";
 
 constexpr std::string_view help_end =
@@ -33,6 +33,7 @@ constexpr std::string_view help_end =
     "  production-report --format=csv wheat.txt      measure,year,state,value rows\n"
     "  production-report --format=json -o wheat.json wheat.txt\n"
     "  production-report --format=html -o wheat.html wheat.txt\n"
+    "  production-report --sheet=Data --format=xlsx -o report.xlsx wheat.xlsx\n"
     "\n"
     "Exit status: 0 if the results were written, 1 if the figures could not be\n"
     "read or the results could not be written, 2 if the command line was wrong.\n";
@@ -84,6 +85,18 @@ constexpr std::array format_values{
                  "one web page with charts and tables (see\n"
                  ".B THE PAGE\n"
                  "below)."},
+    option_value{"xlsx", "a workbook with totals, rates and charts",
+                 "one workbook (Office Open XML) of three sheets: the figures under their\n"
+                 "labels with each year's and each state's total, the growth rates under a\n"
+                 "colour scale, and the best and the weakest state with a line chart of the\n"
+                 "year totals and a column chart of the state totals (see\n"
+                 ".B Workbooks\n"
+                 "above).\n"
+                 "Numbers are stored exactly, or, where the program links a libxlsxwriter that\n"
+                 "writes 16 significant digits, to 16.\n"
+                 "A workbook is not written to a terminal: name a file with\n"
+                 ".B \\-o\n"
+                 "or redirect standard output."},
 };
 
 // The options, in the order of --help; a long option's abbreviation names
@@ -133,6 +146,17 @@ constexpr std::array option_rows{
                "as a spreadsheet saves a sheet in a code page; without it, a first line\n"
                "that is not UTF\\-8 is refused with a message that names the likely\n"
                "code page.",
+               nullptr, 0},
+    option_row{option::sheet, '\0', "sheet", "SHEET",
+               "read the workbook's sheet named SHEET, or numbered\n  SHEET from 1 (default: the "
+               "one it opens on)",
+               "Read the sheet of a workbook named\n"
+               ".IR SHEET ,\n"
+               "or, where no sheet has that name, the sheet numbered\n"
+               ".I SHEET\n"
+               "from 1; without it, the sheet that the workbook opens on. An unknown name\n"
+               "is refused with a message that lists the sheets; input that is not a\n"
+               "workbook is refused.",
                nullptr, 0},
     option_row{option::help, 'h', "help", "", "display this help and exit",
                "Write a short usage text to standard output and exit.", nullptr, 0},
@@ -250,6 +274,10 @@ bool set_option(command_line& command, option which, const char* argument, std::
 {
     if (which == option::output) {
         command.output = std::string_view(argument) == "-" ? nullptr : argument;
+        return true;
+    }
+    if (which == option::sheet) {
+        command.sheet = *argument == '\0' ? nullptr : argument;
         return true;
     }
     if (which == option::encoding) {

@@ -19,13 +19,15 @@ struct command_line {
     output_format format = output_format::text;
     // The code page of the figures' text; nullptr: UTF-8.
     const char* encoding = nullptr;
+    // The sheet of a workbook to read; nullptr: the one it opens on.
+    const char* sheet = nullptr;
 };
 
 // The options, as one table from which the command line is read, --help is
 // written and the build writes the manual's list of options. A new option is
 // a row of the table, its value here, and what it sets in set_option;
 // a new format is a row of the formats, in the order of output_format.
-enum class option { format, output, encoding, help, version, end_of_options };
+enum class option { format, output, encoding, sheet, help, version, end_of_options };
 
 // A value that an option's argument may take, as --help and the manual
 // describe it.
@@ -73,11 +75,12 @@ void write_manual_options(std::ostream& out);
 constexpr int usage_error_status = 2;
 
 // Reads the arguments as GNU programs read theirs: the long options
-// --format=FORMAT, --output=FILE, --encoding=NAME, --help and --version (or any unambiguous
-// beginning of them, as --he; an option's argument may also follow as the
-// next argument), the short options -o FILE and -h (which may be grouped, as
-// -ho), `--` to end the options, and at most one operand, FILE; `-` means
-// standard input as FILE and standard output as -o's FILE. A later --format
+// --format=FORMAT, --output=FILE, --encoding=NAME, --sheet=SHEET, --help and
+// --version (or any unambiguous beginning of them, as --he; an option's
+// argument may also follow as the next argument), the short options -o FILE
+// and -h (which may be grouped, as -ho), `--` to end the options, and at
+// most one operand, FILE; `-` means standard input as FILE and standard
+// output as -o's FILE. A later --format
 // or -o overrides an earlier one; the first option that decides the run
 // (--help, --version, or a usage error) wins. On a usage error (an unknown
 // option or format, a missing or surplus argument, a second operand) writes

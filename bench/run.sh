@@ -8,7 +8,8 @@
 # Prints wall times from hyperfine, with output to a pipe and no terminal
 # attached; instruction counts from callgrind, which stay the same on a
 # noisy machine, for the text report, the same table kept as a sheet
-# (examples/wheat.csv), each other format and --version; tables a second
+# (examples/wheat.csv) and as a workbook (examples/wheat.xlsx), each other
+# format and --version; tables a second
 # through `xargs -P` at 1, 2, 4 and all cores; then the targets.
 # Usage: bench/run.sh [--markdown] [RUNS [TABLES]]
 #   --markdown  the same figures as Markdown tables, headed by the machine
@@ -40,8 +41,9 @@ dpkg-deb -x "${debs[0]}" "$work/package"
 installed=$work/package/usr/bin/production-report
 table=examples/wheat.txt
 sheet=examples/wheat.csv
+workbook=examples/wheat.xlsx
 expected=examples/wheat.expected
-formats=(csv json html)
+formats=(csv json html xlsx)
 
 # The floor: the report is in the program, read in before it starts.
 cat >"$work/floor.c" <<EOF
@@ -68,11 +70,12 @@ for program in "$release" "$installed" "$floor"; do
   setsid -w "$program" <"$table" | cmp - "$expected"
 done
 setsid -w "$release" <"$sheet" | cmp - "$expected"
+setsid -w "$release" <"$workbook" | cmp - "$expected"
 mawk -f bench/report.awk "$table" | cmp - "$expected"
 
 commands=(-n floor "$floor < $table" -n cat "cat $expected" -n mawk "mawk -f bench/report.awk $table"
           -n text "$release < $table" -n installed "$installed < $table"
-          -n sheet "$release < $sheet")
+          -n sheet "$release < $sheet" -n workbook "$release < $workbook")
 for format in "${formats[@]}"; do
   commands+=(-n "$format" "$release --format=$format < $table")
 done
@@ -90,6 +93,7 @@ instructions() {
   echo "text $(instructions "$release" <"$table")"
   echo "installed $(instructions "$installed" <"$table")"
   echo "sheet $(instructions "$release" <"$sheet")"
+  echo "workbook $(instructions "$release" <"$workbook")"
   for format in "${formats[@]}"; do
     echo "$format $(instructions "$release" --format="$format" <"$table")"
   done
@@ -137,13 +141,15 @@ awk -v runs="$runs" -v tables="$tables" -v formats="${formats[*]}" -v markdown="
   }
   function mark(ok) { return ok ? "met" : "missed" }
   END {
-    n = split("floor cat mawk text installed sheet " formats, names, " ")
+    n = split("floor cat mawk text installed sheet workbook " formats, names, " ")
     label["floor"] = "static C floor"; label["cat"] = "cat"; label["mawk"] = "mawk"
     label["text"] = "text, release build"; label["installed"] = "text, installed package"
-    label["sheet"] = "sheet (text report)"
+    label["sheet"] = "sheet (text report)"; label["workbook"] = "workbook (text report)"
     for (i = 1; i <= split(formats, fs, " "); ++i) { label[fs[i]] = fs[i] }
     target["text"] = 500000; target["sheet"] = 700000; target["csv"] = 1000000
     target["json"] = 800000; target["html"] = 1600000
+    # A workbook at most 5 x its sheet; --format=xlsx has no target.
+    target["workbook"] = 5 * ir["sheet"]; target["xlsx"] = -1
     target["installed"] = ir["text"] + 300000
     if (markdown) {
       printf "Measured with `bench/run.sh --markdown` on %s.\n\n", machine
@@ -168,10 +174,13 @@ awk -v runs="$runs" -v tables="$tables" -v formats="${formats[*]}" -v markdown="
         printf "\n"
       }
       printf "\nTargets in instructions:"
+      separator = ""
       for (i = 4; i <= n; ++i) {
         k = names[i]
-        printf "%s %s at most %s: %s", i == 4 ? "" : ";", label[k], group(target[k]),
+        if (target[k] < 0) { continue }
+        printf "%s %s at most %s: %s", separator, label[k], group(target[k]),
                mark(ir[k] <= target[k])
+        separator = ";"
       }
       printf ".\n"
       exit
@@ -203,6 +212,7 @@ awk -v runs="$runs" -v tables="$tables" -v formats="${formats[*]}" -v markdown="
     printf "targets (instructions):\n"
     for (i = 4; i <= n; ++i) {
       k = names[i]
+      if (target[k] < 0) { continue }
       printf "  %-26s at most %8d: %s\n", label[k], target[k], mark(ir[k] <= target[k])
     }
   }' "$work/instructions.txt" "$work/sizes.txt" "$work/throughput.txt" "$work/times.csv"

@@ -97,10 +97,20 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         write_prompts(prompts.document, 1, static_cast<int>(finding.word_index / state_count) + 1);
         report_unreadable_start(finding, file_name, errors);
         return false;
+    case input_kind::code_page:
+        // Where the system has a code page of its own, of one byte a
+        // character, a sheet saved in it (as Excel saves one) is read in
+        // it: from the start once more, converted as it is read.
+        if (const char* page = default_code_page(); page != nullptr && is_known_code_page(page)) {
+            const auto converted = std::make_unique<code_page_text>(&start, page);
+            return read_table(converted.get(), prompts, errors, table, labels, file_name);
+        }
+        write_instruction(prompts.document);
+        report_unreadable_start(finding, file_name, errors);
+        return false;
     case input_kind::undecided:
     case input_kind::workbook:
     case input_kind::not_a_table:
-    case input_kind::code_page:
         write_instruction(prompts.document);
         report_unreadable_start(finding, file_name, errors);
         return false;

@@ -431,6 +431,38 @@ TEST(sheet_table, drops_an_index_column_counted_from_0_or_1)
     }
 }
 
+TEST(sheet_table, takes_a_header_as_labels_when_its_words_are_at_least_its_figures)
+{
+    // A header over 30 states whose cells are words and figures (the
+    // figures not rising by one, as years do): labels while the words are
+    // at least half of it, else a row of data whose words are faults.
+    for (const int words : {15, 14}) {
+        const std::string text =
+            make_sheet(year_count + 1, state_count + 1, ',', [&](int row, int field) {
+                if (field == 0) {
+                    return row == 0 ? std::string("Year") : std::to_string(2000 + row);
+                }
+                if (row > 0) {
+                    return grid_text(row - 1, field - 1);
+                }
+                return field % 2 == 1 && field / 2 < words ? "s" + std::to_string(field)
+                                                           : std::to_string(field * 7) + ".5";
+            });
+        const sheet_reading got = read_sheet_text(text);
+        SCOPED_TRACE(words);
+        if (words == 15) {
+            ASSERT_TRUE(got.read) << got.errors;
+            EXPECT_EQ(got.labels.states[0].text(), "s1");
+            EXPECT_EQ(got.labels.states[1].text(), "14.5");
+            EXPECT_EQ(got.table[0][1], grid_figure(0, 1));
+            EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+        } else {
+            EXPECT_FALSE(got.read);
+            EXPECT_EQ(got.errors, "production-report: line 1: cell B1: 's1' is not a number\n");
+        }
+    }
+}
+
 TEST(sheet_text, skips_blank_rows_wherever_they_are)
 {
     std::string text = "\n ,  ,\n" + make_sheet(year_count, state_count, ',', grid_text);

@@ -6,6 +6,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <string_view>
 
 #include "platform/code_page.h"
 #include "platform/file_names.h"
@@ -59,6 +60,16 @@ void write_prompts(std::ostream* document, int first, int last)
     }
 }
 
+bool is_ascii(std::string_view text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Reads the table from input that is not typed: as words, as ever, unless
 // its first line shows a sheet. UTF-16 is decoded first and its first line
 // decides in the same way.
@@ -66,11 +77,21 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
                 production_table& table, table_labels& labels, std::string_view file_name)
 {
     input_start start(source);
-    input_finding finding = classify_input(start.take_first_line());
+    const std::string_view first_line = start.take_first_line();
+    input_finding finding = classify_input(first_line);
+    std::unique_ptr<utf8_or_code_page> in_code_page;
     std::unique_ptr<text_decoder> text;
     std::unique_ptr<decoded_text> decoded;
     if (finding.kind == input_kind::sheet) {
-        text = std::make_unique<text_decoder>(start);
+        // A first line of ASCII says nothing of the code page: the rest of
+        // the sheet may be in the system's.
+        const char* page = default_code_page();
+        if (page != nullptr && is_known_code_page(page) && is_ascii(first_line)) {
+            in_code_page = std::make_unique<utf8_or_code_page>(&start, page);
+        }
+        text = std::make_unique<text_decoder>(in_code_page
+                                                  ? static_cast<std::streambuf&>(*in_code_page)
+                                                  : static_cast<std::streambuf&>(start));
         text->start();
         if (text->is_utf16()) {
             finding = classify_input(text->first_line());

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "read/input_start.h"
+#include "read/text_decoder.h"
 #include "run_report.h"
 
 namespace {
@@ -345,6 +346,43 @@ TEST(sheet_text, reads_words_in_utf16_as_in_utf8)
             EXPECT_EQ(got.status, 0) << got.errors;
             EXPECT_EQ(got.out, expected.out);
         }
+    }
+}
+
+TEST(sheet_text, turns_to_the_code_page_at_a_byte_beyond_utf8_after_ascii_only)
+{
+    const std::string many(5000, 'a');
+    struct code_page_case {
+        std::string bytes;
+        std::string text;  // "!" for a failed read, after the text before it
+    };
+    const code_page_case cases[] = {
+        {"ascii only\n", "ascii only\n"},
+        {"\xc9tat,x\n", "\xc3\x89tat,x\n"},
+        {"a,b\nc\xe9\xe9\n", "a,b\nc\xc3\xa9\xc3\xa9\n"},
+        {many + "\xe9", many + "\xc3\xa9"},
+        // UTF-8 already: what follows stays as it is, to be refused.
+        {"\xc3\xa9\xe9", "\xc3\xa9\xe9"},
+        {many.substr(0, 4095) + "\xc3\xa9\xe9", many.substr(0, 4095) + "\xc3\xa9\xe9"},
+        // NUL bytes: UTF-16 or no text.
+        {std::string("a\0\xe9", 3), std::string("a\0\xe9", 3)},
+        // A character cut short at the end is no UTF-8.
+        {"ab\xc3", "ab\xc3\x83"},
+        // A byte that Windows-1252 has no character for.
+        {"ab\x81z", "ab!"},
+    };
+    for (const code_page_case& c : cases) {
+        std::stringbuf source(c.bytes);
+        utf8_or_code_page text(&source, "windows-1252");
+        std::string got;
+        try {
+            for (int ch = text.sbumpc(); ch != std::char_traits<char>::eof(); ch = text.sbumpc()) {
+                got += static_cast<char>(ch);
+            }
+        } catch (const std::ios_base::failure&) {
+            got += "!";
+        }
+        EXPECT_EQ(got, c.text) << c.bytes.substr(0, 20);
     }
 }
 

@@ -1,8 +1,11 @@
 #include "read/text_decoder.h"
 
+#include <algorithm>
 #include <ios>
 #include <string>
 #include <system_error>
+
+#include "text/utf8.h"
 
 namespace {
 
@@ -206,4 +209,87 @@ decoded_text::int_type decoded_text::underflow()
     current_ = static_cast<char>(c);
     setg(&current_, &current_, &current_ + 1);
     return traits_type::to_int_type(current_);
+}
+
+bool utf8_or_code_page::take_more()
+{
+    if (traits::eq_int_type(source_->sgetc(), traits::eof())) {
+        return false;
+    }
+    const auto room = static_cast<std::streamsize>(held_.size() - held_length_);
+    const std::streamsize wanted =
+        std::min(std::max<std::streamsize>(source_->in_avail(), 1), room);
+    held_length_ += static_cast<std::size_t>(source_->sgetn(held_.data() + held_length_, wanted));
+    return true;
+}
+
+utf8_or_code_page::int_type utf8_or_code_page::show(std::size_t first, std::size_t end)
+{
+    held_start_ = end;
+    setg(held_.data() + first, held_.data() + first, held_.data() + end);
+    return traits::to_int_type(held_[first]);
+}
+
+utf8_or_code_page::int_type utf8_or_code_page::underflow()
+{
+    if (converted_) {
+        if (traits::eq_int_type(converted_->sgetc(), traits::eof())) {
+            return traits::eof();
+        }
+        const std::streamsize wanted =
+            std::min<std::streamsize>(std::max<std::streamsize>(converted_->in_avail(), 1),
+                                      static_cast<std::streamsize>(out_.size()));
+        const std::streamsize got = converted_->sgetn(out_.data(), wanted);
+        setg(out_.data(), out_.data(), out_.data() + got);
+        return traits::to_int_type(out_[0]);
+    }
+    // The bytes held and not yet shown go to the front.
+    std::copy(held_.begin() + static_cast<std::ptrdiff_t>(held_start_),
+              held_.begin() + static_cast<std::ptrdiff_t>(held_length_), held_.begin());
+    held_length_ -= held_start_;
+    held_start_ = 0;
+    if (held_length_ == 0 && !take_more()) {
+        return traits::eof();
+    }
+    if (as_it_is_) {
+        return show(0, held_length_);
+    }
+    std::size_t ascii = 0;
+    while (ascii < held_length_ && held_[ascii] != '\0' &&
+           static_cast<unsigned char>(held_[ascii]) < 0x80) {
+        ++ascii;
+    }
+    if (ascii > 0) {
+        return show(0, ascii);
+    }
+    if (held_[0] == '\0') {
+        as_it_is_ = true;
+        return show(0, held_length_);
+    }
+    // A byte beyond ASCII: the whole of its character, if it is one.
+    while (held_length_ < 4 && take_more()) {
+    }
+    char32_t code_point = 0;
+    if (utf8_character({held_.data(), held_length_}, code_point) != 0) {
+        as_it_is_ = true;
+        return show(0, held_length_);
+    }
+    converted_ = std::make_unique<code_page_text>(&rest_, page_);
+    return underflow();
+}
+
+utf8_or_code_page::int_type utf8_or_code_page::rest_of_input::underflow()
+{
+    utf8_or_code_page& o = owner_;
+    if (!held_given_) {
+        held_given_ = true;
+        setg(o.held_.data(), o.held_.data(), o.held_.data() + o.held_length_);
+        return traits::to_int_type(o.held_[0]);
+    }
+    o.held_length_ = 0;
+    if (!o.take_more()) {
+        return traits::eof();
+    }
+    setg(o.held_.data(), o.held_.data(), o.held_.data() + o.held_length_);
+    return traits::to_int_type(o.held_[0]);
 }

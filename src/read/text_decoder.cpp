@@ -25,6 +25,26 @@ public:
 
 }  // namespace
 
+text_start recognise_text_start(std::string_view start)
+{
+    text_start found;
+    const std::string_view two = start.substr(0, 2);
+    if (two == "\xff\xfe" || two == "\xfe\xff") {
+        found.encoding =
+            two[0] == '\xff' ? text_encoding::utf16_little_endian : text_encoding::utf16_big_endian;
+        found.mark_length = 2;
+    } else if (start.substr(0, 3) == utf8_byte_order_mark) {
+        found.mark_length = 3;
+    } else if (start.size() >= 4) {
+        if (start[0] != 0 && start[1] == 0 && start[2] != 0 && start[3] == 0) {
+            found.encoding = text_encoding::utf16_little_endian;
+        } else if (start[0] == 0 && start[1] != 0 && start[2] == 0 && start[3] != 0) {
+            found.encoding = text_encoding::utf16_big_endian;
+        }
+    }
+    return found;
+}
+
 const std::error_category& broken_text_category()
 {
     static const broken_text category;
@@ -93,29 +113,31 @@ void text_decoder::take_byte_order_mark()
     if (!take() || !take()) {
         return;
     }
-    if ((first[0] == 0xff && first[1] == 0xfe) || (first[0] == 0xfe && first[1] == 0xff)) {
+    // The bytes taken are those held to be read, in pending_.
+    const auto seen = [&]() { return recognise_text_start({pending_.data(), pending_length_}); };
+    text_start found = seen();
+    if (found.mark_length == 2) {
         utf16_ = true;
-        big_endian_ = first[0] == 0xfe;
+        big_endian_ = found.encoding == text_encoding::utf16_big_endian;
         pending_length_ = 0;
         return;
     }
-    if (first[0] == 0xef && first[1] == 0xbb) {
-        if (take() && first[2] == 0xbf) {
+    if (seen().mark_length == 0 &&
+        std::string_view(pending_.data(), 2) == utf8_byte_order_mark.substr(0, 2)) {
+        if (take() && seen().mark_length == utf8_byte_order_mark.size()) {
             pending_length_ = 0;
         }
         return;
     }
-    if ((first[0] == 0) == (first[1] == 0)) {
+    // UTF-16 without a mark has a NUL byte in either of its first two.
+    if ((first[0] == 0) == (first[1] == 0) || !take() || !take()) {
         return;
     }
-    if (!take() || !take()) {
+    found = seen();
+    if (found.encoding == text_encoding::utf8) {
         return;
     }
-    const bool little = first[0] != 0 && first[1] == 0 && first[2] != 0 && first[3] == 0;
-    const bool big = first[0] == 0 && first[1] != 0 && first[2] == 0 && first[3] != 0;
-    if (!little && !big) {
-        return;
-    }
+    const bool big = found.encoding == text_encoding::utf16_big_endian;
     utf16_ = true;
     big_endian_ = big;
     // The four bytes are two characters below U+0100: each one byte of

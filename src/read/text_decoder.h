@@ -12,6 +12,23 @@
 
 #include "platform/code_page.h"
 
+// What the first bytes of a text show of its encoding: a byte-order mark
+// of UTF-8 or of UTF-16 in either byte order, or UTF-16 without a mark, by
+// a NUL byte beside each of its first two characters (on the same side).
+// `start` is the first bytes, as many as there are up to four; fewer tell
+// less. `mark_length` is the bytes of the mark, which are no part of the
+// text.
+enum class text_encoding { utf8, utf16_little_endian, utf16_big_endian };
+
+struct text_start {
+    text_encoding encoding = text_encoding::utf8;
+    std::size_t mark_length = 0;
+};
+
+text_start recognise_text_start(std::string_view start);
+
+inline constexpr std::string_view utf8_byte_order_mark = "\xef\xbb\xbf";
+
 // The bytes of an input as UTF-8 text, one byte at a time: UTF-8 as it is,
 // less a byte-order mark; UTF-16 of either byte order converted, with its
 // byte-order mark or, without one, as its first two characters show it (a

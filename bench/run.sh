@@ -5,11 +5,18 @@
 # awk. Prints wall times from hyperfine, with output to a pipe and no
 # terminal attached, and instruction counts from callgrind, which stay the
 # same on a noisy machine, for the text report and each other format, and
-# for the same table kept as a sheet (examples/wheat.csv); then the ratios
-# against the targets.
-# Usage: bench/run.sh [RUNS]   (needs hyperfine and valgrind)
+# for the same table kept as a sheet (examples/wheat.csv) and as a workbook
+# (examples/wheat.xlsx); then the ratios against the targets.
+# With --markdown, the figures come as README.md's Performance section
+# holds them: a line that names the machine and the day, then the figures.
+# Usage: bench/run.sh [--markdown] [RUNS]   (needs hyperfine and valgrind)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+markdown=false
+if [[ ${1:-} == --markdown ]]; then
+  markdown=true
+  shift
+fi
 runs=${1:-500}
 
 cmake --preset release >/dev/null
@@ -17,18 +24,21 @@ cmake --build --preset release >/dev/null
 program=build/release/src/production-report
 table=examples/wheat.txt
 sheet=examples/wheat.csv
+workbook=examples/wheat.xlsx
 expected=examples/wheat.expected
-formats=(csv json html)
+formats=(csv json html xlsx)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # All must write the very same report.
 setsid -w "$program" <"$table" | cmp - "$expected"
 setsid -w "$program" <"$sheet" | cmp - "$expected"
+setsid -w "$program" <"$workbook" | cmp - "$expected"
 awk -f bench/report.awk "$table" | cmp - "$expected"
 
 commands=(-n cat "cat $expected" -n awk "awk -f bench/report.awk $table"
-          -n text "$program < $table" -n sheet "$program < $sheet")
+          -n text "$program < $table" -n sheet "$program < $sheet"
+          -n workbook "$program < $workbook")
 for format in "${formats[@]}"; do
   commands+=(-n "$format" "$program --format=$format < $table")
 done
@@ -44,6 +54,8 @@ instructions() {
   echo "awk $(instructions awk -f bench/report.awk "$table" </dev/null)"
   echo "text $(instructions "$program" <"$table")"
   echo "sheet $(instructions "$program" <"$sheet")"
+  echo "workbook $(instructions "$program" <"$workbook")"
+  echo "version $(instructions "$program" --version </dev/null)"
   for format in "${formats[@]}"; do
     echo "$format $(instructions "$program" --format="$format" <"$table")"
   done
@@ -52,6 +64,14 @@ for format in "${formats[@]}"; do
   echo "$format $("$program" --format="$format" <"$table" | wc -c)"
 done >"$work/sizes.txt"
 
+if $markdown; then
+  cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+  # shellcheck disable=SC1091  # the system's own file
+  system=$(. /etc/os-release && echo "$PRETTY_NAME")
+  # shellcheck disable=SC2016  # the backquotes are Markdown's
+  printf 'On a %s-core %s machine (%s) on %s, `bench/run.sh --markdown %s` printed:\n\n```text\n' \
+    "$(nproc)" "$system" "$cpu" "$(date -u +%F)" "$runs"
+fi
 awk -F, -v runs="$runs" -v formats="${formats[*]}" '
   FILENAME ~ /instructions/ { split($0, f, " "); ir[f[1]] = f[2]; next }
   FILENAME ~ /sizes/ { split($0, f, " "); size[f[1]] = f[2]; next }
@@ -66,6 +86,9 @@ awk -F, -v runs="$runs" -v formats="${formats[*]}" '
            time_ratio, median["text"] / median["awk"]
     printf "  %-18s %6.2f ms  (%.2f x cat, %.2f x text)\n", "sheet", median["sheet"] * 1000,
            median["sheet"] / median["cat"], median["sheet"] / median["text"]
+    printf "  %-18s %6.2f ms  (%.2f x cat, %.2f x sheet)\n", "workbook",
+           median["workbook"] * 1000, median["workbook"] / median["cat"],
+           median["workbook"] / median["sheet"]
     n = split(formats, names, " ")
     for (i = 1; i <= n; ++i) {
       printf "  %-18s %6.2f ms  (%.2f x cat, %.2f x text)\n", names[i], median[names[i]] * 1000,
@@ -76,6 +99,13 @@ awk -F, -v runs="$runs" -v formats="${formats[*]}" '
     printf "  %-18s %10d\n", "awk", ir["awk"]
     printf "  %-18s %10d  (%.2f x awk)\n", "text", ir["text"], ir_ratio
     printf "  %-18s %10d  (%.2f x text)\n", "sheet", ir["sheet"], ir["sheet"] / ir["text"]
+    # The start of the process alone (--version), which the ratios net of
+    # start-up leave out.
+    start = ir["version"]
+    workbook_ratio = ir["workbook"] / ir["sheet"]
+    net_ratio = (ir["workbook"] - start) / (ir["sheet"] - start)
+    printf "  %-18s %10d  (%.2f x sheet; %.2f x net of the start, %d)\n", "workbook",
+           ir["workbook"], workbook_ratio, net_ratio, start
     for (i = 1; i <= n; ++i) {
       ratio = ir[names[i]] / ir["text"]
       printf "  %-18s %10d  (%.2f x text, %d bytes)\n", names[i], ir[names[i]], ratio,
@@ -89,4 +119,9 @@ awk -F, -v runs="$runs" -v formats="${formats[*]}" '
     printf "         html at most 3 x text and 250 KB: %s; a sheet at most 1.5 x words: %s\n",
            ir["html"] <= 3 * ir["text"] && size["html"] <= 250000 ? "met" : "missed",
            ir["sheet"] <= 1.5 * ir["text"] ? "met" : "missed"
+    printf "         a workbook at most 5 x its sheet: %s (net of the start: %s)\n",
+           workbook_ratio <= 5 ? "met" : "missed", net_ratio <= 5 ? "met" : "missed"
   }' "$work/instructions.txt" "$work/sizes.txt" "$work/times.csv"
+if $markdown; then
+  echo '```'
+fi

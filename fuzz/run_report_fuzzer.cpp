@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "read/data_entry.h"
+#include "read/workbook_reader.h"
 #include "run_report.h"
 #include "standard_extraction.h"
 
@@ -25,6 +26,8 @@ constexpr std::string_view instruction = "please enter the product of states in 
 // Messages name a line, or for the shape of a sheet the whole input.
 constexpr std::string_view message_start = "production-report: line ";
 constexpr std::string_view sheet_message_start = "production-report: standard input: ";
+// A workbook on standard input is named by its sheet, or not at all.
+constexpr std::string_view workbook_message_start = "production-report: ";
 constexpr std::string_view last_line_start = "  weakest state is ";
 // The instruction line, the prompts with the listing's first row, 14 more
 // rows, the totals (1 + 30 + 2 + 90 lines), the growth rates (512) and the
@@ -65,7 +68,7 @@ bool only_notes(std::string_view err)
     return true;
 }
 
-bool run_is_sound(int status, std::string_view out, std::string_view err)
+bool run_is_sound(int status, std::string_view out, std::string_view err, bool workbook)
 {
     if (!starts_with(out, instruction)) {
         return false;
@@ -78,7 +81,8 @@ bool run_is_sound(int status, std::string_view out, std::string_view err)
     // No report: nothing but prompts after the instruction line, and one
     // message.
     return status == 1 && count_lines(out) == 1 &&
-           (starts_with(err, message_start) || starts_with(err, sheet_message_start)) &&
+           (starts_with(err, message_start) || starts_with(err, sheet_message_start) ||
+            (workbook && starts_with(err, workbook_message_start))) &&
            count_lines(err) == 1 && err.back() == '\n';
 }
 
@@ -165,7 +169,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream out;
     std::ostringstream err;
     const int status = run_report(figures, out, err);
-    if (!run_is_sound(status, out.str(), err.str()) || !formats_agree(input, status, err.str())) {
+    const workbook_container container = workbook_signature(input);
+    // libfreexl reads beyond its own buffers on some broken .xls workbooks
+    // (see workbook_reader_fuzzer.cpp), so compound files are left out.
+    if (container == workbook_container::compound_file) {
+        return 0;
+    }
+    const bool workbook = container != workbook_container::none;
+    if (!run_is_sound(status, out.str(), err.str(), workbook) ||
+        !formats_agree(input, status, err.str())) {
         __builtin_trap();
     }
     if (status == 0) {

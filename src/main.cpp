@@ -24,6 +24,15 @@ int main(int argc, char* argv[])
         return answer_without_report(command, std::cout, std::cerr);
     }
 
+    // A workbook is binary: on a terminal it would only garble the screen.
+    if (command.format == output_format::xlsx && command.output == nullptr &&
+        is_terminal(standard_stream::output)) {
+        std::cerr << "production-report: a workbook is not written to a terminal; name a file "
+                     "with -o or redirect standard output"
+                  << std::endl;
+        return 1;
+    }
+
     output_file file;
     const bool text = command.format == output_format::text;
     if (command.output != nullptr && !open_output(file, command.output, text, std::cerr)) {
@@ -39,6 +48,7 @@ int main(int argc, char* argv[])
     settings.format = command.format;
     settings.encoding = command.encoding != nullptr ? command.encoding : "";
     settings.output_name = command.output != nullptr ? command.output : "";
+    settings.sheet = command.sheet != nullptr ? command.sheet : "";
     // Typed figures are read as they come, never looked at first to find a
     // sheet, and a slip is typed again.
     settings.typed = command.file == nullptr && is_terminal(standard_stream::input);

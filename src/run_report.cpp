@@ -12,8 +12,12 @@
 #include "platform/file_names.h"
 #include "read/data_entry.h"
 #include "read/input_start.h"
+#include "read/reading_messages.h"
 #include "read/sheet_reader.h"
+#include "read/table_finder.h"
 #include "read/text_decoder.h"
+#include "read/workbook_cells.h"
+#include "read/workbook_reader.h"
 #include "results/production_table.h"
 #include "results/results.h"
 #include "text/quoting.h"
@@ -22,10 +26,13 @@
 #include "write/json_writer.h"
 #include "write/output_sink.h"
 #include "write/text_writer.h"
+#include "write/xlsx_writer.h"
 
 namespace {
 
-void write_results(const report_results& results, output_format format, output_sink& out)
+// Writes the results in `format`; false after a message on `errors`.
+bool write_results(const report_results& results, output_format format, output_sink& out,
+                   std::ostream& errors)
 {
     switch (format) {
     case output_format::text:
@@ -40,7 +47,10 @@ void write_results(const report_results& results, output_format format, output_s
     case output_format::html:
         write_html(results, out);
         break;
+    case output_format::xlsx:
+        return write_xlsx(results, out, errors);
     }
+    return true;
 }
 
 // The instruction line, and the prompts of years `first` to `last` (from
@@ -70,14 +80,48 @@ bool is_ascii(std::string_view text)
     return true;
 }
 
-// Reads the table from input that is not typed: as words, as ever, unless
-// its first line shows a sheet. UTF-16 is decoded first and its first line
-// decides in the same way.
-bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostream& errors,
-                production_table& table, table_labels& labels, std::string_view file_name)
+// Reads the table from a workbook: its cells, in which the table is found
+// as in a sheet's.
+bool read_workbook_figures(std::streambuf& source, workbook_container container,
+                           const run_settings& settings, std::ostream& errors,
+                           production_table& table, table_labels& labels)
 {
+    // Left uninitialised, as the readers write every cell that is read.
+    const std::unique_ptr<cell_grid> grid(new cell_grid);
+    const workbook_request request{settings.file_name, settings.sheet};
+    if (!read_workbook(source, container, request, errors, *grid)) {
+        return false;
+    }
+    const std::unique_ptr<table_workspace> work(new table_workspace);
+    reading_place place;
+    place.file_name = settings.file_name;
+    place.sheet = grid->origin.sheet_name;
+    return find_table(*grid, sheet_delimiter::none, place, *work, errors, table, labels);
+}
+
+// Reads the table from input that is not typed: as words, as ever, unless
+// its first line shows a sheet or its first bytes a workbook.
+bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostream& errors,
+                production_table& table, table_labels& labels, const run_settings& settings)
+{
+    const std::string_view file_name = settings.file_name;
     input_start start(source);
     const std::string_view first_line = start.take_first_line();
+    const workbook_container container = workbook_signature(first_line);
+    if (container != workbook_container::none) {
+        write_instruction(prompts.document);
+        if (!read_workbook_figures(start, container, settings, errors, table, labels)) {
+            return false;
+        }
+        write_prompts(prompts.document, 1, year_count);
+        return true;
+    }
+    if (!settings.sheet.empty()) {
+        start_input_message(errors, file_name);
+        errors << "--sheet names a sheet of a workbook, but the input is not a workbook"
+               << std::endl;
+        return false;
+    }
     input_finding finding = classify_input(first_line);
     std::unique_ptr<utf8_or_code_page> in_code_page;
     std::unique_ptr<text_decoder> text;
@@ -124,7 +168,7 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         // it: from the start once more, converted as it is read.
         if (const char* page = default_code_page(); page != nullptr && is_known_code_page(page)) {
             const auto converted = std::make_unique<code_page_text>(&start, page);
-            return read_table(converted.get(), prompts, errors, table, labels, file_name);
+            return read_table(converted.get(), prompts, errors, table, labels, settings);
         }
         write_instruction(prompts.document);
         report_unreadable_start(finding, file_name, errors);
@@ -146,29 +190,49 @@ int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
                const run_settings& settings)
 {
     if (!settings.encoding.empty() && figures.rdbuf() != nullptr) {
+        // A workbook is no text in a code page: its first bytes tell, but
+        // for figures typed, which are never looked at first.
+        std::unique_ptr<input_start> start;
+        std::streambuf* source = figures.rdbuf();
+        if (!settings.typed) {
+            start = std::make_unique<input_start>(source);
+            source = start.get();
+            if (workbook_signature(start->take_first_line()) != workbook_container::none) {
+                start_input_message(errors, settings.file_name)
+                    << "--encoding names the code page of a text, but the input is a workbook"
+                    << std::endl;
+                return flushed(out, errors, 1, settings.output_name);
+            }
+        }
         // The text in its code page, converted to UTF-8 as it is read.
-        code_page_text converted(figures.rdbuf(), settings.encoding);
+        code_page_text converted(source, settings.encoding);
         std::istream text(&converted);
         run_settings rest = settings;
         rest.encoding = {};
         return run_report(text, out, errors, rest);
     }
     report_results results;
+    if (settings.typed && !settings.sheet.empty()) {
+        errors << "production-report: --sheet names a sheet of a workbook, but the figures are "
+                  "typed"
+               << std::endl;
+        return flushed(out, errors, 1, settings.output_name);
+    }
     const prompt_targets prompts{settings.format == output_format::text ? &out : nullptr,
                                  settings.screen, settings.prompts_beside_messages};
     const bool read = settings.typed || figures.rdbuf() == nullptr
                           ? enter_table(figures, prompts, errors, results.figures,
                                         settings.file_name, figure_source::terminal)
                           : read_table(figures.rdbuf(), prompts, errors, results.figures,
-                                       results.labels, settings.file_name);
+                                       results.labels, settings);
     if (!read) {
         return flushed(out, errors, 1, settings.output_name);
     }
     compute_results(results);
     output_sink sink(out);
-    write_results(results, settings.format, sink);
+    const bool written = write_results(results, settings.format, sink, errors);
     sink.flush();
-    return flushed(out, errors, 0, settings.output_name);
+    return flushed(out, errors, written ? 0 : 1, settings.output_name);
 }
 
 int run_report_on_file(const char* path, std::ostream& out, std::ostream& errors,

@@ -5,7 +5,7 @@
 #include <string_view>
 
 // The forms the results can be written in.
-enum class output_format { text, csv, json, html };
+enum class output_format { text, csv, json, html, xlsx };
 
 // How one run reads and writes, beyond its streams.
 struct run_settings {
@@ -29,15 +29,19 @@ struct run_settings {
     // The code page that the figures are written in, as --encoding names
     // it; empty for UTF-8 (or UTF-16 with a byte-order mark).
     std::string_view encoding;
+    // The sheet of a workbook to read, by its name or number; empty for the
+    // one that the workbook opens on.
+    std::string_view sheet;
 };
 
 // The whole run short of the closing key wait: reads the table from
-// `figures` (as words, or as a sheet where its first line shows one; see
-// input_start.h), computes the results and writes them to `out` in the
-// settings' format, and returns the exit status: 0 when the output was written in
-// full, 1 when a figure could not be read (then nothing but the text
-// report's prompts is written) or writing to `out` failed. Each failure is
-// described in one message on `errors`. Ends with `out` flushed.
+// `figures` (as words, as a sheet where its first line shows one, see
+// input_start.h, or as a workbook where its first bytes show one),
+// computes the results and writes them to `out` in the settings' format,
+// and returns the exit status: 0 when the output was written in full, 1
+// when a figure could not be read (then nothing but the text report's
+// prompts is written) or the output could not be made or written. Each
+// failure is described in one message on `errors`. Ends with `out` flushed.
 int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
                const run_settings& settings = {});
 

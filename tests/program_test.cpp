@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      testing::Eq(""),
                      "production-report: invalid argument 'xml' for '--format'\n"
-                     "Valid arguments are: 'text' 'csv' 'json' 'html'\n" +
+                     "Valid arguments are: 'text' 'csv' 'json' 'html' 'xlsx'\n" +
                          try_help,
                      false},
         command_case{"unknown_encoding",
@@ -551,9 +551,66 @@ INSTANTIATE_TEST_SUITE_P(exports, example_sheet,
                          // Commas, grouped thousands in quotes, CRLF, a header row and a year
                          // column; semicolons, decimal commas, a UTF-8 byte-order mark, states
                          // down; Excel's Unicode text: UTF-16 with tabs and a header row.
+                         // Workbooks: the example's by LibreOffice, and states down by
+                         // LibreOffice and by openpyxl.
                          testing::Values(EXAMPLE_DIR "/wheat.csv",
                                          FIXTURE_DIR "/wheat_states_down.csv",
-                                         FIXTURE_DIR "/wheat_unicode_text.txt"));
+                                         FIXTURE_DIR "/wheat_unicode_text.txt",
+                                         EXAMPLE_DIR "/wheat.xlsx",
+                                         FIXTURE_DIR "/workbooks/states_down.ods",
+                                         FIXTURE_DIR "/workbooks/states_down.xls",
+                                         FIXTURE_DIR "/workbooks/states_down_openpyxl.xlsx"));
+
+// A workbook that holds no table fails with status 1, no output and one
+// message that names the file, the sheet and the cell.
+TEST(workbook, without_a_table_fails_with_a_message_that_names_the_cell)
+{
+    const std::string books = FIXTURE_DIR "/workbooks/";
+    struct failing {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const failing cases[] = {
+        {{books + "truth_value_in_table.xlsx"},
+         "production-report: " + books +
+             "truth_value_in_table.xlsx: sheet 'Wheat': cell D7: 'TRUE' is not a number\n"},
+        {{books + "error_in_table.xlsx"},
+         "production-report: " + books +
+             "error_in_table.xlsx: sheet 'Wheat': cell D7: '#DIV/0!' is not a number\n"},
+        {{"--sheet=Notes", books + "titled.ods"},
+         "production-report: " + books +
+             "titled.ods: sheet 'Notes': no rows; a table is 15 years by 30 states, or "
+             "30 states by 15 years\n"},
+        {{"--sheet=Totals", books + "titled.xlsx"},
+         "production-report: " + books +
+             "titled.xlsx: no sheet is named 'Totals'; the sheets are 'Notes', 'Data'\n"},
+        {{"--encoding=windows-1252", EXAMPLE_DIR "/wheat.xlsx"},
+         "production-report: " EXAMPLE_DIR
+         "/wheat.xlsx: --encoding names the code page of a text, but the input is a workbook\n"},
+        {{"--sheet=Data", EXAMPLE_DIR "/wheat.csv"},
+         "production-report: " EXAMPLE_DIR
+         "/wheat.csv: --sheet names a sheet of a workbook, but the input is not a workbook\n"},
+    };
+    for (const failing& c : cases) {
+        std::vector<std::string> arguments{"--format=csv"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const program_run run = run_program_on_text("", arguments);
+        EXPECT_EQ(run.status, 1) << c.message;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.message);
+    }
+}
+
+// A workbook gives the same results as its export, labels and all.
+TEST(example_workbook, gives_the_json_of_its_export)
+{
+    const program_run sheet = run_program_on_text("", {"--format=json", EXAMPLE_DIR "/wheat.csv"});
+    const program_run workbook =
+        run_program_on_text("", {"--format=json", EXAMPLE_DIR "/wheat.xlsx"});
+    EXPECT_EQ(workbook.status, 0);
+    EXPECT_EQ(workbook.err, "");
+    EXPECT_EQ(workbook.out, sheet.out);
+}
 
 TEST(example_sheet, gives_its_labels_to_the_json_output)
 {

@@ -80,11 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         export_case{"libreoffice_windows_1252.csv", "", true, {"--encoding=windows-1252"}},
         export_case{"libreoffice_windows_1256.csv", "", true, {"--encoding", "WINDOWS-1256"}},
-        export_case{"openpyxl.xlsx", ": a spreadsheet workbook; save it as CSV", false},
-        export_case{"libreoffice.xls",
-                    ": not a text table (an OLE2 compound file, such as an .xls workbook; save it "
-                    "as CSV)",
-                    false}),
+        // Workbooks are read as workbooks, to the same report.
+        export_case{"openpyxl.xlsx", ""}, export_case{"libreoffice.xls", ""}),
     [](const testing::TestParamInfo<export_case>& info) {
         std::string name =
             info.param.file + std::string(info.param.options.empty() ? "" : "_with_encoding");

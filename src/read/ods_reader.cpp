@@ -1,0 +1,401 @@
+#include "read/ods_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "read/entry_messages.h"
+
+namespace {
+
+constexpr std::string_view table_ns = "urn:oasis:names:tc:opendocument:xmlns:table:1.0|";
+constexpr std::string_view office_ns = "urn:oasis:names:tc:opendocument:xmlns:office:1.0|";
+constexpr std::string_view text_ns = "urn:oasis:names:tc:opendocument:xmlns:text:1.0|";
+constexpr std::string_view config_ns = "urn:oasis:names:tc:opendocument:xmlns:config:1.0|";
+constexpr std::string_view calcext_ns =
+    "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0|";
+constexpr std::string_view manifest_ns = "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0|";
+
+bool is(std::string_view name, std::string_view space, std::string_view local)
+{
+    return name.size() == space.size() + local.size() && name.substr(0, space.size()) == space &&
+           name.substr(space.size()) == local;
+}
+
+const char* ns_attribute(const char** attributes, std::string_view space, std::string_view local)
+{
+    for (const char** at = attributes; *at != nullptr; at += 2) {
+        if (is(*at, space, local)) {
+            return at[1];
+        }
+    }
+    return nullptr;
+}
+
+// A repetition count: at least 1, and no more than `most`.
+long long repeat_count(const char* text, long long most)
+{
+    long long count = 1;
+    if (text != nullptr) {
+        std::from_chars(text, text + std::char_traits<char>::length(text), count);
+    }
+    return std::clamp(count, 1LL, most);
+}
+
+// Rows and columns counted beyond the grid are capped here, where they are
+// far beyond it still.
+constexpr long long far_beyond = 1LL << 30;
+
+class manifest_part : public xml_events {
+public:
+    void start(std::string_view name, const char** /*attributes*/) override
+    {
+        encrypted = encrypted || is(name, manifest_ns, "encryption-data");
+    }
+    void end(std::string_view /*name*/) override {}
+    void text(std::string_view /*text*/) override {}
+    bool done() const override { return encrypted; }
+
+    bool encrypted = false;
+};
+
+// settings.xml: the name of the sheet that the workbook opens on.
+class settings_part : public xml_events {
+public:
+    void start(std::string_view name, const char** attributes) override
+    {
+        if (is(name, config_ns, "config-item")) {
+            const char* item = ns_attribute(attributes, config_ns, "name");
+            in_active_ = item != nullptr && std::string_view(item) == "ActiveTable";
+        }
+    }
+    void end(std::string_view name) override
+    {
+        if (is(name, config_ns, "config-item") && in_active_) {
+            in_active_ = false;
+            found_ = true;
+        }
+    }
+    void text(std::string_view text) override
+    {
+        if (in_active_ && active.size() + text.size() < 4096) {
+            active.append(text);
+        }
+    }
+    bool done() const override { return found_; }
+
+    std::string active;
+
+private:
+    bool in_active_ = false;
+    bool found_ = false;
+};
+
+// content.xml, once for the sheets' names and once for the chosen sheet's
+// cells.
+class content_part : public xml_events {
+public:
+    // Reads the table of index `chosen` (from 0), or else the first one
+    // named `wanted`, if either is given.
+    content_part(sheet_cells* cells, int chosen, std::string_view wanted)
+        : cells_(cells), chosen_(chosen), wanted_(wanted)
+    {
+    }
+
+    void start(std::string_view name, const char** attributes) override
+    {
+        if (in_annotation_ > 0 || is(name, office_ns, "annotation")) {
+            ++in_annotation_;
+            return;
+        }
+        if (is(name, table_ns, "table")) {
+            ++depth_;
+            if (depth_ == 1) {
+                const char* found = ns_attribute(attributes, table_ns, "name");
+                const std::string_view table_name = found != nullptr ? found : "";
+                names.add(table_name);
+                ++table_;
+                reading_ =
+                    !read && (table_ == chosen_ || (!wanted_.empty() && table_name == wanted_));
+                if (reading_) {
+                    cells_->start_sheet(table_name);
+                }
+            }
+            return;
+        }
+        if (!reading_ || depth_ != 1) {
+            return;
+        }
+        if (is(name, table_ns, "table-row")) {
+            row_repeat_ = repeat_count(ns_attribute(attributes, table_ns, "number-rows-repeated"),
+                                       far_beyond);
+            column_ = 0;
+            row_has_cells_ = false;
+        } else if (is(name, table_ns, "table-cell") || is(name, table_ns, "covered-table-cell")) {
+            start_cell(attributes);
+        } else if (in_cell_ && is(name, text_ns, "p")) {
+            if (paragraphs_++ > 0) {
+                append("\n");
+            }
+        } else if (in_cell_ && is(name, text_ns, "s")) {
+            const long long spaces =
+                repeat_count(ns_attribute(attributes, text_ns, "c"), longest_cell_text + 1);
+            static const std::string blanks(longest_cell_text + 1, ' ');
+            append(std::string_view(blanks).substr(0, static_cast<std::size_t>(spaces)));
+        } else if (in_cell_ && is(name, text_ns, "tab")) {
+            append("\t");
+        } else if (in_cell_ && is(name, text_ns, "line-break")) {
+            append("\n");
+        }
+    }
+
+    void end(std::string_view name) override
+    {
+        if (in_annotation_ > 0) {
+            --in_annotation_;
+            return;
+        }
+        if (is(name, table_ns, "table")) {
+            if (depth_ == 1 && reading_) {
+                read = true;
+                reading_ = false;
+            }
+            --depth_;
+            return;
+        }
+        if (!reading_ || depth_ != 1) {
+            return;
+        }
+        if (is(name, table_ns, "table-cell") || is(name, table_ns, "covered-table-cell")) {
+            end_cell();
+        } else if (is(name, table_ns, "table-row")) {
+            end_row();
+        }
+    }
+
+    void text(std::string_view text) override
+    {
+        if (in_cell_ && in_annotation_ == 0) {
+            append(text);
+        }
+    }
+
+    bool done() const override { return failed || read; }
+
+    sheet_names names;
+    bool failed = false;
+    // Whether a table has been read.
+    bool read = false;
+
+private:
+    void append(std::string_view text) { shown_.append(text); }
+
+    void start_cell(const char** attributes)
+    {
+        in_cell_ = true;
+        paragraphs_ = 0;
+        shown_.clear();
+        column_repeat_ =
+            repeat_count(ns_attribute(attributes, table_ns, "number-columns-repeated"), far_beyond);
+        const char* type = ns_attribute(attributes, office_ns, "value-type");
+        const char* extended = ns_attribute(attributes, calcext_ns, "value-type");
+        type_ = type != nullptr ? type : "";
+        error_ = extended != nullptr && std::string_view(extended) == "error";
+        const auto kept = [](const char* value) { return value != nullptr ? value : ""; };
+        value_ = kept(ns_attribute(attributes, office_ns, "value"));
+        date_ = kept(ns_attribute(attributes, office_ns, "date-value"));
+        boolean_ = kept(ns_attribute(attributes, office_ns, "boolean-value"));
+        string_ = kept(ns_attribute(attributes, office_ns, "string-value"));
+    }
+
+    std::ostream& cell_message()
+    {
+        failed = true;
+        return cells_->cell_message(static_cast<int>(std::min(row_, far_beyond)),
+                                    static_cast<int>(std::min(column_, far_beyond)));
+    }
+
+    void end_cell()
+    {
+        in_cell_ = false;
+        const long long repeat = column_repeat_;
+        if (shown_.too_long()) {
+            cell_message() << "the cell holds more than 32,767 characters, more than a "
+                              "spreadsheet's cell can"
+                           << std::endl;
+            return;
+        }
+        cell_kind kind = cell_kind::text;
+        double number = 0;
+        std::string_view text = shown_.text();
+        if (error_) {
+            kind = cell_kind::error;
+        } else if (type_ == "float" || type_ == "percentage" || type_ == "currency") {
+            kind = cell_kind::number;
+            const auto read = std::from_chars(value_.data(), value_.data() + value_.size(), number);
+            if (read.ec != std::errc{} || read.ptr != value_.data() + value_.size()) {
+                cell_message() << "the stored number ";
+                write_quoted(cells_->errors(), value_, false);
+                cells_->errors() << " cannot be read" << std::endl;
+                return;
+            }
+        } else if (type_ == "date") {
+            kind = cell_kind::date;
+            text = date_;
+            if (text.size() > 10 && text.substr(10) == "T00:00:00") {
+                text = text.substr(0, 10);
+            }
+        } else if (type_ == "boolean") {
+            kind = cell_kind::boolean;
+            number = boolean_ == "true" ? 1 : 0;
+            text = boolean_ == "true" ? "TRUE" : "FALSE";
+        } else if (type_ == "string" && !string_.empty()) {
+            text = string_;
+        } else if (type_.empty() && shown_.empty()) {
+            kind = cell_kind::empty;
+        }
+        if (kind != cell_kind::empty && (kind != cell_kind::text || !text.empty())) {
+            row_has_cells_ = true;
+            for (long long copy = 0; copy < repeat; ++copy) {
+                const long long column = column_ + copy;
+                if (!cells_->put(static_cast<int>(std::min(row_, far_beyond)),
+                                 static_cast<int>(std::min(column, far_beyond)), kind, number,
+                                 text)) {
+                    failed = true;
+                    return;
+                }
+            }
+        }
+        column_ = std::min(column_ + repeat, far_beyond);
+    }
+
+    // A row repeated is put again as often as it is repeated, once it has
+    // cells.
+    void end_row()
+    {
+        if (row_has_cells_ && row_repeat_ > 1) {
+            cell_grid& grid = cells_->grid();
+            const int source = static_cast<int>(row_);
+            for (long long copy = 1; copy < row_repeat_; ++copy) {
+                const long long row = row_ + copy;
+                for (int column = 0; column < grid.columns; ++column) {
+                    const grid_cell cell = grid.cells[static_cast<std::size_t>(source)]
+                                                     [static_cast<std::size_t>(column)];
+                    if (cell.kind == cell_kind::empty) {
+                        continue;
+                    }
+                    if (!cells_->put(static_cast<int>(std::min(row, far_beyond)), column, cell.kind,
+                                     cell.number, grid.cell_text(cell))) {
+                        failed = true;
+                        return;
+                    }
+                }
+            }
+        }
+        row_ = std::min(row_ + row_repeat_, far_beyond);
+    }
+
+    sheet_cells* cells_;
+    int chosen_;
+    std::string_view wanted_;
+    bool reading_ = false;
+    int table_ = -1;
+    int depth_ = 0;
+    int in_annotation_ = 0;
+    long long row_ = 0;
+    long long column_ = 0;
+    long long row_repeat_ = 1;
+    long long column_repeat_ = 1;
+    bool row_has_cells_ = false;
+    bool in_cell_ = false;
+    bool error_ = false;
+    int paragraphs_ = 0;
+    std::string type_;
+    std::string value_;
+    std::string date_;
+    std::string boolean_;
+    std::string string_;
+    cell_text shown_;
+};
+
+bool archive_failed(workbook_archive& archive, sheet_cells& cells)
+{
+    cells.message() << describe_fault(archive.fault());
+    if (archive.fault() == archive_fault::damaged || archive.fault() == archive_fault::bad_xml ||
+        archive.fault() == archive_fault::missing_part) {
+        cells.errors() << " (" << archive.detail();
+        if (archive.fault() == archive_fault::bad_xml) {
+            cells.errors() << ", line " << archive.xml_line();
+        }
+        cells.errors() << ")";
+    }
+    cells.errors() << std::endl;
+    return false;
+}
+
+}  // namespace
+
+bool is_ods(workbook_archive& archive)
+{
+    constexpr std::string_view spreadsheet = "application/vnd.oasis.opendocument.spreadsheet";
+    std::array<char, 64> start{};
+    const std::size_t got = archive.read_start("mimetype", start.data(), start.size());
+    return std::string_view(start.data(), got).substr(0, spreadsheet.size()) == spreadsheet ||
+           (got == 0 && archive.has("content.xml"));
+}
+
+bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_cells& cells)
+{
+    if (archive.has("META-INF/manifest.xml")) {
+        manifest_part manifest;
+        if (!archive.read("META-INF/manifest.xml", manifest)) {
+            return archive_failed(archive, cells);
+        }
+        if (manifest.encrypted) {
+            cells.message() << describe_fault(archive_fault::encrypted) << std::endl;
+            return false;
+        }
+    }
+    std::string active;
+    if (request.sheet.empty() && archive.has("settings.xml")) {
+        settings_part settings;
+        if (!archive.read("settings.xml", settings)) {
+            return archive_failed(archive, cells);
+        }
+        active = settings.active;
+    }
+    // The sheet asked for is read as it comes, by its name or its number
+    // (a number is a sheet's place unless a sheet before it has that name),
+    // or the one the workbook opens on, or else the first; the part is read
+    // again only where none of them is found. The parts are large objects:
+    // they live on the heap, not the stack.
+    int number = 0;
+    const char* end = request.sheet.data() + request.sheet.size();
+    const auto numbered = std::from_chars(request.sheet.data(), end, number);
+    const bool is_number =
+        !request.sheet.empty() && numbered.ec == std::errc{} && numbered.ptr == end && number >= 1;
+    const std::string_view wanted =
+        request.sheet.empty() ? std::string_view(active) : request.sheet;
+    auto content = std::make_unique<content_part>(
+        &cells, is_number ? number - 1 : (wanted.empty() ? 0 : -1), wanted);
+    if (!archive.read("content.xml", *content)) {
+        return archive_failed(archive, cells);
+    }
+    if (content->failed || content->read) {
+        return !content->failed;
+    }
+    const int chosen = choose_sheet(content->names, 0, request, cells.errors());
+    if (chosen < 0) {
+        return false;
+    }
+    content = std::make_unique<content_part>(&cells, chosen, std::string_view());
+    if (!archive.read("content.xml", *content)) {
+        return archive_failed(archive, cells);
+    }
+    return !content->failed;
+}

@@ -1,0 +1,304 @@
+#include "read/workbook_archive.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include <expat.h>
+#include <zip.h>
+
+namespace {
+
+zip_t* as_zip(void* archive)
+{
+    return static_cast<zip_t*>(archive);
+}
+
+// Reads a little-endian number of `size` bytes.
+std::uint32_t little_endian(const char* bytes, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        value = (value << 8U) | static_cast<unsigned char>(bytes[i]);
+    }
+    return value;
+}
+
+// The number of entries that the end of the central directory gives, or -1
+// when the archive has no such end: it was cut short, or is no zip.
+long long declared_entries(const char* data, std::size_t size)
+{
+    constexpr std::size_t end_record = 22;
+    constexpr std::size_t longest_comment = 65535;
+    if (size < end_record) {
+        return -1;
+    }
+    const std::size_t lowest =
+        size - end_record > longest_comment ? size - end_record - longest_comment : 0;
+    for (std::size_t at = size - end_record + 1; at-- > lowest;) {
+        if (std::memcmp(data + at, "PK\x05\x06", 4) == 0) {
+            return little_endian(data + at + 10, 2);
+        }
+    }
+    return -1;
+}
+
+// What the parser's handlers share.
+struct parse_state {
+    XML_Parser parser = nullptr;
+    xml_events* events = nullptr;
+    bool document_type = false;
+};
+
+void stop(parse_state& state)
+{
+    XML_StopParser(state.parser, XML_FALSE);
+}
+
+void on_start(void* data, const XML_Char* name, const XML_Char** attributes)
+{
+    auto& state = *static_cast<parse_state*>(data);
+    state.events->start(name, attributes);
+    if (state.events->done()) {
+        stop(state);
+    }
+}
+
+void on_end(void* data, const XML_Char* name)
+{
+    auto& state = *static_cast<parse_state*>(data);
+    state.events->end(name);
+    if (state.events->done()) {
+        stop(state);
+    }
+}
+
+void on_text(void* data, const XML_Char* text, int length)
+{
+    auto& state = *static_cast<parse_state*>(data);
+    state.events->text({text, static_cast<std::size_t>(length)});
+}
+
+// A document type may declare entities, and entities expand: a part that
+// has one is refused before anything of it is expanded.
+void on_document_type(void* data, const XML_Char* /*name*/, const XML_Char* /*system_id*/,
+                      const XML_Char* /*public_id*/, int /*has_internal_subset*/)
+{
+    auto& state = *static_cast<parse_state*>(data);
+    state.document_type = true;
+    stop(state);
+}
+
+void on_entity(void* data, const XML_Char* /*name*/, int /*parameter*/, const XML_Char* /*value*/,
+               int /*length*/, const XML_Char* /*base*/, const XML_Char* /*system_id*/,
+               const XML_Char* /*public_id*/, const XML_Char* /*notation*/)
+{
+    auto& state = *static_cast<parse_state*>(data);
+    state.document_type = true;
+    stop(state);
+}
+
+// Closes a part's entry however its reading ends.
+struct open_entry {
+    zip_file_t* file = nullptr;
+    open_entry(const open_entry&) = delete;
+    open_entry& operator=(const open_entry&) = delete;
+    explicit open_entry(zip_file_t* opened) : file(opened) {}
+    ~open_entry()
+    {
+        if (file != nullptr) {
+            zip_fclose(file);
+        }
+    }
+};
+
+struct parser_owner {
+    XML_Parser parser;
+    parser_owner(const parser_owner&) = delete;
+    parser_owner& operator=(const parser_owner&) = delete;
+    explicit parser_owner(XML_Parser created) : parser(created) {}
+    ~parser_owner()
+    {
+        if (parser != nullptr) {
+            XML_ParserFree(parser);
+        }
+    }
+};
+
+}  // namespace
+
+const char* attribute(const char** attributes, std::string_view name)
+{
+    for (const char** at = attributes; *at != nullptr; at += 2) {
+        if (name == *at) {
+            return at[1];
+        }
+    }
+    return nullptr;
+}
+
+workbook_archive::~workbook_archive()
+{
+    if (archive_ != nullptr) {
+        zip_discard(as_zip(archive_));
+    }
+}
+
+bool workbook_archive::fail(archive_fault fault, std::string_view detail)
+{
+    fault_ = fault;
+    detail_length_ = std::min(detail.size(), detail_.size());
+    std::copy_n(detail.begin(), detail_length_, detail_.begin());
+    return false;
+}
+
+bool workbook_archive::open(const char* data, std::size_t size)
+{
+    // The directory is checked before the library reads it, so that an
+    // archive of countless entries is refused before they take memory.
+    const long long entries = declared_entries(data, size);
+    if (entries < 0) {
+        return fail(archive_fault::damaged, "the end of its zip directory is missing");
+    }
+    if (static_cast<unsigned long long>(entries) > archive_entry_limit) {
+        return fail(archive_fault::too_many_entries);
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
+    if (source == nullptr) {
+        zip_error_fini(&error);
+        return fail(archive_fault::no_memory);
+    }
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (archive == nullptr) {
+        zip_source_free(source);
+        const std::string reason = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return fail(archive_fault::damaged, reason);
+    }
+    zip_error_fini(&error);
+    archive_ = archive;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0 || static_cast<unsigned long long>(count) > archive_entry_limit) {
+        return fail(archive_fault::too_many_entries);
+    }
+    for (zip_int64_t index = 0; index < count; ++index) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+            (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 &&
+            stat.encryption_method != ZIP_EM_NONE) {
+            return fail(archive_fault::encrypted);
+        }
+    }
+    return true;
+}
+
+bool workbook_archive::has(std::string_view name) const
+{
+    const std::string terminated(name);
+    return archive_ != nullptr && zip_name_locate(as_zip(archive_), terminated.c_str(), 0) >= 0;
+}
+
+std::size_t workbook_archive::read_start(std::string_view name, char* buffer, std::size_t size)
+{
+    const std::string terminated(name);
+    const open_entry entry(zip_fopen(as_zip(archive_), terminated.c_str(), 0));
+    if (entry.file == nullptr) {
+        return 0;
+    }
+    const zip_int64_t got = zip_fread(entry.file, buffer, size);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+bool workbook_archive::read(std::string_view name, xml_events& events)
+{
+    const std::string terminated(name);
+    const open_entry entry(zip_fopen(as_zip(archive_), terminated.c_str(), 0));
+    if (entry.file == nullptr) {
+        const int code = zip_error_code_zip(zip_get_error(as_zip(archive_)));
+        if (code == ZIP_ER_NOENT) {
+            return fail(archive_fault::missing_part, name);
+        }
+        if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD) {
+            return fail(archive_fault::encrypted);
+        }
+        return fail(archive_fault::damaged, zip_strerror(as_zip(archive_)));
+    }
+    const parser_owner owner(XML_ParserCreateNS(nullptr, '|'));
+    if (owner.parser == nullptr) {
+        return fail(archive_fault::no_memory);
+    }
+    parse_state state;
+    state.parser = owner.parser;
+    state.events = &events;
+    XML_SetUserData(owner.parser, &state);
+    XML_SetElementHandler(owner.parser, on_start, on_end);
+    XML_SetCharacterDataHandler(owner.parser, on_text);
+    XML_SetStartDoctypeDeclHandler(owner.parser, on_document_type);
+    XML_SetEntityDeclHandler(owner.parser, on_entity);
+    XML_SetParamEntityParsing(owner.parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    constexpr std::size_t chunk = 65536;
+    for (;;) {
+        void* buffer = XML_GetBuffer(owner.parser, static_cast<int>(chunk));
+        if (buffer == nullptr) {
+            return fail(archive_fault::no_memory);
+        }
+        const zip_int64_t got = zip_fread(entry.file, buffer, chunk);
+        if (got < 0) {
+            return fail(archive_fault::damaged, zip_file_strerror(entry.file));
+        }
+        unpacked_ += static_cast<std::size_t>(got);
+        if (unpacked_ > unpacked_limit) {
+            return fail(archive_fault::too_large);
+        }
+        const XML_Status status =
+            XML_ParseBuffer(owner.parser, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE);
+        if (state.document_type) {
+            return fail(archive_fault::document_type, name);
+        }
+        if (status == XML_STATUS_SUSPENDED || events.done()) {
+            return true;
+        }
+        if (status == XML_STATUS_ERROR) {
+            if (XML_GetErrorCode(owner.parser) == XML_ERROR_ABORTED) {
+                return true;
+            }
+            xml_line_ = XML_GetCurrentLineNumber(owner.parser);
+            return fail(archive_fault::bad_xml,
+                        std::string(name) + ": " + XML_ErrorString(XML_GetErrorCode(owner.parser)));
+        }
+        if (got == 0) {
+            return true;
+        }
+    }
+}
+
+const char* describe_fault(archive_fault fault)
+{
+    switch (fault) {
+    case archive_fault::none:
+        break;
+    case archive_fault::damaged:
+        return "the workbook is damaged or cut short";
+    case archive_fault::encrypted:
+        return "the workbook is encrypted; save it without a password";
+    case archive_fault::too_many_entries:
+        return "the workbook has more parts than a workbook of a table needs";
+    case archive_fault::too_large:
+        return "the workbook unpacks to more than 16 MiB, more than a table needs";
+    case archive_fault::bad_xml:
+        return "the workbook is damaged: a part is not well-formed XML";
+    case archive_fault::document_type:
+        return "a part of the workbook declares a document type, which a workbook does not "
+               "have";
+    case archive_fault::missing_part:
+        return "the workbook lacks a part that it names";
+    case archive_fault::no_memory:
+        return "there is not enough memory to read the workbook";
+    }
+    return "the workbook cannot be read";
+}

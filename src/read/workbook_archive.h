@@ -1,0 +1,101 @@
+#ifndef WORKBOOK_ARCHIVE_H
+#define WORKBOOK_ARCHIVE_H
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+// The zip archive that an .xlsx or an .ods workbook is, held in memory, and
+// its XML parts read as a stream of events: nothing of a part is kept but
+// what its reader keeps.
+
+// The most bytes that all the parts read from one workbook may unpack to:
+// far beyond a sheet that holds a table, and reached by a zip bomb at once.
+constexpr std::size_t unpacked_limit = std::size_t{16} * 1024 * 1024;
+// The most entries an archive may have.
+constexpr std::size_t archive_entry_limit = 4096;
+
+// Why a workbook could not be read, beyond its cells.
+enum class archive_fault {
+    none,
+    // Not a zip archive, or one whose directory is cut short or broken.
+    damaged,
+    // An entry is encrypted.
+    encrypted,
+    // More entries than archive_entry_limit.
+    too_many_entries,
+    // The parts unpack to more than unpacked_limit.
+    too_large,
+    // A part's XML is not well-formed.
+    bad_xml,
+    // A part declares a document type, where entities could be defined.
+    document_type,
+    // The part asked for is missing.
+    missing_part,
+    // The memory for the archive or the parser could not be had.
+    no_memory,
+};
+
+// What a part's reader is told as the parser goes. Element names come with
+// their namespace: "URI|local" (the local name alone when it has none).
+// Attributes are pairs of name and value, ended by a null name.
+class xml_events {
+public:
+    xml_events() = default;
+    xml_events(const xml_events&) = delete;
+    xml_events& operator=(const xml_events&) = delete;
+    virtual ~xml_events() = default;
+    virtual void start(std::string_view name, const char** attributes) = 0;
+    virtual void end(std::string_view name) = 0;
+    virtual void text(std::string_view text) = 0;
+    // Whether the reader has what it wants: the part is then read no
+    // further.
+    virtual bool done() const = 0;
+};
+
+// The value of the attribute `name` ("URI|local"), or nullptr.
+const char* attribute(const char** attributes, std::string_view name);
+
+class workbook_archive {
+public:
+    workbook_archive() = default;
+    workbook_archive(const workbook_archive&) = delete;
+    workbook_archive& operator=(const workbook_archive&) = delete;
+    ~workbook_archive();
+
+    // Opens the archive in the `size` bytes at `data`, which must outlive
+    // it. Returns false and sets fault() if it cannot.
+    bool open(const char* data, std::size_t size);
+
+    bool has(std::string_view name) const;
+
+    // Reads the part `name` through `events` until it ends or the reader is
+    // done. Returns false and sets fault() (and detail()) if it cannot.
+    bool read(std::string_view name, xml_events& events);
+
+    // Reads the first bytes of a part that is not XML, such as an .ods
+    // workbook's mimetype, into `buffer`; returns how many, or 0.
+    std::size_t read_start(std::string_view name, char* buffer, std::size_t size);
+
+    archive_fault fault() const { return fault_; }
+    // The library's words for a damaged archive or the parser's for bad
+    // XML, and the line of the XML.
+    std::string_view detail() const { return {detail_.data(), detail_length_}; }
+    unsigned long xml_line() const { return xml_line_; }
+
+private:
+    bool fail(archive_fault fault, std::string_view detail = {});
+
+    void* archive_ = nullptr;
+    std::size_t unpacked_ = 0;
+    archive_fault fault_ = archive_fault::none;
+    std::array<char, 200> detail_{};
+    std::size_t detail_length_ = 0;
+    unsigned long xml_line_ = 0;
+};
+
+// Says in words what `fault` means, for a message that goes on after the
+// file's name: "the workbook is encrypted", ...
+const char* describe_fault(archive_fault fault);
+
+#endif

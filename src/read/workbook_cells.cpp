@@ -1,0 +1,297 @@
+#include "read/workbook_cells.h"
+#include "read/reading_messages.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+
+#include "read/entry_messages.h"
+#include "text/quoting.h"
+
+void sheet_names::add(std::string_view name)
+{
+    if (count_ == most || used_ + name.size() > bytes_.size()) {
+        cut_ = true;
+        return;
+    }
+    const auto at = static_cast<std::size_t>(count_);
+    starts_[at] = used_;
+    lengths_[at] = name.size();
+    std::copy(name.begin(), name.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(used_));
+    used_ += name.size();
+    ++count_;
+}
+
+std::string_view sheet_names::name(int index) const
+{
+    const auto at = static_cast<std::size_t>(index);
+    return {bytes_.data() + starts_[at], lengths_[at]};
+}
+
+int sheet_names::find(std::string_view name) const
+{
+    for (int index = 0; index < count_; ++index) {
+        if (this->name(index) == name) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+int choose_sheet(const sheet_names& names, int active, const workbook_request& request,
+                 std::ostream& errors)
+{
+    if (names.count() == 0) {
+        start_input_message(errors, request.file_name);
+        errors << "the workbook has no sheet" << std::endl;
+        return -1;
+    }
+    if (request.sheet.empty()) {
+        return active >= 0 && active < names.count() ? active : 0;
+    }
+    const int named = names.find(request.sheet);
+    if (named >= 0) {
+        return named;
+    }
+    // A number that is no sheet's name is the sheet's place, from 1.
+    int number = 0;
+    const char* end = request.sheet.data() + request.sheet.size();
+    const auto read = std::from_chars(request.sheet.data(), end, number);
+    if (read.ec == std::errc{} && read.ptr == end && number >= 1 && number <= names.count()) {
+        return number - 1;
+    }
+    start_input_message(errors, request.file_name);
+    errors << "no sheet is named ";
+    write_quoted(errors, request.sheet, false);
+    if (read.ec == std::errc{} && read.ptr == end) {
+        errors << " or has that number";
+    }
+    errors << "; the sheets are";
+    for (int index = 0; index < names.count(); ++index) {
+        errors << (index == 0 ? " " : ", ");
+        write_quoted(errors, names.name(index), false);
+    }
+    errors << std::endl;
+    return -1;
+}
+
+bool sheet_cells::start_sheet(std::string_view name)
+{
+    // The name is kept at the end of the grid's text, so that the grid
+    // names its sheet as long as it lives.
+    const std::size_t kept = std::min(name.size(), std::size_t{1024});
+    std::copy_n(name.begin(), kept, grid_.text.end() - static_cast<std::ptrdiff_t>(kept));
+    sheet_name_ = {grid_.text.data() + grid_.text.size() - kept, kept};
+    grid_.origin.sheet_name = sheet_name_;
+    return true;
+}
+
+std::ostream& sheet_cells::message()
+{
+    start_input_message(errors_, file_name_);
+    return errors_;
+}
+
+std::ostream& sheet_cells::cell_message(int row, int column)
+{
+    reading_place place;
+    place.file_name = file_name_;
+    place.sheet = sheet_name_;
+    place.column = column;
+    place.row = row + 1LL;
+    return start_reading_message(errors_, place);
+}
+
+bool sheet_cells::beyond_limits(int row, int column)
+{
+    cell_message(row, column) << "the sheet goes on beyond ";
+    if (row >= grid_row_limit) {
+        errors_ << "row " << grid_row_limit;
+    } else {
+        errors_ << "column ";
+        write_cell_reference(errors_, -1, grid_column_limit - 1);
+    }
+    errors_ << ", further than a table of 15 years by 30 states with its labels, title and notes"
+            << std::endl;
+    return false;
+}
+
+bool sheet_cells::add_text(std::string_view text, grid_cell& cell, int row, int column)
+{
+    const std::size_t room =
+        grid_.text.size() - sheet_name_.size() - std::min(grid_.text_used, grid_.text.size());
+    if (text.size() > room) {
+        cell_message(row, column) << "the sheet's cells hold more than " << grid_text_limit / 1024
+                                  << " KiB of text, more than a table's labels" << std::endl;
+        return false;
+    }
+    std::copy(text.begin(), text.end(),
+              grid_.text.begin() + static_cast<std::ptrdiff_t>(grid_.text_used));
+    cell.text_start = static_cast<std::uint32_t>(grid_.text_used);
+    cell.text_length = static_cast<std::uint32_t>(text.size());
+    grid_.text_used += text.size();
+    return true;
+}
+
+grid_cell* sheet_cells::place(int row, int column)
+{
+    if (!fits(row, column)) {
+        beyond_limits(row, column);
+        return nullptr;
+    }
+    // Rows between the last one and this one are cleared as the grid grows.
+    while (grid_.rows <= row) {
+        std::fill_n(grid_.cells[static_cast<std::size_t>(grid_.rows)].begin(), grid_column_limit,
+                    grid_cell{});
+        ++grid_.rows;
+    }
+    grid_.columns = std::max(grid_.columns, column + 1);
+    grid_cell& cell = grid_.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    cell = grid_cell{};
+    return &cell;
+}
+
+bool sheet_cells::put(int row, int column, cell_kind kind, double number, std::string_view text)
+{
+    if (kind == cell_kind::empty || (kind == cell_kind::text && text.empty())) {
+        return true;
+    }
+    grid_cell* cell = place(row, column);
+    if (cell == nullptr) {
+        return false;
+    }
+    cell->kind = kind;
+    cell->number = number;
+    return add_text(text, *cell, row, column);
+}
+
+bool sheet_cells::put_pending(int row, int column)
+{
+    grid_cell* cell = place(row, column);
+    if (cell != nullptr) {
+        cell->kind = cell_kind::text;
+    }
+    return cell != nullptr;
+}
+
+bool sheet_cells::set_text(int row, int column, std::string_view text)
+{
+    grid_cell& cell = grid_.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    return add_text(text, cell, row, column);
+}
+
+void cell_text::append(std::string_view piece)
+{
+    std::size_t characters = 0;
+    for (const char c : piece) {
+        // Every byte but a UTF-8 continuation byte starts a character.
+        characters += (static_cast<unsigned char>(c) & 0xc0U) != 0x80U ? 1 : 0;
+    }
+    if (characters_ + characters > longest_cell_text) {
+        too_long_ = true;
+        return;
+    }
+    characters_ += characters;
+    text_.append(piece);
+}
+
+std::ostream& start_input_message(std::ostream& errors, std::string_view file_name)
+{
+    reading_place place;
+    place.file_name = file_name;
+    return start_reading_message(errors, place);
+}
+
+void write_cell_reference(std::ostream& out, int row, int column)
+{
+    std::array<char, 8> letters{};
+    std::size_t count = 0;
+    for (long long rest = column + 1LL; rest > 0 && count < letters.size();
+         rest = (rest - 1) / 26) {
+        letters[count++] = static_cast<char>('A' + (rest - 1) % 26);
+    }
+    while (count > 0) {
+        out << letters[--count];
+    }
+    if (row >= 0) {
+        out << row + 1LL;
+    }
+}
+
+bool read_cell_reference(std::string_view text, long long& row, long long& column)
+{
+    std::size_t at = 0;
+    long long letters = 0;
+    while (at < text.size() && text[at] >= 'A' && text[at] <= 'Z' && at < 4) {
+        letters = letters * 26 + (text[at] - 'A' + 1);
+        ++at;
+    }
+    if (at == 0 || at == text.size()) {
+        return false;
+    }
+    long long number = 0;
+    const auto read = std::from_chars(text.data() + at, text.data() + text.size(), number);
+    if (read.ec != std::errc{} || read.ptr != text.data() + text.size() || number < 1) {
+        return false;
+    }
+    row = number - 1;
+    column = letters - 1;
+    return true;
+}
+
+std::size_t iso_date(double serial, bool from_1904, std::array<char, 32>& out)
+{
+    if (!(serial >= 0 && serial < 3e6)) {
+        return 0;
+    }
+    // Seconds since 1899-12-30, rounded to the second as spreadsheets show
+    // a time.
+    auto seconds = static_cast<long long>(std::llround(serial * 86400.0));
+    if (from_1904) {
+        seconds += 1462LL * 86400;
+    } else if (seconds < 61LL * 86400) {
+        // Before Lotus's leap day the days run one ahead of the calendar.
+        seconds += 86400;
+    }
+    const long long days = seconds / 86400 - 25569;  // since 1970-01-01
+    const long long time = seconds % 86400;
+    // The civil date of a day count, by Howard Hinnant's algorithm.
+    const long long z = days + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long day_of_era = z - era * 146097;
+    const long long year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const long long day_of_year =
+        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const long long month_index = (5 * day_of_year + 2) / 153;
+    const long long day = day_of_year - (153 * month_index + 2) / 5 + 1;
+    const long long month = month_index < 10 ? month_index + 3 : month_index - 9;
+    const long long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    if (year > 9999) {
+        return 0;
+    }
+    std::array<long long, 6> parts{year, month, day, time / 3600, time / 60 % 60, time % 60};
+    std::size_t length = 0;
+    const auto two = [&out, &length](long long value) {
+        out[length++] = static_cast<char>('0' + value / 10);
+        out[length++] = static_cast<char>('0' + value % 10);
+    };
+    two(parts[0] / 100);
+    two(parts[0] % 100);
+    out[length++] = '-';
+    two(parts[1]);
+    out[length++] = '-';
+    two(parts[2]);
+    if (time != 0) {
+        out[length++] = 'T';
+        two(parts[3]);
+        out[length++] = ':';
+        two(parts[4]);
+        out[length++] = ':';
+        two(parts[5]);
+    }
+    return length;
+}

@@ -1,0 +1,135 @@
+#ifndef WORKBOOK_CELLS_H
+#define WORKBOOK_CELLS_H
+
+#include <array>
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "read/cell_grid.h"
+#include "read/workbook_reader.h"
+
+// What the three workbook readers share: the sheets' names, the choice of
+// one, and putting its cells into the grid with the messages that name them.
+
+// The names of a workbook's sheets, in order, as far as they fit.
+// The names are left uncleared: only what has been added is read.
+class sheet_names {  // NOLINT(cppcoreguidelines-pro-type-member-init)
+public:
+    static constexpr int most = 256;
+
+    void add(std::string_view name);
+    int count() const { return count_; }
+    std::string_view name(int index) const;
+    // The index of the sheet named `name`, or -1.
+    int find(std::string_view name) const;
+
+private:
+    std::array<char, 16384> bytes_;
+    std::size_t used_ = 0;
+    std::array<std::size_t, most> starts_{};
+    std::array<std::size_t, most> lengths_{};
+    int count_ = 0;
+    bool cut_ = false;
+};
+
+// The index of the sheet that `request` asks for among `names`, given the
+// index of the sheet the workbook opens on; or -1 after a message saying
+// that no sheet has that name or number, which lists the sheets.
+int choose_sheet(const sheet_names& names, int active, const workbook_request& request,
+                 std::ostream& errors);
+
+// The cells of the sheet being read, as they go into the grid.
+class sheet_cells {
+public:
+    sheet_cells(cell_grid& grid, std::ostream& errors, std::string_view file_name)
+        : grid_(grid), errors_(errors), file_name_(file_name)
+    {
+        grid_.rows = 0;
+        grid_.columns = 0;
+        grid_.text_used = 0;
+        grid_.origin = grid_origin{};
+    }
+
+    // Names the sheet whose cells follow.
+    bool start_sheet(std::string_view name);
+
+    // Puts a cell at `row` and `column` (from 0). A cell beyond the grid's
+    // limits that is not empty, or text beyond its room, ends the reading
+    // with a message. Empty cells are left out.
+    bool put(int row, int column, cell_kind kind, double number, std::string_view text);
+    // The same for a text cell whose text comes later, by set_text().
+    bool put_pending(int row, int column);
+    bool set_text(int row, int column, std::string_view text);
+
+    // Whether a cell at `row` and `column` may still be put.
+    static bool fits(int row, int column)
+    {
+        return row >= 0 && column >= 0 && row < grid_row_limit && column < grid_column_limit;
+    }
+
+    // The start of a message about the workbook: `production-report: FILE: `.
+    std::ostream& message();
+    // The start of a message about the cell: `... sheet 'Data': cell D7: `.
+    std::ostream& cell_message(int row, int column);
+    // Says that a cell lies beyond the grid's limits.
+    bool beyond_limits(int row, int column);
+
+    cell_grid& grid() { return grid_; }
+    std::ostream& errors() { return errors_; }
+
+private:
+    grid_cell* place(int row, int column);
+    bool add_text(std::string_view text, grid_cell& cell, int row, int column);
+
+    cell_grid& grid_;
+    std::ostream& errors_;
+    std::string_view file_name_;
+    std::string_view sheet_name_;
+};
+
+// The most characters a spreadsheet's cell holds.
+constexpr std::size_t longest_cell_text = 32767;
+
+// The text of one cell as it is read, in pieces: at most longest_cell_text
+// characters are kept, and more say that the cell is too long.
+class cell_text {
+public:
+    void clear()
+    {
+        text_.clear();
+        characters_ = 0;
+        too_long_ = false;
+    }
+    void append(std::string_view piece);
+    std::string_view text() const { return text_; }
+    bool empty() const { return text_.empty(); }
+    bool too_long() const { return too_long_; }
+
+private:
+    std::string text_;
+    std::size_t characters_ = 0;
+    bool too_long_ = false;
+};
+
+// Writes the start of a message about the input as a whole:
+// `production-report: FILE: `, or `standard input: ` for an empty name.
+std::ostream& start_input_message(std::ostream& errors, std::string_view file_name);
+
+// Writes the cell's name as a spreadsheet writes it: A1, AD16.
+void write_cell_reference(std::ostream& out, int row, int column);
+
+// Reads a cell reference as A1 into `row` and `column` (from 0); false if
+// it is none.
+bool read_cell_reference(std::string_view text, long long& row, long long& column);
+
+// The date of a workbook's serial day number, counted from 1900 (day 1 is
+// 1900-01-01, and day 60 the 29 February 1900 that Lotus 1-2-3 had and
+// spreadsheets keep) or, in a workbook that says so, from 1904 (day 0 is
+// 1904-01-01), as ISO writes it: YYYY-MM-DD, with THH:MM:SS where there is
+// a time of day. Returns the length written into `out`, 0 for a day beyond
+// the years 1900 to 9999.
+std::size_t iso_date(double serial, bool from_1904, std::array<char, 32>& out);
+
+#endif

@@ -1,0 +1,115 @@
+#include "read/workbook_reader.h"
+
+#include <cstdint>
+#include <cstring>
+#include <ios>
+#include <memory>
+#include <ostream>
+
+#include "read/ods_reader.h"
+#include "read/reading_messages.h"
+#include "read/workbook_archive.h"
+#include "read/workbook_cells.h"
+#include "read/xls_reader.h"
+#include "read/xlsx_reader.h"
+#include "text/quoting.h"
+
+namespace {
+
+using traits = std::streambuf::traits_type;
+
+std::ostream& start_message(std::ostream& errors, std::string_view file_name)
+{
+    start_input_message(errors, file_name);
+    return errors;
+}
+
+// Numbers the grid's rows as the sheet does, every one of them, and gives
+// each the grid's width.
+bool finish_grid(cell_grid& grid)
+{
+    for (int row = 0; row < grid.rows; ++row) {
+        const auto at = static_cast<std::size_t>(row);
+        grid.origin.row_numbers[at] = static_cast<std::uint32_t>(row + 1);
+        grid.origin.fields[at] = static_cast<std::uint32_t>(grid.columns);
+        grid.origin.lines[at] = 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+workbook_container workbook_signature(std::string_view first_bytes)
+{
+    constexpr std::string_view zip{"PK\x03\x04", 4};
+    constexpr std::string_view compound{"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8};
+    if (first_bytes.substr(0, zip.size()) == zip) {
+        return workbook_container::zip;
+    }
+    if (first_bytes.substr(0, compound.size()) == compound) {
+        return workbook_container::compound_file;
+    }
+    return workbook_container::none;
+}
+
+bool read_workbook(std::streambuf& source, workbook_container container,
+                   const workbook_request& request, std::ostream& errors, cell_grid& grid)
+{
+    // A zip archive is read from its end, so the workbook is read whole, up
+    // to its limit and one byte more to tell that it goes on.
+    // The buffer is left uncleared: only what has been read is looked at.
+    std::unique_ptr<char[]> bytes;  // NOLINT(modernize-avoid-c-arrays)
+    std::size_t size = 0;
+    try {
+        bytes.reset(new char[workbook_size_limit + 1]);
+        for (;;) {
+            const std::streamsize got = source.sgetn(
+                bytes.get() + size, static_cast<std::streamsize>(workbook_size_limit + 1 - size));
+            size += static_cast<std::size_t>(got > 0 ? got : 0);
+            if (got <= 0 || size > workbook_size_limit) {
+                break;
+            }
+        }
+    } catch (const std::ios_base::failure& failure) {
+        start_message(errors, request.file_name) << failure.code().message() << std::endl;
+        return false;
+    } catch (const std::bad_alloc&) {
+        start_message(errors, request.file_name)
+            << "there is not enough memory to read the workbook" << std::endl;
+        return false;
+    }
+    if (size > workbook_size_limit) {
+        start_message(errors, request.file_name)
+            << "the workbook is larger than " << workbook_size_limit / (std::size_t{1024} * 1024)
+            << " MiB, more than one that holds a table needs" << std::endl;
+        return false;
+    }
+    return read_workbook_bytes(bytes.get(), size, container, request, errors, grid);
+}
+
+bool read_workbook_bytes(const char* data, std::size_t size, workbook_container container,
+                         const workbook_request& request, std::ostream& errors, cell_grid& grid)
+{
+    sheet_cells cells(grid, errors, request.file_name);
+    if (container == workbook_container::compound_file) {
+        return read_xls(data, size, request, cells) && finish_grid(grid);
+    }
+    workbook_archive archive;
+    if (!archive.open(data, size)) {
+        cells.message() << describe_fault(archive.fault());
+        if (archive.fault() == archive_fault::damaged) {
+            errors << " (" << archive.detail() << ")";
+        }
+        errors << std::endl;
+        return false;
+    }
+    bool read = false;
+    if (is_ods(archive)) {
+        read = read_ods(archive, request, cells);
+    } else if (is_xlsx(archive)) {
+        read = read_xlsx(archive, request, cells);
+    } else {
+        cells.message() << "the zip archive is neither an .xlsx nor an .ods workbook" << std::endl;
+    }
+    return read && finish_grid(grid);
+}

@@ -1,0 +1,222 @@
+#include "read/xls_reader.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+#include <string_view>
+
+#include <freexl.h>
+
+#include "platform/scratch_file.h"
+
+namespace {
+
+// Closes the library's handle however the reading ends.
+struct open_workbook {
+    const void* handle = nullptr;
+    open_workbook() = default;
+    open_workbook(const open_workbook&) = delete;
+    open_workbook& operator=(const open_workbook&) = delete;
+    ~open_workbook()
+    {
+        if (handle != nullptr) {
+            freexl_close(handle);
+        }
+    }
+};
+
+// The sheet that the workbook opens on: its window record (WINDOW1, which
+// comes early in the workbook's stream) gives the tab. The library does not
+// say, so the record is looked for in the bytes; 0 where none is found.
+int active_tab(const char* data, std::size_t size, int sheets)
+{
+    constexpr std::string_view window_record{"\x3d\x00\x12\x00", 4};
+    constexpr std::size_t header = 512;
+    constexpr std::size_t tab_at = 4 + 10;
+    for (std::size_t at = header; at + tab_at + 2 <= size; ++at) {
+        if (std::memcmp(data + at, window_record.data(), window_record.size()) == 0) {
+            const int tab = static_cast<unsigned char>(data[at + tab_at]) |
+                            (static_cast<unsigned char>(data[at + tab_at + 1]) << 8U);
+            return tab < sheets ? tab : 0;
+        }
+    }
+    return 0;
+}
+
+// The cells that the sheets' dimension records (DIMENSIONS, which the
+// library allocates its cells by) span together, as found in the bytes.
+unsigned long long spanned_cells(const char* data, std::size_t size)
+{
+    constexpr std::string_view dimensions_record{"\x00\x02\x0e\x00", 4};
+    const auto number = [data](std::size_t at, int bytes) {
+        unsigned long long value = 0;
+        for (int i = bytes - 1; i >= 0; --i) {
+            value =
+                (value << 8U) | static_cast<unsigned char>(data[at + static_cast<std::size_t>(i)]);
+        }
+        return value;
+    };
+    unsigned long long spanned = 0;
+    for (std::size_t at = 512; at + 4 + 14 <= size; ++at) {
+        if (std::memcmp(data + at, dimensions_record.data(), dimensions_record.size()) != 0) {
+            continue;
+        }
+        const unsigned long long first_row = number(at + 4, 4);
+        const unsigned long long last_row = number(at + 8, 4);
+        const unsigned long long first_column = number(at + 12, 2);
+        const unsigned long long last_column = number(at + 14, 2);
+        if (last_row > first_row && last_column > first_column) {
+            spanned += last_row * last_column;
+        }
+    }
+    return spanned;
+}
+
+// Whether the compound file holds an encrypted Office Open XML package, as
+// Office saves a workbook with a password, rather than an .xls workbook.
+bool holds_encrypted_package(const char* data, std::size_t size)
+{
+    constexpr std::string_view name{"E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32};
+    return std::string_view(data, size).find(name) != std::string_view::npos;
+}
+
+const char* describe(int code)
+{
+    switch (code) {
+    case FREEXL_INSUFFICIENT_MEMORY:
+        return "there is not enough memory to read the workbook";
+    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
+        return "the compound file holds no workbook: it is no .xls workbook";
+    case FREEXL_CRAFTED_FILE:
+        return "the workbook is damaged beyond reading";
+    default:
+        return "the workbook is damaged or cut short";
+    }
+}
+
+}  // namespace
+
+bool read_xls(const char* data, std::size_t size, const workbook_request& request,
+              sheet_cells& cells)
+{
+    if (holds_encrypted_package(data, size)) {
+        cells.message() << "the workbook is encrypted; save it without a password" << std::endl;
+        return false;
+    }
+    // The library reads files by name only.
+    scratch_file copy;
+    std::FILE* out = nullptr;
+    if (!copy.create() || (out = std::fopen(copy.path(), "wb")) == nullptr) {
+        cells.message() << "no temporary file could be made to read the workbook from" << std::endl;
+        return false;
+    }
+    const bool written = std::fwrite(data, 1, size, out) == size;
+    if (std::fclose(out) != 0 || !written) {
+        cells.message() << "the workbook could not be copied to a temporary file" << std::endl;
+        return false;
+    }
+    // The library holds every cell that the sheets' dimensions span, even
+    // to read what the workbook is, so they are looked at first.
+    const unsigned long long spanned = spanned_cells(data, size);
+    if (spanned > xls_cell_limit) {
+        cells.message() << "the workbook's sheets span " << spanned << " cells, more than the "
+                        << xls_cell_limit << " that an .xls workbook is read with" << std::endl;
+        return false;
+    }
+    {
+        open_workbook info;
+        const int opened = freexl_open_info(copy.path(), &info.handle);
+        if (opened != FREEXL_OK) {
+            cells.message() << describe(opened) << std::endl;
+            return false;
+        }
+        unsigned int password = 0;
+        if (freexl_get_info(info.handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
+            password == FREEXL_BIFF_OBFUSCATED) {
+            cells.message() << "the workbook is encrypted; save it without a password" << std::endl;
+            return false;
+        }
+    }
+    open_workbook book;
+    const int opened = freexl_open(copy.path(), &book.handle);
+    if (opened != FREEXL_OK) {
+        cells.message() << describe(opened) << std::endl;
+        return false;
+    }
+    unsigned int sheet_count = 0;
+    freexl_get_info(book.handle, FREEXL_BIFF_SHEET_COUNT, &sheet_count);
+    sheet_names names;
+    for (unsigned int index = 0; index < sheet_count; ++index) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(book.handle, static_cast<unsigned short>(index), &name) !=
+                FREEXL_OK ||
+            name == nullptr) {
+            name = "";
+        }
+        names.add(name);
+    }
+    const int chosen =
+        choose_sheet(names, active_tab(data, size, names.count()), request, cells.errors());
+    if (chosen < 0) {
+        return false;
+    }
+    cells.start_sheet(names.name(chosen));
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_select_active_worksheet(book.handle, static_cast<unsigned short>(chosen)) !=
+            FREEXL_OK ||
+        freexl_worksheet_dimensions(book.handle, &rows, &columns) != FREEXL_OK) {
+        cells.message() << "the workbook is damaged or cut short" << std::endl;
+        return false;
+    }
+    for (unsigned int row = 0; row < rows; ++row) {
+        for (unsigned short column = 0; column < columns; ++column) {
+            FreeXL_CellValue value;
+            if (freexl_get_cell_value(book.handle, row, column, &value) != FREEXL_OK) {
+                continue;
+            }
+            const int at_row = static_cast<int>(row);
+            const int at_column = column;
+            bool put = true;
+            switch (value.type) {
+            case FREEXL_CELL_INT:
+                put = cells.put(at_row, at_column, cell_kind::number, value.value.int_value, {});
+                break;
+            case FREEXL_CELL_DOUBLE:
+                put = cells.put(at_row, at_column, cell_kind::number, value.value.double_value, {});
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+            case FREEXL_CELL_TIME:
+                put = cells.put(at_row, at_column, cell_kind::text, 0,
+                                value.value.text_value != nullptr ? value.value.text_value : "");
+                break;
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME: {
+                // The library writes "2001-01-01 12:00:00"; ISO has a T.
+                std::string_view text =
+                    value.value.text_value != nullptr ? value.value.text_value : "";
+                std::array<char, 32> date{};
+                const std::size_t length = std::min(text.size(), date.size());
+                std::memcpy(date.data(), text.data(), length);
+                if (length > 10 && date[10] == ' ') {
+                    date[10] = 'T';
+                }
+                std::string_view iso(date.data(), length);
+                if (iso.size() > 10 && iso.substr(10) == "T00:00:00") {
+                    iso = iso.substr(0, 10);
+                }
+                put = cells.put(at_row, at_column, cell_kind::date, 0, iso);
+                break;
+            }
+            default:
+                break;
+            }
+            if (!put) {
+                return false;
+            }
+        }
+    }
+    return true;
+}

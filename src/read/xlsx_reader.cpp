@@ -1,0 +1,679 @@
+#include "read/xlsx_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <charconv>
+#include <cstddef>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "read/entry_messages.h"
+
+namespace {
+
+// The local part of a name that the parser gives as "URI|local".
+std::string_view local(std::string_view name)
+{
+    const std::size_t bar = name.rfind('|');
+    return bar == std::string_view::npos ? name : name.substr(bar + 1);
+}
+
+// An attribute by its local name, whatever its namespace; `namespaced` asks
+// for one that has a namespace (r:id), not the bare one.
+const char* local_attribute(const char** attributes, std::string_view name, bool namespaced)
+{
+    for (const char** at = attributes; *at != nullptr; at += 2) {
+        const std::string_view full = *at;
+        const bool has_namespace = full.find('|') != std::string_view::npos;
+        if (has_namespace == namespaced && local(full) == name) {
+            return at[1];
+        }
+    }
+    return nullptr;
+}
+
+bool ends_with(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The part that a relationship's target names, from the folder of the part
+// whose relationships they are.
+std::string resolve(std::string_view folder, std::string_view target)
+{
+    if (!target.empty() && target.front() == '/') {
+        return std::string(target.substr(1));
+    }
+    std::string path(folder);
+    while (target.substr(0, 3) == "../") {
+        target.remove_prefix(3);
+        const std::size_t slash = path.rfind('/', path.size() >= 2 ? path.size() - 2 : 0);
+        path.erase(slash == std::string::npos ? 0 : slash + 1);
+    }
+    return path + std::string(target);
+}
+
+std::string folder_of(std::string_view part)
+{
+    const std::size_t slash = part.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(part.substr(0, slash + 1));
+}
+
+std::string relationships_of(std::string_view part)
+{
+    const std::size_t slash = part.rfind('/');
+    const std::size_t name = slash == std::string_view::npos ? 0 : slash + 1;
+    return std::string(part.substr(0, name)) + "_rels/" + std::string(part.substr(name)) + ".rels";
+}
+
+// The package's relationships: the workbook part's name.
+class package_relationships : public xml_events {
+public:
+    void start(std::string_view name, const char** attributes) override
+    {
+        if (local(name) != "Relationship") {
+            return;
+        }
+        const char* type = local_attribute(attributes, "Type", false);
+        const char* target = local_attribute(attributes, "Target", false);
+        if (type != nullptr && target != nullptr && ends_with(type, "/officeDocument")) {
+            workbook = resolve("", target);
+        }
+    }
+    void end(std::string_view /*name*/) override {}
+    void text(std::string_view /*text*/) override {}
+    bool done() const override { return !workbook.empty(); }
+
+    std::string workbook;
+};
+
+// The workbook part: the sheets, the one it opens on, its dates' epoch.
+class workbook_part : public xml_events {
+public:
+    void start(std::string_view name, const char** attributes) override
+    {
+        const std::string_view element = local(name);
+        if (element == "sheet") {
+            const char* sheet_name = local_attribute(attributes, "name", false);
+            const char* id = local_attribute(attributes, "id", true);
+            if (names.count() < sheet_names::most) {
+                ids[static_cast<std::size_t>(names.count())] = id != nullptr ? id : "";
+            }
+            names.add(sheet_name != nullptr ? sheet_name : "");
+        } else if (element == "workbookView" && !view_seen) {
+            view_seen = true;
+            const char* tab = local_attribute(attributes, "activeTab", false);
+            if (tab != nullptr) {
+                std::from_chars(tab, tab + std::char_traits<char>::length(tab), active);
+            }
+        } else if (element == "workbookPr") {
+            const char* epoch = local_attribute(attributes, "date1904", false);
+            from_1904 = epoch != nullptr &&
+                        (std::string_view(epoch) == "1" || std::string_view(epoch) == "true");
+        }
+    }
+    void end(std::string_view name) override { ended = local(name) == "sheets"; }
+    void text(std::string_view /*text*/) override {}
+    bool done() const override { return ended; }
+
+    sheet_names names;
+    std::array<std::string, sheet_names::most> ids;
+    int active = 0;
+    bool view_seen = false;
+    bool from_1904 = false;
+    bool ended = false;
+};
+
+// The workbook's relationships: where the chosen sheet, the shared strings
+// and the styles are.
+class workbook_relationships : public xml_events {
+public:
+    explicit workbook_relationships(std::string_view sheet_id, std::string folder)
+        : sheet_id_(sheet_id), folder_(std::move(folder))
+    {
+    }
+    void start(std::string_view name, const char** attributes) override
+    {
+        if (local(name) != "Relationship") {
+            return;
+        }
+        const char* id = local_attribute(attributes, "Id", false);
+        const char* type = local_attribute(attributes, "Type", false);
+        const char* target = local_attribute(attributes, "Target", false);
+        if (type == nullptr || target == nullptr) {
+            return;
+        }
+        if (id != nullptr && id == sheet_id_) {
+            sheet = resolve(folder_, target);
+        } else if (ends_with(type, "/sharedStrings")) {
+            shared_strings = resolve(folder_, target);
+        } else if (ends_with(type, "/styles")) {
+            styles = resolve(folder_, target);
+        }
+    }
+    void end(std::string_view /*name*/) override {}
+    void text(std::string_view /*text*/) override {}
+    bool done() const override { return false; }
+
+    std::string sheet;
+    std::string shared_strings;
+    std::string styles;
+
+private:
+    std::string_view sheet_id_;
+    std::string folder_;
+};
+
+// The number formats that show a date or a time: built in, or a format of
+// the workbook's whose code has date or time letters outside quotes,
+// escapes and brackets (bar the elapsed-time ones).
+constexpr int format_limit = 1024;
+
+bool is_builtin_date(long long format)
+{
+    return (format >= 14 && format <= 22) || (format >= 27 && format <= 36) ||
+           (format >= 45 && format <= 47) || (format >= 50 && format <= 58);
+}
+
+bool code_shows_date(std::string_view code)
+{
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '"') {
+            const std::size_t close = code.find('"', i + 1);
+            i = close == std::string_view::npos ? code.size() : close;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;
+        } else if (c == '[') {
+            const std::size_t close = code.find(']', i + 1);
+            const std::string_view inside = code.substr(i + 1, close - i - 1);
+            if (inside == "h" || inside == "hh" || inside == "m" || inside == "mm" ||
+                inside == "s" || inside == "ss") {
+                return true;
+            }
+            i = close == std::string_view::npos ? code.size() : close;
+        } else if (c == 'y' || c == 'Y' || c == 'd' || c == 'D' || c == 'm' || c == 'M' ||
+                   c == 'h' || c == 'H' || c == 's' || c == 'S') {
+            return true;
+        }
+    }
+    return false;
+}
+
+class styles_part : public xml_events {
+public:
+    void start(std::string_view name, const char** attributes) override
+    {
+        const std::string_view element = local(name);
+        if (element == "numFmt") {
+            const char* id = local_attribute(attributes, "numFmtId", false);
+            const char* code = local_attribute(attributes, "formatCode", false);
+            long long format = -1;
+            if (id != nullptr && code != nullptr &&
+                std::from_chars(id, id + std::char_traits<char>::length(id), format).ec ==
+                    std::errc{} &&
+                format >= 0 && format < format_limit) {
+                custom_set_[static_cast<std::size_t>(format)] = true;
+                custom_date_[static_cast<std::size_t>(format)] = code_shows_date(code);
+            }
+        } else if (element == "cellXfs") {
+            in_cell_formats_ = true;
+        } else if (element == "xf" && in_cell_formats_) {
+            const char* id = local_attribute(attributes, "numFmtId", false);
+            long long format = 0;
+            if (id != nullptr) {
+                std::from_chars(id, id + std::char_traits<char>::length(id), format);
+            }
+            if (count_ < date_styles.size()) {
+                const bool custom = format >= 0 && format < format_limit &&
+                                    custom_set_[static_cast<std::size_t>(format)];
+                date_styles[count_] = custom ? custom_date_[static_cast<std::size_t>(format)]
+                                             : is_builtin_date(format);
+            }
+            ++count_;
+        }
+    }
+    void end(std::string_view name) override
+    {
+        if (local(name) == "cellXfs") {
+            in_cell_formats_ = false;
+            ended_ = true;
+        }
+    }
+    void text(std::string_view /*text*/) override {}
+    bool done() const override { return ended_; }
+
+    // Whether the cell style of each index shows a date.
+    std::bitset<65536> date_styles;
+
+private:
+    std::bitset<format_limit> custom_set_;
+    std::bitset<format_limit> custom_date_;
+    std::size_t count_ = 0;
+    bool in_cell_formats_ = false;
+    bool ended_ = false;
+};
+
+// A cell whose text is a shared string, to be filled in.
+struct shared_cell {
+    long long index;
+    int row;
+    int column;
+};
+
+class sheet_part : public xml_events {
+public:
+    // The shared and styled cells are left uninitialised: only the first
+    // shared_count and styled_count are ever read.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    explicit sheet_part(sheet_cells& cells) : cells_(cells) {}
+
+    void start(std::string_view name, const char** attributes) override
+    {
+        const std::string_view element = local(name);
+        if (element == "row") {
+            // A row without a number, or with none that a sheet has, is the
+            // one after the last.
+            const char* number = local_attribute(attributes, "r", false);
+            long long given = 0;
+            if (number != nullptr) {
+                std::from_chars(number, number + std::char_traits<char>::length(number), given);
+            }
+            row_ = given >= 1 ? given - 1 : row_ + 1;
+            column_ = -1;
+        } else if (element == "c") {
+            start_cell(attributes);
+        } else if (element == "v" || element == "t" || element == "f") {
+            in_value_ = element == "v" || (element == "t" && in_inline_ && !in_phonetic_);
+            has_formula_ = has_formula_ || element == "f";
+        } else if (element == "is") {
+            in_inline_ = true;
+        } else if (element == "rPh") {
+            in_phonetic_ = true;
+        }
+    }
+
+    void end(std::string_view name) override
+    {
+        const std::string_view element = local(name);
+        if (element == "c") {
+            end_cell();
+        } else if (element == "v" || element == "t") {
+            in_value_ = false;
+        } else if (element == "is") {
+            in_inline_ = false;
+        } else if (element == "rPh") {
+            in_phonetic_ = false;
+        } else if (element == "sheetData") {
+            ended_ = true;
+        }
+    }
+
+    void text(std::string_view text) override
+    {
+        if (in_value_ && in_cell_) {
+            value_.append(text);
+        }
+    }
+
+    bool done() const override { return failed || ended_; }
+
+    bool failed = false;
+    std::array<shared_cell, std::size_t{grid_row_limit} * grid_column_limit> shared;
+    std::size_t shared_count = 0;
+    // The number cells with a style other than the first, by its index.
+    std::array<shared_cell, std::size_t{grid_row_limit} * grid_column_limit> styled;
+    std::size_t styled_count = 0;
+
+private:
+    void start_cell(const char** attributes)
+    {
+        in_cell_ = true;
+        has_formula_ = false;
+        value_.clear();
+        // A cell's attributes have no namespace: r, t and s are looked for
+        // in one pass, as every cell has them.
+        const char* reference = nullptr;
+        const char* type = nullptr;
+        const char* style = nullptr;
+        for (const char** at = attributes; *at != nullptr; at += 2) {
+            const char* name = *at;
+            if (name[0] != '\0' && name[1] == '\0') {
+                if (name[0] == 'r') {
+                    reference = at[1];
+                } else if (name[0] == 't') {
+                    type = at[1];
+                } else if (name[0] == 's') {
+                    style = at[1];
+                }
+            }
+        }
+        long long row = row_;
+        long long column = column_ + 1;
+        if (reference != nullptr && !read_cell_reference(reference, row, column)) {
+            row = row_;
+            column = column_ + 1;
+        }
+        row_ = row;
+        column_ = column;
+        type_ = type != nullptr ? type : "n";
+        style_ = 0;
+        if (style != nullptr) {
+            std::from_chars(style, style + std::char_traits<char>::length(style), style_);
+        }
+    }
+
+    bool put(cell_kind kind, double number, std::string_view text)
+    {
+        if (!cells_.put(static_cast<int>(std::min(row_, 1LL << 30)),
+                        static_cast<int>(std::min(column_, 1LL << 30)), kind, number, text)) {
+            failed = true;
+            return false;
+        }
+        return true;
+    }
+
+    std::ostream& cell_message()
+    {
+        failed = true;
+        return cells_.cell_message(static_cast<int>(std::min(row_, 1LL << 30)),
+                                   static_cast<int>(std::min(column_, 1LL << 30)));
+    }
+
+    void end_cell()
+    {
+        in_cell_ = false;
+        const int row = static_cast<int>(std::min(row_, 1LL << 30));
+        const int column = static_cast<int>(std::min(column_, 1LL << 30));
+        if (value_.too_long()) {
+            cell_message() << "the cell holds more than 32,767 characters, more than a "
+                              "spreadsheet's cell can"
+                           << std::endl;
+            return;
+        }
+        const std::string_view value = value_.text();
+        if (type_ == "s") {
+            if (value.empty()) {
+                return;
+            }
+            long long index = -1;
+            std::from_chars(value.data(), value.data() + value.size(), index);
+            if (!sheet_cells::fits(row, column)) {
+                cells_.beyond_limits(row, column);
+                failed = true;
+                return;
+            }
+            if (index < 0) {
+                cell_message() << "the cell names no shared string" << std::endl;
+                return;
+            }
+            if (shared_count == shared.size()) {
+                cell_message() << "the sheet gives this cell twice" << std::endl;
+                return;
+            }
+            if (!cells_.put_pending(row, column)) {
+                failed = true;
+                return;
+            }
+            shared[shared_count++] = {index, row, column};
+            return;
+        }
+        if (type_ == "inlineStr" || type_ == "str") {
+            put(cell_kind::text, 0, value);
+            return;
+        }
+        if (type_ == "b") {
+            put(cell_kind::boolean, value == "1" ? 1 : 0, value == "1" ? "TRUE" : "FALSE");
+            return;
+        }
+        if (type_ == "e") {
+            put(cell_kind::error, 0, value);
+            return;
+        }
+        if (type_ == "d") {
+            // An ISO date as stored, without a time of day of midnight.
+            const bool midnight = value.size() > 10 && (value.substr(10) == "T00:00:00" ||
+                                                        value.substr(10) == "T00:00:00Z");
+            put(cell_kind::date, 0, midnight ? value.substr(0, 10) : value);
+            return;
+        }
+        if (value.empty()) {
+            if (has_formula_) {
+                cell_message() << "the formula's value was not saved with the workbook; open "
+                                  "it in a spreadsheet and save it again"
+                               << std::endl;
+            }
+            return;
+        }
+        double number = 0;
+        const auto read = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (read.ec != std::errc{} || read.ptr != value.data() + value.size()) {
+            cell_message() << "the stored number ";
+            write_quoted(cells_.errors(), value, false);
+            cells_.errors() << " cannot be read" << std::endl;
+            return;
+        }
+        // A number in a style of its own may be a date, which the styles
+        // tell once the sheet is read.
+        if (!put(cell_kind::number, number, {}) || style_ <= 0 ||
+            style_ >= static_cast<long long>(std::bitset<65536>().size())) {
+            return;
+        }
+        if (styled_count == styled.size()) {
+            cell_message() << "the sheet gives this cell twice" << std::endl;
+            return;
+        }
+        styled[styled_count++] = {style_, row, column};
+    }
+
+    sheet_cells& cells_;
+    long long row_ = -1;
+    long long column_ = -1;
+    long long style_ = 0;
+    std::string type_;
+    cell_text value_;
+    bool in_cell_ = false;
+    bool in_value_ = false;
+    bool in_inline_ = false;
+    bool in_phonetic_ = false;
+    bool has_formula_ = false;
+    bool ended_ = false;
+};
+
+// The shared strings that the sheet's cells name, filled into them.
+class shared_strings_part : public xml_events {
+public:
+    shared_strings_part(sheet_cells& cells, const shared_cell* shared, std::size_t count)
+        : cells_(cells), shared_(shared), count_(count)
+    {
+    }
+
+    void start(std::string_view name, const char** /*attributes*/) override
+    {
+        const std::string_view element = local(name);
+        if (element == "si") {
+            in_item_ = true;
+            text_.clear();
+        } else if (element == "t") {
+            in_text_ = in_item_ && !in_phonetic_;
+        } else if (element == "rPh") {
+            in_phonetic_ = true;
+        }
+    }
+
+    void end(std::string_view name) override
+    {
+        const std::string_view element = local(name);
+        if (element == "t") {
+            in_text_ = false;
+        } else if (element == "rPh") {
+            in_phonetic_ = false;
+        } else if (element == "si") {
+            in_item_ = false;
+            fill();
+            ++index_;
+        }
+    }
+
+    void text(std::string_view text) override
+    {
+        if (!in_text_) {
+            return;
+        }
+        text_.append(text);
+    }
+
+    bool done() const override { return failed || next_ == count_; }
+
+    bool failed = false;
+    // The first cell whose string the part lacks, or count.
+    std::size_t next() const { return next_; }
+
+private:
+    void fill()
+    {
+        for (; next_ < count_ && shared_[next_].index == index_; ++next_) {
+            const shared_cell& cell = shared_[next_];
+            if (text_.too_long()) {
+                cells_.cell_message(cell.row, cell.column)
+                    << "the cell holds more than 32,767 characters, more than a spreadsheet's "
+                       "cell can"
+                    << std::endl;
+                failed = true;
+                return;
+            }
+            if (!cells_.set_text(cell.row, cell.column, text_.text())) {
+                failed = true;
+                return;
+            }
+        }
+    }
+
+    sheet_cells& cells_;
+    const shared_cell* shared_;
+    std::size_t count_;
+    std::size_t next_ = 0;
+    long long index_ = 0;
+    cell_text text_;
+    bool in_item_ = false;
+    bool in_text_ = false;
+    bool in_phonetic_ = false;
+};
+
+bool archive_failed(workbook_archive& archive, sheet_cells& cells)
+{
+    cells.message() << describe_fault(archive.fault());
+    if (archive.fault() == archive_fault::damaged || archive.fault() == archive_fault::bad_xml ||
+        archive.fault() == archive_fault::missing_part) {
+        cells.errors() << " (" << archive.detail();
+        if (archive.fault() == archive_fault::bad_xml) {
+            cells.errors() << ", line " << archive.xml_line();
+        }
+        cells.errors() << ")";
+    }
+    cells.errors() << std::endl;
+    return false;
+}
+
+}  // namespace
+
+bool is_xlsx(const workbook_archive& archive)
+{
+    return archive.has("_rels/.rels") && !archive.has("content.xml");
+}
+
+bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet_cells& cells)
+{
+    package_relationships package;
+    if (!archive.read("_rels/.rels", package)) {
+        return archive_failed(archive, cells);
+    }
+    if (package.workbook.empty()) {
+        cells.message() << "the archive names no workbook part: it is no .xlsx workbook"
+                        << std::endl;
+        return false;
+    }
+    // The parts are large objects: they live on the heap, not the stack.
+    const auto book = std::make_unique<workbook_part>();
+    if (!archive.read(package.workbook, *book)) {
+        return archive_failed(archive, cells);
+    }
+    const int chosen = choose_sheet(book->names, book->active, request, cells.errors());
+    if (chosen < 0) {
+        return false;
+    }
+    if (chosen >= sheet_names::most) {
+        cells.message() << "the workbook has more than " << sheet_names::most << " sheets"
+                        << std::endl;
+        return false;
+    }
+    workbook_relationships relationships(book->ids[static_cast<std::size_t>(chosen)],
+                                         folder_of(package.workbook));
+    const std::string relationships_part = relationships_of(package.workbook);
+    if (!archive.read(relationships_part, relationships)) {
+        return archive_failed(archive, cells);
+    }
+    cells.start_sheet(book->names.name(chosen));
+    if (relationships.sheet.empty() || !archive.has(relationships.sheet)) {
+        cells.message() << "sheet ";
+        write_quoted(cells.errors(), book->names.name(chosen), false);
+        cells.errors() << " is not a sheet of cells (a chart sheet, or missing)" << std::endl;
+        return false;
+    }
+    const auto sheet = std::make_unique<sheet_part>(cells);
+    if (!archive.read(relationships.sheet, *sheet)) {
+        return archive_failed(archive, cells);
+    }
+    if (sheet->failed) {
+        return false;
+    }
+    // The styles are read only for numbers in a style other than the
+    // first, the default, which shows a number as it is.
+    if (sheet->styled_count > 0 && !relationships.styles.empty() &&
+        archive.has(relationships.styles)) {
+        const auto styles = std::make_unique<styles_part>();
+        if (!archive.read(relationships.styles, *styles)) {
+            return archive_failed(archive, cells);
+        }
+        for (std::size_t at = 0; at < sheet->styled_count; ++at) {
+            const shared_cell& styled = sheet->styled[at];
+            if (!styles->date_styles[static_cast<std::size_t>(styled.index)]) {
+                continue;
+            }
+            grid_cell& cell = cells.grid().cells[static_cast<std::size_t>(styled.row)]
+                                                [static_cast<std::size_t>(styled.column)];
+            std::array<char, 32> date{};
+            const std::size_t length = iso_date(cell.number, book->from_1904, date);
+            if (length > 0) {
+                cell.kind = cell_kind::date;
+                if (!cells.set_text(styled.row, styled.column, {date.data(), length})) {
+                    return false;
+                }
+            }
+        }
+    }
+    if (sheet->shared_count == 0) {
+        return true;
+    }
+    std::stable_sort(sheet->shared.begin(),
+                     sheet->shared.begin() + static_cast<std::ptrdiff_t>(sheet->shared_count),
+                     [](const shared_cell& a, const shared_cell& b) { return a.index < b.index; });
+    shared_strings_part strings(cells, sheet->shared.data(), sheet->shared_count);
+    if (!relationships.shared_strings.empty() && archive.has(relationships.shared_strings) &&
+        !archive.read(relationships.shared_strings, strings)) {
+        return archive_failed(archive, cells);
+    }
+    if (strings.failed) {
+        return false;
+    }
+    if (strings.next() < sheet->shared_count) {
+        const shared_cell& cell = sheet->shared[strings.next()];
+        cells.cell_message(cell.row, cell.column) << "the cell names shared string " << cell.index
+                                                  << ", which the workbook lacks" << std::endl;
+        return false;
+    }
+    return true;
+}

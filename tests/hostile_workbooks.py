@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""Hostile and broken workbooks: each must end with status 1, no output and
+one message that says what is wrong, within a time and, where a memory limit
+is given, an address-space limit (RLIMIT_AS) that the program runs under.
+
+The workbooks are made here with Python's zipfile: a zip bomb (a sheet of
+gigabytes of spaces, a few megabytes packed), an entity bomb in the sheet's
+XML, a document type that would pull an outside file, a sheet of a million
+rows, a cell of more than 32,767 characters, an archive cut short, an
+encrypted entry, an encrypted package as Office writes one, and a zip that
+is no workbook; and as .ods: a zip bomb, an entity bomb, a million rows,
+and one cell repeated over a million rows of 16,384 columns. A cell of exactly 32,767 characters is read.
+
+An .xls workbook whose sheets span 12 million cells (wide.xls, a fixture)
+is refused before the library that reads it holds them.
+
+Usage: hostile_workbooks.py PROGRAM WORKBOOK_GRID FIXTURE_DIR [MEMORY_LIMIT_MIB]
+"""
+import io
+import json
+import os
+import resource
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+CONTENT_TYPES = ('<?xml version="1.0" encoding="UTF-8"?>'
+                 '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                 '<Default Extension="xml" ContentType="application/xml"/></Types>')
+PACKAGE_RELS = ('<?xml version="1.0" encoding="UTF-8"?>'
+                '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/'
+                '2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+WORKBOOK = ('<?xml version="1.0" encoding="UTF-8"?>'
+            '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+            'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+            '<sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>')
+WORKBOOK_RELS = ('<?xml version="1.0" encoding="UTF-8"?>'
+                 '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                 '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/'
+                 '2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+SHEET_START = ('<?xml version="1.0" encoding="UTF-8"?>'
+               '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+               '<sheetData>')
+SHEET_END = '</sheetData></worksheet>'
+
+
+def xlsx(sheet_parts, compression=zipfile.ZIP_DEFLATED):
+    """An .xlsx of one sheet whose XML is the concatenation of `sheet_parts`
+    (an iterable of strings, written as it goes)."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, 'w', compression) as archive:
+        archive.writestr('[Content_Types].xml', CONTENT_TYPES)
+        archive.writestr('_rels/.rels', PACKAGE_RELS)
+        archive.writestr('xl/workbook.xml', WORKBOOK)
+        archive.writestr('xl/_rels/workbook.xml.rels', WORKBOOK_RELS)
+        with archive.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as sheet:
+            for part in sheet_parts:
+                sheet.write(part.encode('utf-8'))
+    return out.getvalue()
+
+
+def zip_bomb():
+    yield SHEET_START + '<row r="1"><c r="A1" t="inlineStr"><is><t>'
+    block = ' ' * (1 << 20)
+    for _ in range(2048):  # 2 GiB of spaces
+        yield block
+    yield '</t></is></c></row>' + SHEET_END
+
+
+def entity_bomb():
+    entities = '<!ENTITY a0 "lol">' + ''.join(
+        '<!ENTITY a%d "%s">' % (i, ('&a%d;' % (i - 1)) * 10) for i in range(1, 10))
+    yield ('<?xml version="1.0"?><!DOCTYPE worksheet [%s]>' % entities +
+           '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+           '<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>&a9;</t></is></c></row>'
+           + SHEET_END)
+
+
+def outside_entity():
+    yield ('<?xml version="1.0"?><!DOCTYPE worksheet SYSTEM "file:///etc/passwd">'
+           '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+           '<sheetData/></worksheet>')
+
+
+def million_rows():
+    yield SHEET_START
+    for row in range(1, 1000001):
+        yield '<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (row, row, row)
+    yield SHEET_END
+
+
+def long_cell(length):
+    yield SHEET_START + '<row r="1"><c r="A1" t="inlineStr"><is><t>'
+    yield 'ب' * length
+    yield '</t></is></c><c r="B1"><v>1</v></c></row>' + SHEET_END
+
+
+def encrypted_entry():
+    """An archive whose sheet entry has the flag of traditional encryption."""
+    data = bytearray(xlsx([SHEET_START, SHEET_END], zipfile.ZIP_STORED))
+    name = b'xl/worksheets/sheet1.xml'
+    for signature, flag_at in ((b'PK\x03\x04', 6), (b'PK\x01\x02', 8)):
+        at = 0
+        while True:
+            at = data.find(signature, at)
+            if at < 0:
+                break
+            name_at = at + (30 if signature == b'PK\x03\x04' else 46)
+            if data[name_at:name_at + len(name)] == name:
+                data[at + flag_at] |= 1
+            at += 4
+    return bytes(data)
+
+
+def encrypted_package():
+    """A compound file as Office writes a workbook with a password: its
+    directory names the streams EncryptionInfo and EncryptedPackage."""
+    header = bytearray(512)
+    header[:8] = b'\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1'
+    directory = bytearray(512)
+    for index, name in enumerate(('Root Entry', 'EncryptionInfo', 'EncryptedPackage')):
+        encoded = name.encode('utf-16-le')
+        directory[index * 128:index * 128 + len(encoded)] = encoded
+    return bytes(header) + bytes(directory) + bytes(1024)
+
+
+def ods(content_parts):
+    """An .ods whose content.xml is the concatenation of `content_parts`."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.oasis.opendocument.spreadsheet')
+        with archive.open('content.xml', 'w', force_zip64=True) as content:
+            for part in content_parts:
+                content.write(part.encode('utf-8'))
+    return out.getvalue()
+
+
+ODS_START = ('<?xml version="1.0" encoding="UTF-8"?><office:document-content '
+             'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+             'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+             'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">'
+             '<office:body><office:spreadsheet><table:table table:name="Data">')
+ODS_END = '</table:table></office:spreadsheet></office:body></office:document-content>'
+
+
+def ods_rows_bomb():
+    """A million rows of a cell each, none repeated."""
+    yield ODS_START
+    for row in range(1000000):
+        yield ('<table:table-row><table:table-cell office:value-type="float" office:value="%d"/>'
+               '</table:table-row>' % row)
+    yield ODS_END
+
+
+def ods_repeated_bomb():
+    """One cell repeated across 16384 columns of 1048576 rows."""
+    yield (ODS_START + '<table:table-row table:number-rows-repeated="1048576">'
+           '<table:table-cell table:number-columns-repeated="16384" office:value-type="float" '
+           'office:value="1"/></table:table-row>' + ODS_END)
+
+
+def ods_entity_bomb():
+    for part in entity_bomb():
+        yield part.replace('<!DOCTYPE worksheet', '<!DOCTYPE office:document-content')
+
+
+def not_a_workbook():
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, 'w') as archive:
+        archive.writestr('readme.txt', 'hello')
+    return out.getvalue()
+
+
+def limit_memory(mebibytes):
+    def apply():
+        os.setsid()
+        if mebibytes:
+            limit = mebibytes * 1024 * 1024
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    return apply
+
+
+def main():
+    program, grid_program, fixtures = sys.argv[1], sys.argv[2], sys.argv[3]
+    memory = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+    whole = xlsx([SHEET_START, '<row r="1"><c r="A1"><v>1</v></c></row>', SHEET_END])
+    cases = [
+        ('zip bomb', xlsx(zip_bomb()), 'unpacks to more than'),
+        ('entity bomb', xlsx(entity_bomb()), 'declares a document type'),
+        ('outside entity', xlsx(outside_entity()), 'declares a document type'),
+        ('million rows', xlsx(million_rows()), "sheet 'Data': cell A65: the sheet goes on beyond row 64"),
+        ('too long a cell', xlsx(long_cell(32768)), 'cell A1: the cell holds more than 32,767 characters'),
+        ('cut short', whole[:len(whole) // 2], 'damaged or cut short'),
+        ('encrypted entry', encrypted_entry(), 'encrypted'),
+        ('encrypted package', encrypted_package(), 'encrypted'),
+        ('no workbook', not_a_workbook(), 'neither an .xlsx nor an .ods workbook'),
+        ('ods zip bomb', ods(zip_bomb()), 'unpacks to more than'),
+        ('ods entity bomb', ods(ods_entity_bomb()), 'declares a document type'),
+        ('ods million rows', ods(ods_rows_bomb()), "sheet 'Data': cell A65: the sheet goes on"),
+        ('ods repeated cells', ods(ods_repeated_bomb()), "sheet 'Data': cell BM1: the sheet goes on"),
+        ('wide xls', open(os.path.join(fixtures, 'wide.xls'), 'rb').read(),
+         'span 12000000 cells, more than the 1048576'),
+    ]
+    failures = 0
+    with tempfile.TemporaryDirectory() as work:
+        for label, data, wanted in cases:
+            path = os.path.join(work, label.replace(' ', '_') + '.xlsx')
+            with open(path, 'wb') as out:
+                out.write(data)
+            for where in ('file', 'standard input'):
+                started = time.monotonic()
+                with open(path, 'rb') as source:
+                    # CSV, as the text report writes its prompts before it reads.
+                    run = subprocess.run([program, '--format=csv'] +
+                                         ([path] if where == 'file' else []),
+                                         stdin=source if where != 'file' else subprocess.DEVNULL,
+                                         capture_output=True, timeout=60,
+                                         preexec_fn=limit_memory(memory))
+                seconds = time.monotonic() - started
+                message = run.stderr.decode('utf-8', 'replace')
+                sound = (run.returncode == 1 and not run.stdout and message.count('\n') == 1
+                         and message.startswith('production-report: ') and wanted in message
+                         and (where != 'file' or path in message))
+                print('%s (%s, %d bytes): status %d in %.2f s: %s' %
+                      (label, where, len(data), run.returncode, seconds, message.strip()))
+                if not sound:
+                    print('  FAILED: expected status 1 and one message with %r' % wanted,
+                          file=sys.stderr)
+                    failures += 1
+        # The longest cell that a spreadsheet has is read whole.
+        path = os.path.join(work, 'longest_cell.xlsx')
+        with open(path, 'wb') as out:
+            out.write(xlsx(long_cell(32767)))
+        run = subprocess.run([grid_program, path], capture_output=True, timeout=60,
+                             preexec_fn=limit_memory(memory))
+        cells = json.loads(run.stdout)['cells'] if run.returncode == 0 else None
+        if cells != [[0, 0, 'text', 0, 'ب' * 32767], [0, 1, 'number', 1, '']]:
+            print('longest cell: FAILED: status %d, %s' % (run.returncode, run.stderr.decode()),
+                  file=sys.stderr)
+            failures += 1
+    print('%d failures' % failures)
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,568 @@
+#!/usr/bin/env python3
+"""Differential test of the workbook readers against Python's own readers.
+
+Writes random workbooks: .xlsx with openpyxl (numbers from the whole range
+of a double, text with markup characters, Persian, quotes, spaces and line
+breaks, dates with and without a time, booleans, errors, on a random sheet
+among several, the active one or one chosen by name or number), .ods with
+odfpy (the same kinds of cell, and cells and rows repeated, covered cells),
+and .xls converted from some of the .xlsx by LibreOffice headless. Reads
+each with the program's grid printer and compares every cell with what
+openpyxl, odfpy and xlrd read from the same file. Workbooks with a cell
+beyond the grid's 64 rows or columns must fail with one message that names
+that cell.
+
+Usage: workbook_differential.py WORKBOOK_GRID COUNT [SEED]
+"""
+import datetime
+import json
+import math
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+import openpyxl
+import xlrd
+from odf import teletype
+from odf.namespaces import OFFICENS, TABLENS
+from odf.opendocument import OpenDocumentSpreadsheet, load
+from odf.table import CoveredTableCell, Table, TableCell, TableRow
+from odf.text import P
+
+LIMIT = 64
+TEXTS = ['Punjab', 'گندم', 'a & b', '<tag>', '"quoted"', "it's", ' padded ', 'two\nlines',
+         '2001', '1,234.5', 'Ünïcödé', 'x' * 300, '#DIV/0!', '1+1=', 'tab\there']
+
+
+def random_double(rng):
+    choice = rng.randrange(6)
+    if choice == 0:
+        return float(rng.randrange(-10 ** 6, 10 ** 6))
+    if choice == 1:
+        return round(rng.uniform(-1e4, 1e4), rng.randrange(0, 6))
+    if choice == 2:
+        # Any finite double, bits at random.
+        while True:
+            value = struct.unpack('<d', struct.pack('<Q', rng.getrandbits(64)))[0]
+            # openpyxl writes 16 digits, which must not round beyond a double.
+            if math.isfinite(value) and abs(value) < 1e308:
+                return value
+    if choice == 3:
+        return rng.choice([0.0, -0.0, 5e-324, 1.5e308, 0.1, 1 / 3])
+    return rng.uniform(0, 1e7)
+
+
+def random_cell(rng, kinds):
+    kind = rng.choice(kinds)
+    if kind == 'number':
+        return random_double(rng)
+    if kind == 'text':
+        return rng.choice(TEXTS) + (str(rng.randrange(100)) if rng.random() < 0.5 else '')
+    if kind == 'date':
+        day = datetime.date(1901, 1, 1) + datetime.timedelta(days=rng.randrange(0, 60000))
+        if rng.random() < 0.3:
+            return datetime.datetime(day.year, day.month, day.day, rng.randrange(24),
+                                     rng.randrange(60), rng.randrange(60))
+        return day
+    if kind == 'boolean':
+        return rng.random() < 0.5
+    return 'error'
+
+
+def iso(value):
+    if isinstance(value, datetime.datetime):
+        if value.time() == datetime.time(0, 0):
+            return value.date().isoformat()
+        return value.isoformat(timespec='seconds')
+    return value.isoformat()
+
+
+def random_layout(rng, beyond):
+    """Cells as {(row, column): value}; one beyond the grid if asked."""
+    rows = rng.randrange(1, LIMIT + 1)
+    columns = rng.randrange(1, LIMIT + 1)
+    cells = {}
+    density = rng.random()
+    for row in range(rows):
+        for column in range(columns):
+            if rng.random() < density:
+                cells[(row, column)] = None  # filled by the caller
+    if beyond:
+        if rng.random() < 0.5:
+            cells[(LIMIT + rng.randrange(0, 1000), rng.randrange(0, 10))] = None
+        else:
+            cells[(rng.randrange(0, 10), LIMIT + rng.randrange(0, 100))] = None
+    return cells
+
+
+def cell_name(row, column):
+    letters = ''
+    column += 1
+    while column > 0:
+        column, rest = divmod(column - 1, 26)
+        letters = chr(ord('A') + rest) + letters
+    return '%s%d' % (letters, row + 1)
+
+
+def expected_grid(cells):
+    """The grid as the program prints it, from a reader's view of the cells:
+    {(row, column): (kind, number or None, text or None)}."""
+    return {place: cell for place, cell in cells.items() if cell is not None}
+
+
+def first_beyond(cells, order):
+    for place in order:
+        if place[0] >= LIMIT or place[1] >= LIMIT:
+            return place
+    return None
+
+
+# .xlsx ---------------------------------------------------------------------
+
+def write_xlsx(rng, path, beyond):
+    book = openpyxl.Workbook()
+    sheets = [book.active] + [book.create_sheet() for _ in range(rng.randrange(0, 3))]
+    for index, sheet in enumerate(sheets):
+        sheet.title = rng.choice(['Data', 'داده', 'Sheet %d' % (index + 1), "It's"]) + str(index)
+    target = rng.randrange(len(sheets))
+    request = rng.choice(['active', 'name', 'number'])
+    if request == 'active':
+        book.active = target
+        argument = None
+    else:
+        book.active = rng.randrange(len(sheets))
+        argument = sheets[target].title if request == 'name' else str(target + 1)
+    layout = random_layout(rng, beyond)
+    kinds = ['number', 'number', 'text', 'date', 'boolean', 'error']
+    for (row, column) in layout:
+        value = random_cell(rng, kinds)
+        cell = sheets[target].cell(row=row + 1, column=column + 1)
+        if value == 'error':
+            cell.value = rng.choice(['#DIV/0!', '#N/A', '#VALUE!', '#REF!'])
+            cell.data_type = 'e'
+        else:
+            cell.value = value
+    # Other sheets hold cells too, which must not leak into the grid.
+    for index, sheet in enumerate(sheets):
+        if index != target:
+            sheet['B2'] = 'other sheet'
+    book.save(path)
+    return argument, sheets[target].title, layout
+
+
+def read_xlsx(path, sheet_title):
+    book = openpyxl.load_workbook(path, data_only=True)
+    sheet = book[sheet_title]
+    cells = {}
+    for row in sheet.iter_rows():
+        for cell in row:
+            if cell.value is None:
+                continue
+            place = (cell.row - 1, cell.column - 1)
+            value = cell.value
+            if cell.data_type == 'e':
+                cells[place] = ('error', 0.0, value)
+            elif isinstance(value, bool):
+                cells[place] = ('boolean', float(value), 'TRUE' if value else 'FALSE')
+            elif isinstance(value, (datetime.datetime, datetime.date)):
+                cells[place] = ('date', None, iso(value))
+            elif isinstance(value, int) and value == 0:
+                # openpyxl reads -0 as the integer 0, without its sign.
+                cells[place] = ('number', 'zero', '')
+            elif isinstance(value, (int, float)):
+                cells[place] = ('number', float(value), '')
+            elif value != '':
+                cells[place] = ('text', 0.0, value)
+    return cells
+
+
+# .ods ----------------------------------------------------------------------
+
+def write_ods(rng, path, beyond):
+    document = OpenDocumentSpreadsheet()
+    count = rng.randrange(1, 4)
+    target = rng.randrange(count)
+    layout = random_layout(rng, beyond)
+    kinds = ['number', 'number', 'text', 'date', 'boolean']
+    values = {}
+    for (row, column) in sorted(layout):
+        left = values.get((row, column - 1))
+        values[(row, column)] = left if left is not None and rng.random() < 0.3 \
+            else random_cell(rng, kinds)
+    names = []
+    for index in range(count):
+        name = rng.choice(['Data', 'داده', 'Sheet']) + str(index)
+        names.append(name)
+        table = Table(name=name)
+        document.spreadsheet.addElement(table)
+        if index != target:
+            row = TableRow()
+            row.addElement(TableCell(valuetype='string', stringvalue='other'))
+            table.addElement(row)
+            continue
+        last_row = max(row for row, _ in layout) if layout else -1
+        row = 0
+        while row <= last_row:
+            columns = sorted(column for r, column in layout if r == row)
+            # A row without cells, or one like the row before, repeated.
+            if not columns:
+                run = 1
+                while row + run <= last_row and not any(r == row + run for r, _ in layout):
+                    run += 1
+                table.addElement(TableRow(numberrowsrepeated=run))
+                row += run
+                continue
+            element = TableRow()
+            column = 0
+            at = 0
+            while at < len(columns):
+                wanted = columns[at]
+                if wanted > column:
+                    element.addElement(TableCell(numbercolumnsrepeated=wanted - column))
+                value = values[(row, wanted)]
+                # Equal neighbours, as one cell repeated.
+                repeat = 1
+                while (at + repeat < len(columns) and columns[at + repeat] == wanted + repeat
+                       and repr(values[(row, wanted + repeat)]) == repr(value)):
+                    repeat += 1
+                element.addElement(ods_cell(value, rng.random() < 0.1, repeat))
+                column = wanted + repeat
+                at += repeat
+            # A trailing run of empty cells, as spreadsheets write.
+            element.addElement(TableCell(numbercolumnsrepeated=1024))
+            table.addElement(element)
+            row += 1
+        table.addElement(TableRow(numberrowsrepeated=1048000))
+    document.save(path)
+    argument = rng.choice([None, names[target], str(target + 1)])
+    # Without settings, a workbook opens on its first sheet.
+    return argument, names[target] if argument else names[0], values
+
+
+def ods_cell(value, covered, repeat):
+    make = CoveredTableCell if covered else TableCell
+    extra = {'numbercolumnsrepeated': repeat} if repeat > 1 else {}
+    if isinstance(value, bool):
+        cell = make(valuetype='boolean', booleanvalue='true' if value else 'false', **extra)
+        cell.addElement(P(text='TRUE' if value else 'FALSE'))
+    elif isinstance(value, (datetime.datetime, datetime.date)):
+        cell = make(valuetype='date', datevalue=iso(value), **extra)
+        cell.addElement(P(text=iso(value)))
+    elif isinstance(value, float):
+        cell = make(valuetype='float', value=repr(value), **extra)
+        cell.addElement(P(text=repr(value)))
+    else:
+        cell = make(valuetype='string', **extra)
+        for number, line in enumerate(value.split('\n')):
+            paragraph = P()
+            teletype.addTextToElement(paragraph, line)
+            cell.addElement(paragraph)
+    return cell
+
+
+def read_ods(path, sheet_name):
+    document = load(path)
+    tables = [t for t in document.spreadsheet.childNodes if t.qname == (TABLENS, 'table')]
+    table = next(t for t in tables if t.getAttrNS(TABLENS, 'name') == sheet_name)
+    cells = {}
+    row = 0
+    for element in table.childNodes:
+        if element.qname != (TABLENS, 'table-row'):
+            continue
+        rows = int(element.getAttrNS(TABLENS, 'number-rows-repeated') or 1)
+        column = 0
+        row_cells = {}
+        for cell in element.childNodes:
+            if cell.qname not in ((TABLENS, 'table-cell'), (TABLENS, 'covered-table-cell')):
+                continue
+            columns = int(cell.getAttrNS(TABLENS, 'number-columns-repeated') or 1)
+            kind = cell.getAttrNS(OFFICENS, 'value-type')
+            paragraphs = [teletype.extractText(p) for p in cell.childNodes
+                          if p.qname[1] == 'p']
+            shown = '\n'.join(paragraphs)
+            value = None
+            if kind in ('float', 'percentage', 'currency'):
+                value = ('number', float(cell.getAttrNS(OFFICENS, 'value')), shown)
+            elif kind == 'date':
+                date = cell.getAttrNS(OFFICENS, 'date-value')
+                value = ('date', None, date[:10] if date.endswith('T00:00:00') else date)
+            elif kind == 'boolean':
+                truth = cell.getAttrNS(OFFICENS, 'boolean-value') == 'true'
+                value = ('boolean', float(truth), 'TRUE' if truth else 'FALSE')
+            elif kind == 'string':
+                text = cell.getAttrNS(OFFICENS, 'string-value') or shown
+                value = ('text', 0.0, text) if text else None
+            if value is not None:
+                for offset in range(columns):
+                    row_cells[column + offset] = value
+            column += columns
+        if row_cells:
+            for offset in range(rows):
+                for column, value in row_cells.items():
+                    cells[(row + offset, column)] = value
+        row += rows
+    return cells
+
+
+# .xls ----------------------------------------------------------------------
+
+def read_xls(path, sheet_index):
+    book = xlrd.open_workbook(path)
+    sheet = book.sheet_by_index(sheet_index)
+    cells = {}
+    for row in range(sheet.nrows):
+        for column in range(sheet.ncols):
+            cell = sheet.cell(row, column)
+            if cell.ctype == xlrd.XL_CELL_NUMBER:
+                cells[(row, column)] = ('number', float(cell.value), '')
+            elif cell.ctype == xlrd.XL_CELL_TEXT and cell.value != '':
+                cells[(row, column)] = ('text', 0.0, cell.value)
+            elif cell.ctype == xlrd.XL_CELL_DATE:
+                value = xlrd.xldate.xldate_as_datetime(cell.value, book.datemode)
+                cells[(row, column)] = ('date', None, iso(value))
+    return cells
+
+
+# Crafted workbooks ---------------------------------------------------------
+# What openpyxl and odfpy do not write but spreadsheets do: inline and rich
+# strings with phonetic runs, formulas with saved values of each type, cells
+# without references, date formats of a workbook's own and look-alikes,
+# ISO dates stored as such, the 1904 epoch; in .ods, comments, runs of spaces, covered cells, rows
+# repeated with their cells, percentages and currencies.
+
+MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+RELS = 'http://schemas.openxmlformats.org/package/2006/relationships'
+OFFICE_RELS = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+
+
+def crafted_xlsx(path, from_1904):
+    styles = ('<styleSheet xmlns="%s"><numFmts count="4">'
+              '<numFmt numFmtId="164" formatCode="yyyy"/>'
+              '<numFmt numFmtId="165" formatCode="0.00%%"/>'
+              '<numFmt numFmtId="166" formatCode="&quot;Year &quot;0"/>'
+              '<numFmt numFmtId="167" formatCode="d\\-mmm"/></numFmts>'
+              '<cellXfs count="6"><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="14"/>'
+              '<xf numFmtId="165"/><xf numFmtId="166"/><xf numFmtId="167"/></cellXfs>'
+              '</styleSheet>' % MAIN)
+    strings = ('<sst xmlns="%s"><si><t>Wheat</t></si>'
+               '<si><r><t>Pun</t></r><r><rPr><b/></rPr><t xml:space="preserve">jab </t></r>'
+               '<rPh sb="0" eb="1"><t>ぱ</t></rPh></si><si><t>گندم</t></si>'
+               '<si><t xml:space="preserve">  spaced  </t></si></sst>' % MAIN)
+    sheet = ('<worksheet xmlns="%s"><sheetData>'
+             '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>'
+             '<c r="C1" t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c>'
+             '<c r="D1" t="s"><v>2</v></c><c r="E1" t="s"><v>3</v></c></row>'
+             '<row r="3"><c r="A3" s="1"><v>36892</v></c><c r="B3" s="2"><v>36892.5</v></c>'
+             '<c r="C3" s="3"><v>0.125</v></c><c r="D3" s="4"><v>2001</v></c>'
+             '<c r="E3" s="5"><v>40000</v></c><c r="F3" t="d"><v>2001-01-01T00:00:00</v></c>'
+             '<c r="G3" t="d"><v>2001-01-01T12:30:00</v></c></row>'
+             '<row r="4"><c r="A4" t="str"><f>"a"&amp;"bc"</f><v>abc</v></c>'
+             '<c r="B4"><f>1/3</f><v>0.33333333333333331</v></c>'
+             '<c r="C4" t="b"><f>TRUE()</f><v>1</v></c><c r="D4" t="e"><f>1/0</f><v>#DIV/0!</v></c>'
+             '<c r="E4" t="b"><v>0</v></c></row>'
+             '<row><c><v>7</v></c><c t="s"><v>0</v></c><c r="E5"><v>-0.5</v></c></row>'
+             '<row r="9"><c r="BL9"><v>1E+300</v></c></row>'
+             '</sheetData></worksheet>' % MAIN)
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr('[Content_Types].xml',
+                         '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                         '<Default Extension="xml" ContentType="application/xml"/>'
+                         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-'
+                         'package.relationships+xml"/>'
+                         '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.'
+                         'openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+                         '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/'
+                         'vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+                         '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.'
+                         'openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
+                         '<Override PartName="/xl/styles.xml" ContentType="application/vnd.'
+                         'openxmlformats-officedocument.spreadsheetml.styles+xml"/></Types>')
+        archive.writestr('_rels/.rels', '<Relationships xmlns="%s"><Relationship Id="rId1" '
+                         'Type="%s/officeDocument" Target="xl/workbook.xml"/></Relationships>'
+                         % (RELS, OFFICE_RELS))
+        archive.writestr('xl/workbook.xml',
+                         '<workbook xmlns="%s" xmlns:r="%s"><workbookPr date1904="%d"/>'
+                         '<sheets><sheet name="Crafted" sheetId="1" r:id="rId1"/></sheets>'
+                         '</workbook>' % (MAIN, OFFICE_RELS, 1 if from_1904 else 0))
+        archive.writestr('xl/_rels/workbook.xml.rels',
+                         '<Relationships xmlns="%s">'
+                         '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/>'
+                         '<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/>'
+                         '<Relationship Id="rId3" Type="%s/styles" Target="/xl/styles.xml"/>'
+                         '</Relationships>' % (RELS, OFFICE_RELS, OFFICE_RELS, OFFICE_RELS))
+        archive.writestr('xl/worksheets/sheet1.xml', sheet)
+        archive.writestr('xl/sharedStrings.xml', strings)
+        archive.writestr('xl/styles.xml', styles)
+
+
+def crafted_ods(path):
+    from odf.office import Annotation
+    from odf.text import S
+    document = OpenDocumentSpreadsheet()
+    table = Table(name='Crafted')
+    document.spreadsheet.addElement(table)
+    row = TableRow()
+    cell = TableCell(valuetype='string')
+    paragraph = P(text='two')
+    paragraph.addElement(S(c=3))
+    paragraph.addText('spaces')
+    cell.addElement(paragraph)
+    note = Annotation()
+    note.addElement(P(text='a comment, not the cell'))
+    cell.addElement(note)
+    row.addElement(cell)
+    row.addElement(TableCell(valuetype='percentage', value='0.125'))
+    row.addElement(TableCell(valuetype='currency', value='-12.5', currency='EUR'))
+    row.addElement(CoveredTableCell())
+    row.addElement(TableCell(valuetype='date', datevalue='2001-01-01T12:30:00'))
+    table.addElement(row)
+    repeated = TableRow(numberrowsrepeated=3)
+    repeated.addElement(TableCell(numbercolumnsrepeated=2))
+    repeated.addElement(TableCell(valuetype='float', value='2151.3', numbercolumnsrepeated=2))
+    table.addElement(repeated)
+    table.addElement(TableRow(numberrowsrepeated=1000000))
+    document.save(path)
+
+
+def check_crafted(program, work):
+    failures = 0
+    for from_1904 in (False, True):
+        path = os.path.join(work, 'crafted%d.xlsx' % from_1904)
+        crafted_xlsx(path, from_1904)
+        failures += not check(program, path, path, None, 'Crafted', read_xlsx(path, 'Crafted'),
+                              None)
+    path = os.path.join(work, 'crafted.ods')
+    crafted_ods(path)
+    failures += not check(program, path, path, None, 'Crafted', read_ods(path, 'Crafted'), None)
+    return failures
+
+
+# Comparing -----------------------------------------------------------------
+
+def same_number(a, b):
+    return struct.pack('<d', a) == struct.pack('<d', b)
+
+
+def compare(label, got, expected, show_number):
+    got_cells = {(int(r), int(c)): (kind, number, text)
+                 for r, c, kind, number, text in got["cells"]}
+    problems = []
+    for place in sorted(set(got_cells) | set(expected)):
+        if place not in got_cells:
+            problems.append('%s missing, expected %r' % (cell_name(*place), expected[place]))
+            continue
+        if place not in expected:
+            problems.append('%s unexpected %r' % (cell_name(*place), got_cells[place]))
+            continue
+        kind, number, text = got_cells[place]
+        want_kind, want_number, want_text = expected[place]
+        if kind != want_kind:
+            problems.append('%s is %s, expected %s' % (cell_name(*place), kind, want_kind))
+        elif kind == 'number':
+            if want_number == 'zero' and float(number) == 0:
+                pass
+            elif want_number == 'zero' or not same_number(float(number), want_number):
+                problems.append('%s is %r, expected %r' % (cell_name(*place), number, want_number))
+            if show_number and text != want_text:
+                problems.append('%s shows %r, expected %r' % (cell_name(*place), text, want_text))
+        elif text != want_text:
+            problems.append('%s holds %r, expected %r' % (cell_name(*place), text, want_text))
+    if problems:
+        print('%s: %s' % (label, '; '.join(problems[:5])), file=sys.stderr)
+    return not problems
+
+
+def run_grid(program, path, argument):
+    command = [program] + (['--sheet=' + argument] if argument else []) + [path]
+    return subprocess.run(command, capture_output=True, timeout=60)
+
+
+def check_refusal(label, run, place):
+    """The run must fail with one message naming `place`."""
+    message = run.stderr.decode('utf-8', 'replace')
+    wanted = 'cell %s: the sheet goes on beyond' % cell_name(*place)
+    if run.returncode != 1 or run.stdout or message.count('\n') != 1 or wanted not in message:
+        print('%s: expected a refusal naming %s, got status %d, %r' %
+              (label, cell_name(*place), run.returncode, message), file=sys.stderr)
+        return False
+    return True
+
+
+def check(program, label, path, argument, sheet_name, expected, beyond_order):
+    run = run_grid(program, path, argument)
+    beyond = first_beyond(expected, beyond_order) if beyond_order else None
+    if beyond is not None:
+        return check_refusal(label, run, beyond)
+    if run.returncode != 0:
+        print('%s: status %d: %s' % (label, run.returncode, run.stderr.decode()), file=sys.stderr)
+        return False
+    # -0 is a number of its own, not the integer 0.
+    got = json.loads(run.stdout, parse_int=float)
+    if got['sheet'] != sheet_name:
+        print('%s: sheet %r, expected %r' % (label, got['sheet'], sheet_name), file=sys.stderr)
+        return False
+    return compare(label, got, expected, label.endswith('.ods'))
+
+
+def main():
+    program = sys.argv[1]
+    count = int(sys.argv[2])
+    seed = int(sys.argv[3]) if len(sys.argv) > 3 else random.randrange(10 ** 9)
+    print('seed', seed)
+    rng = random.Random(seed)
+    work = tempfile.mkdtemp(prefix='workbook-differential-')
+    failures = 0
+    xls_sources = []
+    try:
+        failures += check_crafted(program, work)
+        for case in range(count):
+            beyond = rng.random() < 0.1
+            path = os.path.join(work, 'case%d.xlsx' % case)
+            argument, title, _ = write_xlsx(rng, path, beyond)
+            expected = read_xlsx(path, title)
+            # The reader stops at the first cell beyond, in the sheet's order.
+            order = sorted(expected) if beyond else None
+            failures += not check(program, path, path, argument, title, expected, order)
+            if not beyond and case % 10 == 0:
+                xls_sources.append((path, argument, title))
+
+            path = os.path.join(work, 'case%d.ods' % case)
+            argument, name, values = write_ods(rng, path, beyond)
+            expected = read_ods(path, name)
+            order = sorted(expected) if beyond else None
+            failures += not check(program, path, path, argument, name, expected, order)
+
+        # .xls by LibreOffice, from some of the .xlsx, in one run of it.
+        soffice = shutil.which('soffice')
+        if xls_sources and soffice:
+            out = os.path.join(work, 'xls')
+            env = dict(os.environ, HOME=os.path.join(work, 'home'))
+            subprocess.run([soffice, '--headless', '--convert-to', 'xls', '--outdir', out] +
+                           [path for path, _, _ in xls_sources],
+                           capture_output=True, timeout=600, env=env, check=True)
+            for path, argument, title in xls_sources:
+                xls = os.path.join(out, os.path.basename(path)[:-5] + '.xls')
+                book = xlrd.open_workbook(xls)
+                index = book.sheet_names().index(title)
+                expected = read_xls(xls, index)
+                failures += not check(program, xls, xls, argument or str(index + 1), title,
+                                      expected, None)
+        elif xls_sources:
+            print('no soffice: the .xls cases are left out', file=sys.stderr)
+            failures += 1
+    finally:
+        if failures == 0:
+            shutil.rmtree(work)
+        else:
+            print('workbooks kept in', work, file=sys.stderr)
+    print('%d workbooks of each kind, %d failures' % (count, failures))
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

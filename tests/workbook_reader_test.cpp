@@ -1,0 +1,246 @@
+// In-process tests of the workbook readers on the fixtures that LibreOffice,
+// gnumeric and openpyxl made (tests/fixtures/workbooks/make_fixtures.py
+// says how): the sheet chosen, the cells' kinds and values against the
+// example table they were made from, and the messages about sheets.
+
+#include "read/workbook_reader.h"
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "read/cell_grid.h"
+#include "read/workbook_cells.h"
+#include "results/production_table.h"
+
+namespace {
+
+const std::string fixtures = FIXTURE_DIR "/workbooks/";
+
+std::string file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The example table that the fixtures hold, read here from its words.
+production_table example_figures()
+{
+    std::ifstream in(EXAMPLE_DIR "/wheat.txt");
+    production_table table{};
+    for (auto& year : table) {
+        for (double& figure : year) {
+            in >> figure;
+        }
+    }
+    return table;
+}
+
+struct reading {
+    bool read = false;
+    std::unique_ptr<cell_grid> grid = std::make_unique<cell_grid>();
+    std::string errors;
+
+    const grid_cell& at(int row, int column) const { return grid->cells[row][column]; }
+    std::string_view text(int row, int column) const { return grid->cell_text(at(row, column)); }
+};
+
+reading read_fixture(const std::string& name, std::string_view sheet = {})
+{
+    const std::string bytes = file_bytes(fixtures + name);
+    std::ostringstream errors;
+    reading result;
+    const workbook_request request{name, sheet};
+    result.read =
+        read_workbook_bytes(bytes.data(), bytes.size(), workbook_signature(bytes.substr(0, 8)),
+                            request, errors, *result.grid);
+    result.errors = errors.str();
+    return result;
+}
+
+constexpr std::string_view first_state = "پنجاب";
+constexpr std::string_view last_state = "آذربایجان";
+
+struct titled_case {
+    const char* file;
+    const char* sheet;
+    // libfreexl reports a cell as a date only in the built-in date formats,
+    // so an .xls workbook's years shown as YYYY come as their serial days;
+    // and it reads no formula's value, so the totals come as empty cells.
+    bool read_by_freexl = false;
+};
+
+class titled_workbook : public testing::TestWithParam<titled_case> {};
+
+// A title row, a header of Persian labels, years as dates shown as years,
+// formatted figures, a totals row of formulas and a note row, on the sheet
+// that the workbook opens on (or the one asked for, where the .xls lost it).
+TEST_P(titled_workbook, holds_every_cell_of_the_table)
+{
+    const reading got = read_fixture(GetParam().file, GetParam().sheet);
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.grid->origin.sheet_name, "Data");
+    ASSERT_EQ(got.grid->rows, 19);
+    ASSERT_EQ(got.grid->columns, 31);
+    EXPECT_EQ(got.at(0, 0).kind, cell_kind::text);
+    EXPECT_EQ(got.text(0, 0), "Wheat production, thousand tonnes");
+    EXPECT_EQ(got.text(1, 0), "Year");
+    EXPECT_EQ(got.text(1, 1), first_state);
+    EXPECT_EQ(got.text(1, 30), last_state);
+    const production_table figures = example_figures();
+    std::array<double, state_count> totals{};
+    for (int year = 0; year < year_count; ++year) {
+        if (GetParam().read_by_freexl) {
+            // 2001-01-01 is day 36892; a year is 365 days, 366 in 2004, 2008, 2012.
+            const int leap_days = year > 3 ? (year - 4) / 4 + 1 : 0;
+            EXPECT_EQ(got.at(2 + year, 0).kind, cell_kind::number);
+            EXPECT_EQ(got.at(2 + year, 0).number, 36892 + 365 * year + leap_days);
+        } else {
+            EXPECT_EQ(got.at(2 + year, 0).kind, cell_kind::date);
+            EXPECT_EQ(got.text(2 + year, 0), std::to_string(2001 + year) + "-01-01");
+        }
+        for (int state = 0; state < state_count; ++state) {
+            const grid_cell& cell = got.at(2 + year, 1 + state);
+            ASSERT_EQ(cell.kind, cell_kind::number) << year << ' ' << state;
+            EXPECT_EQ(cell.number, figures[year][state]) << year << ' ' << state;
+            totals[state] += figures[year][state];
+        }
+    }
+    EXPECT_EQ(got.text(17, 0), "Total");
+    for (int state = 0; state < state_count; ++state) {
+        const grid_cell& cell = got.at(17, 1 + state);
+        if (GetParam().read_by_freexl) {
+            EXPECT_EQ(cell.kind, cell_kind::empty);
+            continue;
+        }
+        ASSERT_EQ(cell.kind, cell_kind::number);
+        // The spreadsheet's sum, which may add in another order.
+        EXPECT_NEAR(cell.number, totals[state], 1e-9 * totals[state]);
+    }
+    EXPECT_EQ(got.text(18, 0), "Source: made up for the tests.");
+    EXPECT_EQ(got.at(18, 1).kind, cell_kind::empty);
+}
+
+INSTANTIATE_TEST_SUITE_P(made_by_libreoffice_and_gnumeric, titled_workbook,
+                         testing::Values(titled_case{"titled.xlsx", ""},
+                                         titled_case{"titled.ods", ""},
+                                         titled_case{"titled.xls", "Data", true},
+                                         titled_case{"titled.xls", "2", true},
+                                         titled_case{"titled_gnumeric.xlsx", ""},
+                                         titled_case{"titled_gnumeric.ods", ""}));
+
+class states_down_workbook : public testing::TestWithParam<const char*> {};
+
+TEST_P(states_down_workbook, holds_the_states_down_and_the_years_across)
+{
+    const reading got = read_fixture(GetParam());
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.grid->origin.sheet_name, "Wheat");
+    ASSERT_EQ(got.grid->rows, 31);
+    ASSERT_EQ(got.grid->columns, 16);
+    EXPECT_EQ(got.text(0, 0), "State");
+    EXPECT_EQ(got.text(1, 0), first_state);
+    EXPECT_EQ(got.text(30, 0), last_state);
+    const production_table figures = example_figures();
+    for (int year = 0; year < year_count; ++year) {
+        EXPECT_EQ(got.at(0, 1 + year).kind, cell_kind::number);
+        EXPECT_EQ(got.at(0, 1 + year).number, 2001 + year);
+        for (int state = 0; state < state_count; ++state) {
+            EXPECT_EQ(got.at(1 + state, 1 + year).number, figures[year][state]);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(made_by_libreoffice_and_openpyxl, states_down_workbook,
+                         testing::Values("states_down.xlsx", "states_down.ods", "states_down.xls",
+                                         "states_down_openpyxl.xlsx"));
+
+struct sheet_message_case {
+    const char* file;
+    const char* sheet;
+    const char* message;
+};
+
+class sheet_not_found : public testing::TestWithParam<sheet_message_case> {};
+
+TEST_P(sheet_not_found, lists_the_sheets)
+{
+    const reading got = read_fixture(GetParam().file, GetParam().sheet);
+    EXPECT_FALSE(got.read);
+    EXPECT_EQ(got.errors, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    each_format, sheet_not_found,
+    testing::Values(
+        sheet_message_case{"titled.xlsx", "data",
+                           "production-report: titled.xlsx: no sheet is named 'data'; the sheets "
+                           "are 'Notes', 'Data'\n"},
+        sheet_message_case{"titled.ods", "3",
+                           "production-report: titled.ods: no sheet is named '3' or has that "
+                           "number; the sheets are 'Notes', 'Data'\n"},
+        sheet_message_case{"titled.xls", "0",
+                           "production-report: titled.xls: no sheet is named '0' or has that "
+                           "number; the sheets are 'Notes', 'Data'\n"}));
+
+// The sheet that an .xls workbook opens on comes from its window record.
+TEST(workbook_reader, reads_the_sheet_that_an_xls_workbook_opens_on)
+{
+    const reading opened = read_fixture("second_sheet_active.xls");
+    ASSERT_TRUE(opened.read) << opened.errors;
+    EXPECT_EQ(opened.grid->origin.sheet_name, "Second");
+    EXPECT_EQ(opened.at(0, 0).kind, cell_kind::number);
+    EXPECT_EQ(opened.at(0, 0).number, 2);
+    const reading first = read_fixture("second_sheet_active.xls", "1");
+    ASSERT_TRUE(first.read) << first.errors;
+    EXPECT_EQ(first.grid->origin.sheet_name, "First");
+    EXPECT_EQ(first.text(0, 0), "first");
+}
+
+TEST(workbook_reader, tells_containers_by_their_first_bytes)
+{
+    EXPECT_EQ(workbook_signature(std::string_view("PK\x03\x04rest", 8)), workbook_container::zip);
+    EXPECT_EQ(workbook_signature("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"),
+              workbook_container::compound_file);
+    EXPECT_EQ(workbook_signature("PK\x05\x06"), workbook_container::none);
+    EXPECT_EQ(workbook_signature("\xd0\xcf\x11\xe0"), workbook_container::none);
+    EXPECT_EQ(workbook_signature("2151.3 598.3"), workbook_container::none);
+}
+
+struct date_case {
+    double serial;
+    bool from_1904;
+    const char* iso;
+};
+
+class workbook_dates : public testing::TestWithParam<date_case> {};
+
+// Serial days as spreadsheets count them, including Lotus's 29 February
+// 1900, which makes days before 1 March 1900 one day early.
+TEST_P(workbook_dates, are_written_in_iso_form)
+{
+    std::array<char, 32> out{};
+    const std::size_t length = iso_date(GetParam().serial, GetParam().from_1904, out);
+    EXPECT_EQ(std::string_view(out.data(), length), GetParam().iso);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    both_epochs, workbook_dates,
+    testing::Values(date_case{1, false, "1900-01-01"}, date_case{59, false, "1900-02-28"},
+                    date_case{61, false, "1900-03-01"}, date_case{36892, false, "2001-01-01"},
+                    date_case{36892.5, false, "2001-01-01T12:00:00"},
+                    date_case{43830.99998, false, "2019-12-31T23:59:58"},
+                    date_case{43830.999999, false, "2020-01-01"},
+                    date_case{2958465, false, "9999-12-31"}, date_case{2958466, false, ""},
+                    date_case{-1, false, ""}, date_case{0, true, "1904-01-01"},
+                    date_case{35430, true, "2001-01-01"}));
+
+}  // namespace

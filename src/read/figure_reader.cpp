@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <system_error>
 
 #include "text/utf8.h"
@@ -103,8 +104,88 @@ bool has_figure_form(std::string_view word)
     return check_form(word).well_formed;
 }
 
+namespace {
+
+// The powers of ten that a double holds exactly.
+constexpr std::array<double, 23> exact_powers_of_ten{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Reads the commonest figures, such as 2151.3 or -4e3, without the general
+// conversion: when the digits, less their leading zeros, are at most 15
+// and the decimal exponent at most 22 either way, both the digits and the
+// power of ten are exact doubles, and the one multiplication or division
+// rounds as the general conversion does. Returns false for any other word,
+// leaving `value` alone.
+bool read_exact_figure(std::string_view word, double& value)
+{
+    constexpr int most_digits = 15;
+    constexpr int largest_exponent = 22;
+    const char* p = word.data();
+    const char* const end = p + word.size();
+    const bool negative = p != end && *p == '-';
+    if (p != end && is_sign(*p)) {
+        ++p;
+    }
+    std::uint64_t digits = 0;
+    int significant = 0;
+    int scale = 0;
+    bool any_digit = false;
+    for (; p != end && is_ascii_digit(*p); ++p) {
+        digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        significant += digits != 0 ? 1 : 0;
+        any_digit = true;
+    }
+    if (p != end && *p == '.') {
+        for (++p; p != end && is_ascii_digit(*p); ++p) {
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+            significant += digits != 0 ? 1 : 0;
+            --scale;
+            any_digit = true;
+        }
+    }
+    if (!any_digit || significant > most_digits) {
+        return false;
+    }
+    if (p != end) {
+        if (*p != 'e' && *p != 'E') {
+            return false;
+        }
+        ++p;
+        const bool negative_exponent = p != end && *p == '-';
+        if (p != end && is_sign(*p)) {
+            ++p;
+        }
+        if (p == end || end - p > 3) {
+            return false;
+        }
+        int exponent = 0;
+        for (; p != end; ++p) {
+            if (!is_ascii_digit(*p)) {
+                return false;
+            }
+            exponent = exponent * 10 + (*p - '0');
+        }
+        scale += negative_exponent ? -exponent : exponent;
+    }
+    if (scale < -largest_exponent || scale > largest_exponent) {
+        return false;
+    }
+    const auto magnitude = static_cast<double>(digits);
+    const double read = scale < 0
+                            ? magnitude / exact_powers_of_ten[static_cast<std::size_t>(-scale)]
+                            : magnitude * exact_powers_of_ten[static_cast<std::size_t>(scale)];
+    value = negative ? -read : read;
+    return true;
+}
+
+}  // namespace
+
 figure_reading read_figure(std::string_view word, double& value)
 {
+    if (read_exact_figure(word, value)) {
+        return figure_reading::figure;
+    }
     const figure_form form = check_form(word);
     if (!form.well_formed) {
         return figure_reading::not_a_number;

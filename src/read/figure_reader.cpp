@@ -112,14 +112,13 @@ constexpr std::array<double, 23> exact_powers_of_ten{1e0,  1e1,  1e2,  1e3,  1e4
                                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Reads the commonest figures, such as 2151.3 or -4e3, without the general
-// conversion: when the digits, less their leading zeros, are at most 15
-// and the decimal exponent at most 22 either way, both the digits and the
-// power of ten are exact doubles, and the one multiplication or division
-// rounds as the general conversion does. Returns false for any other word,
-// leaving `value` alone.
+// conversion: when there are at most 15 digits and the decimal exponent is
+// at most 22 either way, both the digits and the power of ten are exact
+// doubles, and the one multiplication or division rounds as the general
+// conversion does. Returns false for any other word, leaving `value` alone.
 bool read_exact_figure(std::string_view word, double& value)
 {
-    constexpr int most_digits = 15;
+    constexpr std::ptrdiff_t most_digits = 15;
     constexpr int largest_exponent = 22;
     const char* p = word.data();
     const char* const end = p + word.size();
@@ -128,23 +127,21 @@ bool read_exact_figure(std::string_view word, double& value)
         ++p;
     }
     std::uint64_t digits = 0;
-    int significant = 0;
-    int scale = 0;
-    bool any_digit = false;
+    const char* const integer_start = p;
     for (; p != end && is_ascii_digit(*p); ++p) {
         digits = digits * 10 + static_cast<unsigned>(*p - '0');
-        significant += digits != 0 ? 1 : 0;
-        any_digit = true;
     }
+    std::ptrdiff_t digit_count = p - integer_start;
+    int scale = 0;
     if (p != end && *p == '.') {
-        for (++p; p != end && is_ascii_digit(*p); ++p) {
+        const char* const fraction_start = ++p;
+        for (; p != end && is_ascii_digit(*p); ++p) {
             digits = digits * 10 + static_cast<unsigned>(*p - '0');
-            significant += digits != 0 ? 1 : 0;
-            --scale;
-            any_digit = true;
         }
+        digit_count += p - fraction_start;
+        scale = -static_cast<int>(p - fraction_start);
     }
-    if (!any_digit || significant > most_digits) {
+    if (digit_count == 0 || digit_count > most_digits) {
         return false;
     }
     if (p != end) {

@@ -1,7 +1,8 @@
 // read_figure() against the standard library on random words: the form
 // against std::regex, the value against std::strtod in the classic locale
 // (and std::from_chars beside it), bit for bit, out of range where strtod
-// overflows.
+// overflows. Then read_cell_figure() against its full reading on as many
+// random cells, and its grouped figures against strtod.
 //
 // Usage: figure_differential COUNT [SEED]
 // The words: random doubles written with %g, %e and %f at every precision
@@ -32,6 +33,9 @@
 namespace {
 
 std::mt19937_64 random_bits;
+
+// Long words stay well formed, as std::regex cannot take them.
+constexpr std::size_t longest_checked = 200;
 
 std::uint64_t below(std::uint64_t bound)
 {
@@ -204,6 +208,62 @@ std::uint64_t bits_of(double value)
     return bits;
 }
 
+// A cell as sheets write figures: groups set off by commas, full stops or
+// spaces, either decimal mark, signs, parentheses, exponents, and now and
+// then a character out of place.
+std::string random_cell()
+{
+    static const std::string_view separators = ",. ";
+    static const std::string_view odd = ",.+-eE0 ()%x";
+    std::string cell;
+    const auto sign = below(5);
+    cell += sign == 0 ? "-" : sign == 1 ? "+" : "";
+    const char separator = separators[below(separators.size())];
+    cell += below(8) == 0 ? "0" : "";
+    cell += digits(below(4) + (below(6) == 0 ? 0 : 1));
+    for (auto groups = below(below(4) == 0 ? 40 : 4); groups != 0; --groups) {
+        cell += below(16) == 0 ? separators[below(separators.size())] : separator;
+        cell += digits(below(8) == 0 ? below(5) : 3);
+    }
+    if (below(2) == 0) {
+        cell += below(2) == 0 ? '.' : ',';
+        cell += digits(below(8) == 0 ? below(25) : below(4));
+    }
+    if (below(8) == 0) {
+        cell += 'e' + std::to_string(static_cast<int>(below(60)) - 30);
+    }
+    if (below(10) == 0) {
+        cell = "(" + cell + ")";
+    }
+    if (below(6) == 0 && !cell.empty()) {
+        cell.insert(below(cell.size() + 1), 1, odd[below(odd.size())]);
+    }
+    return cell;
+}
+
+// The digits count only in a whole number.
+bool same_figure(const cell_figure& a, const cell_figure& b)
+{
+    return a.point == b.point && a.comma == b.comma &&
+           bits_of(a.with_point) == bits_of(b.with_point) &&
+           bits_of(a.with_comma) == bits_of(b.with_comma) && a.point_decimals == b.point_decimals &&
+           a.comma_decimals == b.comma_decimals && a.whole == b.whole &&
+           (!a.whole || a.digits == b.digits) && a.percent == b.percent;
+}
+
+// strtod's reading of `cell` with its separators `separator` dropped and
+// `mark` as the decimal point.
+double strtod_without(std::string cell, char separator, char mark)
+{
+    std::string plain;
+    for (const char c : cell) {
+        if (c != separator) {
+            plain += c == mark ? '.' : c;
+        }
+    }
+    return std::strtod(plain.c_str(), nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)  // NOLINT(bugprone-exception-escape): a throw ends the test
@@ -224,8 +284,6 @@ int main(int argc, char** argv)  // NOLINT(bugprone-exception-escape): a throw e
     for (unsigned long long i = 0; i < count; ++i) {
         const auto kind = below(16);
         std::string word = kind < 6 ? printed(random_double()) : kind < 12 ? built() : halfway();
-        // Long words stay well formed, as std::regex cannot take them.
-        constexpr std::size_t longest_checked = 200;
         if (word.size() < longest_checked && below(8) == 0) {
             word = malformed(word);
         }
@@ -271,5 +329,36 @@ int main(int argc, char** argv)  // NOLINT(bugprone-exception-escape): a throw e
     std::printf("%llu words (seed %llu): %llu figures, %llu out of range, %llu not numbers; "
                 "%llu mismatches\n",
                 count, seed, figures, out_of_range, not_numbers, mismatches);
+
+    // Cells: the shortcuts against the full reading, field for field, and
+    // grouped figures against strtod.
+    const std::regex grouped_with_commas("[+-]?[1-9][0-9]{0,2}(,[0-9]{3})+(\\.[0-9]+)?");
+    const std::regex grouped_with_points("[+-]?[1-9][0-9]{0,2}(\\.[0-9]{3})+(,[0-9]+)?");
+    unsigned long long cell_mismatches = 0;
+    unsigned long long grouped = 0;
+    for (unsigned long long i = 0; i < count; ++i) {
+        const std::string cell = random_cell();
+        const cell_figure quick = read_cell_figure(cell);
+        const cell_figure full = read_cell_figure_in_full(cell);
+        bool same = same_figure(quick, full);
+        if (cell.size() <= longest_checked && std::regex_match(cell, grouped_with_commas)) {
+            ++grouped;
+            same = same && quick.point_reads() &&
+                   bits_of(quick.with_point) == bits_of(strtod_without(cell, ',', '.'));
+        } else if (cell.size() <= longest_checked && std::regex_match(cell, grouped_with_points)) {
+            ++grouped;
+            same = same && quick.comma_reads() &&
+                   bits_of(quick.with_comma) == bits_of(strtod_without(cell, '.', ','));
+        }
+        if (!same && ++cell_mismatches <= 20) {
+            std::printf(
+                "cell \"%s\": read as %s %.17g / %s %.17g, in full as %s %.17g / %s %.17g\n",
+                cell.c_str(), name(quick.point), quick.with_point, name(quick.comma),
+                quick.with_comma, name(full.point), full.with_point, name(full.comma),
+                full.with_comma);
+        }
+    }
+    std::printf("%llu cells (%llu grouped): %llu mismatches\n", count, grouped, cell_mismatches);
+    mismatches += cell_mismatches;
     return mismatches == 0 ? 0 : 1;
 }

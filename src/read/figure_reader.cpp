@@ -420,14 +420,103 @@ bool read_plain_cell(std::string_view text, cell_figure& figure)
     return true;
 }
 
+// Reads the commonest cell with groups, plain ASCII such as 2,151.3 or
+// 2.151,3, into `figure` as the general reading does: a sign, 1 to 3 digits
+// (not starting with 0), groups of three set off by one separator (`,` or
+// `.`), then perhaps the other mark and at least one digit. Returns false
+// for any other cell.
+bool read_grouped_cell(std::string_view text, cell_figure& figure)
+{
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    std::array<char, longest_figure_text> plain;
+    if (text.size() > plain.size()) {
+        return false;
+    }
+    std::size_t i = 0;
+    std::size_t length = 0;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        plain[length++] = text[i++];
+    }
+    const std::size_t integer_start = i;
+    if (i == text.size() || text[i] == '0') {
+        return false;
+    }
+    while (i < text.size() && is_ascii_digit(text[i]) && i - integer_start < 4) {
+        plain[length++] = text[i++];
+    }
+    const std::size_t first_group = i - integer_start;
+    if (first_group == 0 || first_group > 3 || i == text.size() ||
+        (text[i] != ',' && text[i] != '.')) {
+        return false;
+    }
+    const char separator = text[i];
+    const char mark = separator == ',' ? '.' : ',';
+    int groups = 0;
+    while (i < text.size() && text[i] == separator) {
+        if (text.size() - i < 4 || !is_ascii_digit(text[i + 1]) || !is_ascii_digit(text[i + 2]) ||
+            !is_ascii_digit(text[i + 3])) {
+            return false;
+        }
+        plain[length++] = text[i + 1];
+        plain[length++] = text[i + 2];
+        plain[length++] = text[i + 3];
+        i += 4;
+        ++groups;
+    }
+    int decimals = 0;
+    if (i < text.size()) {
+        if (text[i] != mark) {
+            return false;
+        }
+        plain[length++] = '.';
+        for (++i; i < text.size() && is_ascii_digit(text[i]); ++i) {
+            plain[length++] = text[i];
+            ++decimals;
+        }
+        if (decimals == 0 || i != text.size()) {
+            return false;
+        }
+    }
+    // Read with the other mark, the separator is the decimal mark of a
+    // figure that reads only when it is the one group and nothing follows.
+    double ungrouped = 0.0;
+    figure_reading other = figure_reading::not_a_number;
+    if (groups == 1 && decimals == 0 && separator == ',') {
+        // The same text with a full stop for its comma.
+        std::array<char, 8> with_point{};
+        text.copy(with_point.data(), text.size());
+        with_point[integer_start + first_group] = '.';
+        other = read_figure({with_point.data(), text.size()}, ungrouped);
+    } else if (groups == 1 && decimals == 0) {
+        other = read_figure(text, ungrouped);
+    }
+    double grouped = 0.0;
+    const figure_reading reading = read_figure({plain.data(), length}, grouped);
+    const bool point_is_decimal = separator == '.';
+    figure.point = point_is_decimal ? other : reading;
+    figure.comma = point_is_decimal ? reading : other;
+    figure.with_point = point_is_decimal ? ungrouped : grouped;
+    figure.with_comma = point_is_decimal ? grouped : ungrouped;
+    figure.point_decimals = point_is_decimal ? 3 : decimals;
+    figure.comma_decimals = point_is_decimal ? decimals : 3;
+    // A separator makes the cell no whole number.
+    return true;
+}
+
 }  // namespace
 
 cell_figure read_cell_figure(std::string_view text)
 {
     cell_figure figure;
-    if (read_plain_cell(text, figure)) {
+    if (read_plain_cell(text, figure) || read_grouped_cell(text, figure)) {
         return figure;
     }
+    return read_cell_figure_in_full(text);
+}
+
+cell_figure read_cell_figure_in_full(std::string_view text)
+{
+    cell_figure figure;
     reduced_text reduced;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     if (!reduce(text, reduced)) {
         figure.percent = reduced.percent;

@@ -111,6 +111,24 @@ constexpr std::array<double, 23> exact_powers_of_ten{1e0,  1e1,  1e2,  1e3,  1e4
                                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The most digits and the largest power of ten, either way, of a figure
+// that exact_figure() gives.
+constexpr std::ptrdiff_t most_exact_digits = 15;
+constexpr int largest_exact_exponent = 22;
+
+// The figure of `digits` times ten to the power `scale`: exact when the
+// digits are at most most_exact_digits and `scale` at most
+// largest_exact_exponent either way, as both numbers are then exact doubles
+// and the one multiplication or division rounds as any correct conversion.
+double exact_figure(std::uint64_t digits, int scale, bool negative)
+{
+    const auto magnitude = static_cast<double>(digits);
+    const double read = scale < 0
+                            ? magnitude / exact_powers_of_ten[static_cast<std::size_t>(-scale)]
+                            : magnitude * exact_powers_of_ten[static_cast<std::size_t>(scale)];
+    return negative ? -read : read;
+}
+
 // Reads the commonest figures, such as 2151.3 or -4e3, without the general
 // conversion: when there are at most 15 digits and the decimal exponent is
 // at most 22 either way, both the digits and the power of ten are exact
@@ -118,8 +136,6 @@ constexpr std::array<double, 23> exact_powers_of_ten{1e0,  1e1,  1e2,  1e3,  1e4
 // conversion does. Returns false for any other word, leaving `value` alone.
 bool read_exact_figure(std::string_view word, double& value)
 {
-    constexpr std::ptrdiff_t most_digits = 15;
-    constexpr int largest_exponent = 22;
     const char* p = word.data();
     const char* const end = p + word.size();
     const bool negative = p != end && *p == '-';
@@ -141,7 +157,7 @@ bool read_exact_figure(std::string_view word, double& value)
         digit_count += p - fraction_start;
         scale = -static_cast<int>(p - fraction_start);
     }
-    if (digit_count == 0 || digit_count > most_digits) {
+    if (digit_count == 0 || digit_count > most_exact_digits) {
         return false;
     }
     if (p != end) {
@@ -165,14 +181,10 @@ bool read_exact_figure(std::string_view word, double& value)
         }
         scale += negative_exponent ? -exponent : exponent;
     }
-    if (scale < -largest_exponent || scale > largest_exponent) {
+    if (scale < -largest_exact_exponent || scale > largest_exact_exponent) {
         return false;
     }
-    const auto magnitude = static_cast<double>(digits);
-    const double read = scale < 0
-                            ? magnitude / exact_powers_of_ten[static_cast<std::size_t>(-scale)]
-                            : magnitude * exact_powers_of_ten[static_cast<std::size_t>(scale)];
-    value = negative ? -read : read;
+    value = exact_figure(digits, scale, negative);
     return true;
 }
 
@@ -441,7 +453,9 @@ bool read_grouped_cell(std::string_view text, cell_figure& figure)
     if (i == text.size() || text[i] == '0') {
         return false;
     }
+    std::uint64_t digits = 0;
     while (i < text.size() && is_ascii_digit(text[i]) && i - integer_start < 4) {
+        digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
         plain[length++] = text[i++];
     }
     const std::size_t first_group = i - integer_start;
@@ -457,9 +471,10 @@ bool read_grouped_cell(std::string_view text, cell_figure& figure)
             !is_ascii_digit(text[i + 3])) {
             return false;
         }
-        plain[length++] = text[i + 1];
-        plain[length++] = text[i + 2];
-        plain[length++] = text[i + 3];
+        for (std::size_t digit = i + 1; digit < i + 4; ++digit) {
+            digits = digits * 10 + static_cast<unsigned>(text[digit] - '0');
+            plain[length++] = text[digit];
+        }
         i += 4;
         ++groups;
     }
@@ -470,6 +485,7 @@ bool read_grouped_cell(std::string_view text, cell_figure& figure)
         }
         plain[length++] = '.';
         for (++i; i < text.size() && is_ascii_digit(text[i]); ++i) {
+            digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
             plain[length++] = text[i];
             ++decimals;
         }
@@ -491,7 +507,14 @@ bool read_grouped_cell(std::string_view text, cell_figure& figure)
         other = read_figure(text, ungrouped);
     }
     double grouped = 0.0;
-    const figure_reading reading = read_figure({plain.data(), length}, grouped);
+    figure_reading reading = figure_reading::figure;
+    const auto digit_count =
+        static_cast<std::ptrdiff_t>(first_group) + 3 * std::ptrdiff_t{groups} + decimals;
+    if (digit_count <= most_exact_digits) {
+        grouped = exact_figure(digits, -decimals, text[0] == '-');
+    } else {
+        reading = read_figure({plain.data(), length}, grouped);
+    }
     const bool point_is_decimal = separator == '.';
     figure.point = point_is_decimal ? other : reading;
     figure.comma = point_is_decimal ? reading : other;

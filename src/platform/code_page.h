@@ -29,8 +29,13 @@ protected:
 
 private:
     std::streambuf* source_;
-    void* converter_ = nullptr;
+#ifdef _WIN32
+    // The system's number of the code page.
     unsigned code_page_ = 0;
+#else
+    // The iconv descriptor.
+    void* converter_ = nullptr;
+#endif
     std::array<char, 4096> in_{};
     std::size_t in_length_ = 0;
     // Whether the input goes on with a byte that is no character.

@@ -89,9 +89,10 @@ bool take_over_attributes(int fd, const struct stat* old)
     mode_t mode = new_file_mode();
     if (old != nullptr) {
         mode = old->st_mode & 07777U;
-        if (fchown(fd, old->st_uid, old->st_gid) != 0) {
-            (void)fchown(fd, static_cast<uid_t>(-1), old->st_gid);
-        }
+        // What the process may not keep stays its own; fstat tells below.
+        const bool owner_kept = fchown(fd, old->st_uid, old->st_gid) == 0;
+        const bool group_kept = owner_kept || fchown(fd, static_cast<uid_t>(-1), old->st_gid) == 0;
+        static_cast<void>(group_kept);
         struct stat now {};
         if (fstat(fd, &now) != 0) {
             return false;

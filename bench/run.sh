@@ -7,9 +7,16 @@
 # same on a noisy machine, for the text report and each other format, and
 # for the same table kept as a sheet (examples/wheat.csv); then the ratios
 # against the targets.
-# Usage: bench/run.sh [RUNS]   (needs hyperfine and valgrind)
+# With --markdown, the figures come as README.md's Performance section
+# holds them: a line that names the machine and the day, then the figures.
+# Usage: bench/run.sh [--markdown] [RUNS]   (needs hyperfine and valgrind)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+markdown=false
+if [[ ${1:-} == --markdown ]]; then
+  markdown=true
+  shift
+fi
 runs=${1:-500}
 
 cmake --preset release >/dev/null
@@ -52,6 +59,14 @@ for format in "${formats[@]}"; do
   echo "$format $("$program" --format="$format" <"$table" | wc -c)"
 done >"$work/sizes.txt"
 
+if $markdown; then
+  cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+  # shellcheck disable=SC1091  # the system's own file
+  system=$(. /etc/os-release && echo "$PRETTY_NAME")
+  # shellcheck disable=SC2016  # the backquotes are Markdown's
+  printf 'On a %s-core %s machine (%s) on %s, `bench/run.sh --markdown %s` printed:\n\n```text\n' \
+    "$(nproc)" "$system" "$cpu" "$(date -u +%F)" "$runs"
+fi
 awk -F, -v runs="$runs" -v formats="${formats[*]}" '
   FILENAME ~ /instructions/ { split($0, f, " "); ir[f[1]] = f[2]; next }
   FILENAME ~ /sizes/ { split($0, f, " "); size[f[1]] = f[2]; next }
@@ -90,3 +105,6 @@ awk -F, -v runs="$runs" -v formats="${formats[*]}" '
            ir["html"] <= 3 * ir["text"] && size["html"] <= 250000 ? "met" : "missed",
            ir["sheet"] <= 1.5 * ir["text"] ? "met" : "missed"
   }' "$work/instructions.txt" "$work/sizes.txt" "$work/times.csv"
+if $markdown; then
+  echo '```'
+fi

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <ostream>
 #include <string_view>
@@ -13,27 +14,19 @@
 
 namespace {
 
-constexpr std::string_view help_text =
+constexpr std::string_view help_start =
     "Usage: production-report [OPTION]... [FILE]\n"
     "Read a table of yearly production figures, 15 years by 30 states, from FILE\n"
     "or, without FILE or when FILE is -, from standard input, and write the\n"
     "results to standard output: the table, the total of each year and of each\n"
     "state, each state's growth rate from year to year, and the states with the\n"
     "largest and the smallest total. The figures are 450 numbers separated by\n"
-    "white space, the 30 states of year 1 first. When the text report is on a\n"
-    "terminal, the program waits for one key before it exits.\n"
-    "\n"
-    "      --format=FORMAT  write the results as FORMAT:\n"
-    "                         text  the fixed report (the default)\n"
-    "                         csv   one row per value: figure,1,1,2151.3\n"
-    "                         json  one object: {\"year_labels\": [\"1\", ...], ...}\n"
-    "                         html  one page with charts and tables, for a browser\n"
-    "  -o, --output=FILE    write to FILE, which is replaced only when the run\n"
-    "                         succeeds; - is standard output\n"
-    "      --encoding=NAME  read the figures as text in the code page NAME, as\n"
-    "                         iconv names it (windows-1252, windows-1256, ...)\n"
-    "  -h, --help           display this help and exit\n"
-    "      --version        output version information and exit\n"
+    "white space, the 30 states of year 1 first, or a spreadsheet's export.\n"
+    "When the output is a terminal, the program waits for one key before it\n"
+    "exits.\n"
+    "\n";
+
+constexpr std::string_view help_end =
     "\n"
     "Examples:\n"
     "  production-report wheat.txt                   the report, on the screen\n"
@@ -46,16 +39,169 @@ constexpr std::string_view help_text =
 
 constexpr std::string_view try_help = "Try 'production-report --help' for more information.\n";
 
-struct format_name {
-    std::string_view name;
-    output_format format;
+// The formats, in the order of output_format.
+constexpr std::array format_values{
+    option_value{"text", "the fixed report (the default)",
+                 "the fixed report described above, prompts included (the default)."},
+    option_value{"csv", "one row per value: figure,1,1,2151.3",
+                 "one CSV table (RFC 4180, CRLF line ends) with the header\n"
+                 ".B measure,year,state,value\n"
+                 "and one row per value: each figure\n"
+                 ".RB ( figure,1,1,2151.3 ),\n"
+                 "each year's and each state's total\n"
+                 ".RB ( year_total ,\n"
+                 ".BR state_total ),\n"
+                 "the growth rates of all 14 year pairs, each under the later year\n"
+                 ".RB ( growth_rate ),\n"
+                 "and the best and the weakest state with their totals\n"
+                 ".RB ( best_state ,\n"
+                 ".BR weakest_state ).\n"
+                 "A number is the shortest text that reads back as the same double; an\n"
+                 "infinity or a NaN is\n"
+                 ".BR inf ,\n"
+                 ".B \\-inf\n"
+                 "or\n"
+                 ".BR nan ."},
+    option_value{"json", "one object: {\"year_labels\": [\"1\", ...], ...}",
+                 "one object with the members\n"
+                 ".BR year_labels ,\n"
+                 ".BR state_labels ,\n"
+                 ".B figures\n"
+                 "(15 arrays of 30),\n"
+                 ".BR year_totals ,\n"
+                 ".BR state_totals ,\n"
+                 ".B growth_rates\n"
+                 "(14 arrays of 30),\n"
+                 ".B best_state\n"
+                 "and\n"
+                 ".B weakest_state\n"
+                 "(counted from 1), as in\n"
+                 ".BR \"{\\(dqyear_labels\\(dq: [\\(dq1\\(dq, ...], ...}\" .\n"
+                 "A number is the shortest text that reads back as the same double; an\n"
+                 "infinity or a NaN is\n"
+                 ".BR null ."},
+    option_value{"html", "one page with charts and tables, for a browser",
+                 "one web page with charts and tables (see\n"
+                 ".B THE PAGE\n"
+                 "below)."},
 };
-constexpr std::array<format_name, 4> format_names{{
-    {"text", output_format::text},
-    {"csv", output_format::csv},
-    {"json", output_format::json},
-    {"html", output_format::html},
-}};
+
+// The options, in the order of --help; a long option's abbreviation names
+// the first that it begins.
+constexpr std::array option_rows{
+    option_row{option::format, '\0', "format", "FORMAT", "write the results as FORMAT:",
+               "Write the results as\n"
+               ".IR FORMAT .\n"
+               "Only the text report holds the instruction line and the prompts; the\n"
+               "others hold nothing but the document, and their prompts go to standard\n"
+               "error when the figures are typed at a terminal, and nowhere otherwise.\n"
+               "A failed run writes nothing to the output.",
+               format_values.data(), format_values.size()},
+    option_row{
+        option::output, 'o', "output", "FILE",
+        "write to FILE, which is replaced only when the run\n  succeeds; - is standard output",
+        "Write to\n"
+        ".I FILE\n"
+        "instead of standard output, and only when the run succeeds: the output goes\n"
+        "to a temporary file in the same folder, which is renamed over\n"
+        ".I FILE\n"
+        "at the end, so that a failed run leaves an existing\n"
+        ".I FILE\n"
+        "as it was.\n"
+        "A new file gets the permissions 0666 less the umask, a replaced one keeps\n"
+        "its mode, and its owner and group where the process may set them (the\n"
+        "set-user-ID and set-group-ID bits are dropped when they change); a FIFO or a\n"
+        "device is written directly.\n"
+        "A symbolic link is followed: the file it leads to is replaced and the link\n"
+        "stays; a file that standard output already writes is written through it.\n"
+        "The program does not wait for a key then.\n"
+        ".B \\-o \\-\n"
+        "is standard output, as without the option.",
+        nullptr, 0},
+    option_row{option::encoding, '\0', "encoding", "NAME",
+               "read the figures as text in the code page NAME, as\n  iconv names it "
+               "(windows-1252, windows-1256, ...)",
+               "Read the figures as text in the code page\n"
+               ".I NAME\n"
+               "(any name that\n"
+               ".BR iconv (1)\n"
+               "knows, such as\n"
+               ".BR windows\\-1252 ,\n"
+               ".B windows\\-1256\n"
+               "or\n"
+               ".BR iso\\-8859\\-1 ),\n"
+               "as a spreadsheet saves a sheet in a code page; without it, a first line\n"
+               "that is not UTF\\-8 is refused with a message that names the likely\n"
+               "code page.",
+               nullptr, 0},
+    option_row{option::help, 'h', "help", "", "display this help and exit",
+               "Write a short usage text to standard output and exit.", nullptr, 0},
+    option_row{option::version, '\0', "version", "", "output version information and exit",
+               "Write the program's name and version to standard output and exit.", nullptr, 0},
+    option_row{option::end_of_options, '\0', "", "", "end the options: FILE may begin with -",
+               "End the options: the next argument is\n"
+               ".I FILE\n"
+               "even if it begins with a dash.",
+               nullptr, 0},
+};
+
+// The help's column where an option's description starts, and the indent of
+// its further lines.
+constexpr std::size_t summary_column = 23;
+constexpr std::size_t continued_column = 25;
+
+void write_spaces(std::ostream& out, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        out << ' ';
+    }
+}
+
+// Writes `text` and a line end, each of its lines after the first indented
+// by `indent`.
+void write_indented_lines(std::ostream& out, std::string_view text, std::size_t indent)
+{
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (start != 0) {
+            write_spaces(out, indent);
+        }
+        out << text.substr(start, end - start) << '\n';
+        start = end + 1;
+    }
+}
+
+// Writes text for the manual with its dashes escaped, as troff wants them.
+void write_manual_word(std::ostream& out, std::string_view word)
+{
+    for (const char c : word) {
+        if (c == '-') {
+            out << "\\-";
+        } else {
+            out << c;
+        }
+    }
+}
+
+// The option's long form as --help writes it: --output=FILE, or --.
+void write_long_form(std::ostream& out, const option_row& row)
+{
+    out << "--" << row.name;
+    if (!row.argument.empty()) {
+        out << '=' << row.argument;
+    }
+}
+
+const option_row* row_of(option which)
+{
+    for (const option_row& row : option_rows) {
+        if (row.which == which) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
 
 command_line usage_error(std::ostream& errors)
 {
@@ -70,23 +216,32 @@ bool abbreviates(std::string_view given, std::string_view name)
     return !given.empty() && name.substr(0, given.size()) == given;
 }
 
-// The long options; those that take an argument come first.
-enum class option { format, output, encoding, help, version };
-struct long_option {
-    std::string_view name;
-    option which;
-};
-constexpr std::array<long_option, 5> long_options{{
-    {"format", option::format},
-    {"output", option::output},
-    {"encoding", option::encoding},
-    {"help", option::help},
-    {"version", option::version},
-}};
-
-bool takes_argument(option which)
+// The row of the long option that `given` names or abbreviates, or nullptr.
+const option_row* long_option_named(std::string_view given)
 {
-    return which == option::format || which == option::output || which == option::encoding;
+    for (const option_row& row : option_rows) {
+        if (abbreviates(given, row.name)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// The row of the short option `letter`, or nullptr.
+const option_row* short_option_named(char letter)
+{
+    for (const option_row& row : option_rows) {
+        if (row.letter != '\0' && row.letter == letter) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// What an option that takes no argument asks for.
+request request_of(option which)
+{
+    return which == option::help ? request::help : request::version;
 }
 
 // Applies an option that takes an argument; returns false after a usage
@@ -107,16 +262,17 @@ bool set_option(command_line& command, option which, const char* argument, std::
                   "'windows-1252', 'windows-1256' and 'iso-8859-1'\n";
         return false;
     }
-    for (const format_name& known : format_names) {
-        if (known.name == argument) {
-            command.format = known.format;
+    const option_row& format = *row_of(option::format);
+    for (std::size_t i = 0; i < format.value_count; ++i) {
+        if (format.values[i].name == argument) {
+            command.format = static_cast<output_format>(i);
             return true;
         }
     }
     errors << "production-report: invalid argument '" << argument << "' for '--format'\n"
            << "Valid arguments are:";
-    for (const format_name& known : format_names) {
-        errors << " '" << known.name << "'";
+    for (std::size_t i = 0; i < format.value_count; ++i) {
+        errors << " '" << format.values[i].name << "'";
     }
     errors << '\n';
     return false;
@@ -150,26 +306,30 @@ command_line read_command_line(int argc, const char* const* argv, std::ostream& 
             continue;
         }
         if (argument[1] != '-') {
-            // Short options, which may be grouped: -h, and -o with its
+            // Short options, which may be grouped (-ho), an option's
             // argument in the rest of the word or in the next argument.
             for (std::size_t at = 1; at < argument.size(); ++at) {
                 const char letter = argument[at];
-                if (letter == 'h') {
-                    return command_line{request::help};
-                }
-                if (letter != 'o') {
+                const option_row* known = short_option_named(letter);
+                if (known == nullptr) {
                     errors << "production-report: invalid option -- '" << letter << "'\n";
                     return usage_error(errors);
+                }
+                if (known->argument.empty()) {
+                    return command_line{request_of(known->which)};
                 }
                 const char* value = argv[i] + at + 1;
                 if (*value == '\0') {
                     if (i + 1 == argc) {
-                        errors << "production-report: option requires an argument -- 'o'\n";
+                        errors << "production-report: option requires an argument -- '" << letter
+                               << "'\n";
                         return usage_error(errors);
                     }
                     value = argv[++i];
                 }
-                set_option(command, option::output, value, errors);
+                if (!set_option(command, known->which, value, errors)) {
+                    return usage_error(errors);
+                }
                 break;
             }
             continue;
@@ -177,24 +337,18 @@ command_line read_command_line(int argc, const char* const* argv, std::ostream& 
         const std::string_view given = argument.substr(2);
         const std::size_t equals = given.find('=');
         const std::string_view name = given.substr(0, equals);
-        const long_option* known = nullptr;
-        for (const long_option& candidate : long_options) {
-            if (abbreviates(name, candidate.name)) {
-                known = &candidate;
-                break;
-            }
-        }
+        const option_row* known = long_option_named(name);
         if (known == nullptr) {
             errors << "production-report: unrecognized option '" << argument << "'\n";
             return usage_error(errors);
         }
-        if (!takes_argument(known->which)) {
+        if (known->argument.empty()) {
             if (equals != std::string_view::npos) {
                 errors << "production-report: option '--" << known->name
                        << "' doesn't allow an argument\n";
                 return usage_error(errors);
             }
-            return command_line{known->which == option::help ? request::help : request::version};
+            return command_line{request_of(known->which)};
         }
         const char* value = nullptr;
         if (equals != std::string_view::npos) {
@@ -220,11 +374,73 @@ command_line read_command_line(int argc, const char* const* argv, std::ostream& 
     return command;
 }
 
+option_table options()
+{
+    return {option_rows.data(), option_rows.size()};
+}
+
+void write_help(std::ostream& out)
+{
+    out << help_start;
+    for (const option_row& row : option_rows) {
+        if (row.letter != '\0') {
+            out << "  -" << row.letter << ", ";
+        } else {
+            write_spaces(out, 6);
+        }
+        const std::size_t used =
+            6 + 2 + row.name.size() + (row.argument.empty() ? 0 : 1 + row.argument.size());
+        write_long_form(out, row);
+        write_spaces(out, used + 2 <= summary_column ? summary_column - used : 2);
+        write_indented_lines(out, row.summary, summary_column);
+        std::size_t widest = 0;
+        for (std::size_t i = 0; i < row.value_count; ++i) {
+            widest = std::max(widest, row.values[i].name.size());
+        }
+        for (std::size_t i = 0; i < row.value_count; ++i) {
+            write_spaces(out, continued_column);
+            out << row.values[i].name;
+            write_spaces(out, widest + 2 - row.values[i].name.size());
+            out << row.values[i].summary << '\n';
+        }
+    }
+    out << help_end;
+}
+
+void write_manual_options(std::ostream& out)
+{
+    for (const option_row& row : option_rows) {
+        out << ".TP\n";
+        if (row.letter != '\0') {
+            out << "\\fB\\-" << row.letter << "\\fR";
+            if (!row.argument.empty()) {
+                out << " \\fI" << row.argument << "\\fR";
+            }
+            out << ", ";
+        }
+        out << "\\fB\\-\\-";
+        write_manual_word(out, row.name);
+        if (!row.argument.empty()) {
+            out << "=\\fI" << row.argument;
+        }
+        out << "\\fR\n" << row.manual << '\n';
+        if (row.value_count > 0) {
+            out << ".RS\n";
+            for (std::size_t i = 0; i < row.value_count; ++i) {
+                out << ".TP\n.B ";
+                write_manual_word(out, row.values[i].name);
+                out << '\n' << row.values[i].manual << '\n';
+            }
+            out << ".RE\n";
+        }
+    }
+}
+
 int answer_without_report(const command_line& command, std::ostream& out, std::ostream& errors)
 {
     switch (command.asked) {
     case request::help:
-        out << help_text;
+        write_help(out);
         break;
     case request::version:
         out << "production-report " PRODUCTION_REPORT_VERSION "\n";

@@ -1,7 +1,9 @@
 #ifndef COMMAND_LINE_H
 #define COMMAND_LINE_H
 
+#include <cstddef>
 #include <iosfwd>
+#include <string_view>
 
 #include "run_report.h"
 
@@ -19,6 +21,54 @@ struct command_line {
     const char* encoding = nullptr;
 };
 
+// The options, as one table from which the command line is read, --help is
+// written and the build writes the manual's list of options. A new option is
+// a row of the table, its value here, and what it sets in set_option;
+// a new format is a row of the formats, in the order of output_format.
+enum class option { format, output, encoding, help, version, end_of_options };
+
+// A value that an option's argument may take, as --help and the manual
+// describe it.
+struct option_value {
+    std::string_view name;
+    // One line of --help.
+    std::string_view summary;
+    // The manual's paragraph, in troff.
+    std::string_view manual;
+};
+
+struct option_row {
+    option which;
+    // The short form (-o), or '\0' for none.
+    char letter;
+    // The long form without its dashes (output); empty for `--` itself.
+    std::string_view name;
+    // The name of the option's argument (FILE); empty when it takes none.
+    std::string_view argument;
+    // For --help: lines of at most 54 characters, separated by '\n'.
+    std::string_view summary;
+    // The manual's paragraph, in troff; the values follow it.
+    std::string_view manual;
+    // The values that the argument may take, if it names one of a few.
+    const option_value* values;
+    std::size_t value_count;
+};
+
+struct option_table {
+    const option_row* rows;
+    std::size_t count;
+    const option_row* begin() const { return rows; }
+    const option_row* end() const { return rows + count; }
+};
+option_table options();
+
+// Writes the help text, which --help gives.
+void write_help(std::ostream& out);
+
+// Writes the manual's list of options (troff, the body of its OPTIONS
+// section).
+void write_manual_options(std::ostream& out);
+
 // The exit status of a command line that cannot be followed.
 constexpr int usage_error_status = 2;
 
@@ -31,7 +81,8 @@ constexpr int usage_error_status = 2;
 // or -o overrides an earlier one; the first option that decides the run
 // (--help, --version, or a usage error) wins. On a usage error (an unknown
 // option or format, a missing or surplus argument, a second operand) writes
-// one line naming the problem and a pointer to --help to `errors`.
+// a line naming the problem (and for an unknown format one naming the
+// formats) and a pointer to --help to `errors`.
 command_line read_command_line(int argc, const char* const* argv, std::ostream& errors);
 
 // Answers a request other than a report: writes the help or the version to

@@ -607,6 +607,37 @@ INSTANTIATE_TEST_SUITE_P(
         sheet_fault{"cell_too_long", grid_with(1, 1, std::string(1001, '1')), "",
                     "line 2: cell B2: '" + std::string(40, '1') +
                         "...' is too long for a cell (more than 1000 characters)"},
+        sheet_fault{"quoted_cell_too_long", grid_with(1, 1, '"' + std::string(1001, '1') + '"'), "",
+                    "line 2: cell B2: '" + std::string(40, '1') +
+                        "...' is too long for a cell (more than 1000 characters)"},
+        // Rows of 60 cells of 999 bytes: cell 263 (W5) meets the limit of
+        // 256 KB, quoted or not.
+        sheet_fault{"more_text_than_a_sheet_holds",
+                    [] {
+                        std::string row;
+                        for (int field = 0; field < 60; ++field) {
+                            row += (field == 0 ? "" : ",") + std::string(999, 'x');
+                        }
+                        std::string text;
+                        for (int line = 0; line < 5; ++line) {
+                            text += row + "\n";
+                        }
+                        return text;
+                    }(),
+                    "", "line 5: cell W5: the sheet holds more than 256 KB of text"},
+        sheet_fault{"more_quoted_text_than_a_sheet_holds",
+                    [] {
+                        std::string row;
+                        for (int field = 0; field < 60; ++field) {
+                            row += (field == 0 ? "\"" : ",\"") + std::string(999, 'x') + '"';
+                        }
+                        std::string text;
+                        for (int line = 0; line < 5; ++line) {
+                            text += row + "\n";
+                        }
+                        return text;
+                    }(),
+                    "", "line 5: cell W5: the sheet holds more than 256 KB of text"},
         sheet_fault{"row_with_a_field_less",
                     [] {
                         std::string text = grid_of(15, 30);

@@ -1,46 +1,83 @@
 #!/usr/bin/env bash
-# Benchmarks a whole run of production-report (Release build) on the example
-# table beside two baselines on the same input: cat of the expected report,
-# the least any program can do, and bench/report.awk, the same report in
-# awk. Prints wall times from hyperfine, with output to a pipe and no
-# terminal attached, and instruction counts from callgrind, which stay the
-# same on a noisy machine, for the text report and each other format, and
-# for the same table kept as a sheet (examples/wheat.csv) and as a workbook
-# (examples/wheat.xlsx); then the ratios against the targets.
-# With --markdown, the figures come as README.md's Performance section
-# holds them: a line that names the machine and the day, then the figures.
-# Usage: bench/run.sh [--markdown] [RUNS]   (needs hyperfine and valgrind)
+# Benchmarks whole runs of production-report on the example table: the
+# Release build (linked statically) and the program that the Debian package
+# installs (the package preset, unpacked from its .deb), beside three
+# baselines on the same input: a static C floor that reads the input and
+# writes the prebuilt report in one call, the least any program can do; cat
+# of the expected report; and bench/report.awk, the same report in mawk.
+# Prints wall times from hyperfine, with output to a pipe and no terminal
+# attached; instruction counts from callgrind, which stay the same on a
+# noisy machine, for the text report, the same table kept as a sheet
+# (examples/wheat.csv) and as a workbook (examples/wheat.xlsx), each other
+# format and --version; tables a second
+# through `xargs -P` at 1, 2, 4 and all cores; then the targets.
+# Usage: bench/run.sh [--markdown] [RUNS [TABLES]]
+#   --markdown  the same figures as Markdown tables, headed by the machine
+#               and the day they were measured on, for the README
+#   RUNS        hyperfine runs of each command (500)
+#   TABLES      tables run through xargs at each width (10000)
+# Needs hyperfine, valgrind, mawk, a C compiler with a static libc, and
+# dpkg-deb with the ci group of tools/install-deps for the package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-markdown=false
+markdown=0
 if [[ ${1:-} == --markdown ]]; then
-  markdown=true
+  markdown=1
   shift
 fi
 runs=${1:-500}
+tables=${2:-10000}
 
-cmake --preset release >/dev/null
-cmake --build --preset release >/dev/null
-program=build/release/src/production-report
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+{
+  cmake --preset release && cmake --build --preset release
+  cmake --preset package && cmake --build --preset package
+  rm -f build/package/*.deb && cpack --preset package
+} >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
+release=build/release/src/production-report
+debs=(build/package/production-report_*_amd64.deb)
+dpkg-deb -x "${debs[0]}" "$work/package"
+installed=$work/package/usr/bin/production-report
 table=examples/wheat.txt
 sheet=examples/wheat.csv
 workbook=examples/wheat.xlsx
 expected=examples/wheat.expected
 formats=(csv json html xlsx)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+
+# The floor: the report is in the program, read in before it starts.
+cat >"$work/floor.c" <<EOF
+#include <unistd.h>
+__asm__(".section .rodata\n"
+        "report: .incbin \"$PWD/$expected\"\n"
+        "report_end:\n"
+        ".previous");
+extern const char report[], report_end[];
+int main(void)
+{
+    static char input[1 << 16];
+    while (read(0, input, sizeof input) > 0) {
+    }
+    const long size = report_end - report;
+    return write(1, report, size) == size ? 0 : 1;
+}
+EOF
+cc -O2 -static -o "$work/floor" "$work/floor.c"
+floor=$work/floor
 
 # All must write the very same report.
-setsid -w "$program" <"$table" | cmp - "$expected"
-setsid -w "$program" <"$sheet" | cmp - "$expected"
-setsid -w "$program" <"$workbook" | cmp - "$expected"
-awk -f bench/report.awk "$table" | cmp - "$expected"
+for program in "$release" "$installed" "$floor"; do
+  setsid -w "$program" <"$table" | cmp - "$expected"
+done
+setsid -w "$release" <"$sheet" | cmp - "$expected"
+setsid -w "$release" <"$workbook" | cmp - "$expected"
+mawk -f bench/report.awk "$table" | cmp - "$expected"
 
-commands=(-n cat "cat $expected" -n awk "awk -f bench/report.awk $table"
-          -n text "$program < $table" -n sheet "$program < $sheet"
-          -n workbook "$program < $workbook")
+commands=(-n floor "$floor < $table" -n cat "cat $expected" -n mawk "mawk -f bench/report.awk $table"
+          -n text "$release < $table" -n installed "$installed < $table"
+          -n sheet "$release < $sheet" -n workbook "$release < $workbook")
 for format in "${formats[@]}"; do
-  commands+=(-n "$format" "$program --format=$format < $table")
+  commands+=(-n "$format" "$release --format=$format < $table")
 done
 setsid -w hyperfine --style basic --warmup 50 --runs "$runs" --output=pipe \
   --export-csv "$work/times.csv" "${commands[@]}" </dev/null >"$work/hyperfine.log" 2>&1
@@ -50,78 +87,132 @@ instructions() {
     sed -n 's/.*Collected : //p'
 }
 {
+  echo "floor $(instructions "$floor" <"$table")"
   echo "cat $(instructions cat "$expected" </dev/null)"
-  echo "awk $(instructions awk -f bench/report.awk "$table" </dev/null)"
-  echo "text $(instructions "$program" <"$table")"
-  echo "sheet $(instructions "$program" <"$sheet")"
-  echo "workbook $(instructions "$program" <"$workbook")"
-  echo "version $(instructions "$program" --version </dev/null)"
+  echo "mawk $(instructions mawk -f bench/report.awk "$table" </dev/null)"
+  echo "text $(instructions "$release" <"$table")"
+  echo "installed $(instructions "$installed" <"$table")"
+  echo "sheet $(instructions "$release" <"$sheet")"
+  echo "workbook $(instructions "$release" <"$workbook")"
   for format in "${formats[@]}"; do
-    echo "$format $(instructions "$program" --format="$format" <"$table")"
+    echo "$format $(instructions "$release" --format="$format" <"$table")"
   done
+  echo "version $(instructions "$release" --version </dev/null)"
+  echo "installed_version $(instructions "$installed" --version </dev/null)"
 } >"$work/instructions.txt"
 for format in "${formats[@]}"; do
-  echo "$format $("$program" --format="$format" <"$table" | wc -c)"
+  echo "$format $("$release" --format="$format" <"$table" | wc -c)"
 done >"$work/sizes.txt"
 
-if $markdown; then
-  cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
-  # shellcheck disable=SC1091  # the system's own file
-  system=$(. /etc/os-release && echo "$PRETTY_NAME")
-  # shellcheck disable=SC2016  # the backquotes are Markdown's
-  printf 'On a %s-core %s machine (%s) on %s, `bench/run.sh --markdown %s` printed:\n\n```text\n' \
-    "$(nproc)" "$system" "$cpu" "$(date -u +%F)" "$runs"
-fi
-awk -F, -v runs="$runs" -v formats="${formats[*]}" '
-  FILENAME ~ /instructions/ { split($0, f, " "); ir[f[1]] = f[2]; next }
-  FILENAME ~ /sizes/ { split($0, f, " "); size[f[1]] = f[2]; next }
-  FNR > 1 { median[$1] = $4 }
+# Tables a second: TABLES runs of the program on the table as a FILE, by
+# xargs with 1, 2, 4 and all cores' workers, output to /dev/null.
+cores=$(nproc)
+for ((i = 0; i < tables; ++i)); do echo "$table"; done >"$work/tables.list"
+for name in text installed; do
+  program=$release
+  [[ $name == installed ]] && program=$installed
+  for workers in 1 2 4 "$cores"; do
+    start=$(date +%s.%N)
+    setsid -w xargs -a "$work/tables.list" -P "$workers" -n 1 "$program" >/dev/null </dev/null
+    end=$(date +%s.%N)
+    echo "$name $workers $start $end"
+  done
+done >"$work/throughput.txt"
+
+machine="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $cores cores, $(
+  . /etc/os-release && echo "$PRETTY_NAME"), on $(date +%F)"
+
+awk -v runs="$runs" -v tables="$tables" -v formats="${formats[*]}" -v markdown="$markdown" \
+    -v machine="$machine" '
+  FILENAME ~ /instructions/ { ir[$1] = $2; next }
+  FILENAME ~ /sizes/ { size[$1] = $2; next }
+  FILENAME ~ /throughput/ {
+    rate[$1, $2] = tables / ($4 - $3)
+    if (!($2 in seen)) { seen[$2] = 1; widths[++width_count] = $2 }
+    next
+  }
+  FNR > 1 { split($0, f, ","); median[f[1]] = f[4] }
+  function ms(name) { return sprintf("%.2f ms", median[name] * 1000) }
+  function times(a, b) { return sprintf("%.2f", a / b) }
+  function group(n,   s) {
+    s = sprintf("%d", n)
+    while (s ~ /[0-9][0-9][0-9][0-9]/) { sub(/[0-9][0-9][0-9]($|,)/, ",&", s) }
+    return s
+  }
+  function mark(ok) { return ok ? "met" : "missed" }
   END {
-    time_ratio = median["text"] / median["cat"]
-    ir_ratio = ir["text"] / ir["awk"]
+    n = split("floor cat mawk text installed sheet workbook " formats, names, " ")
+    label["floor"] = "static C floor"; label["cat"] = "cat"; label["mawk"] = "mawk"
+    label["text"] = "text, release build"; label["installed"] = "text, installed package"
+    label["sheet"] = "sheet (text report)"; label["workbook"] = "workbook (text report)"
+    for (i = 1; i <= split(formats, fs, " "); ++i) { label[fs[i]] = fs[i] }
+    target["text"] = 500000; target["sheet"] = 700000; target["csv"] = 1000000
+    target["json"] = 800000; target["html"] = 1600000
+    # A workbook at most 5 x its sheet; --format=xlsx has no target.
+    target["workbook"] = 5 * ir["sheet"]; target["xlsx"] = -1
+    target["installed"] = ir["text"] + 300000
+    if (markdown) {
+      printf "Measured with `bench/run.sh --markdown` on %s.\n\n", machine
+      printf "| run | median wall time (%d runs) | x floor | instructions | x mawk |\n", runs
+      printf "|---|---:|---:|---:|---:|\n"
+      for (i = 1; i <= n; ++i) {
+        k = names[i]
+        printf "| %s | %s | %s | %s | %s |\n", label[k], ms(k), times(median[k], median["floor"]),
+               group(ir[k]), times(ir[k], ir["mawk"])
+      }
+      printf "| `--version`, release build | | | %s | |\n", group(ir["version"])
+      printf "| `--version`, installed package | | | %s | |\n", group(ir["installed_version"])
+      printf "\n| tables a second (%d tables) |", tables
+      for (w = 1; w <= width_count; ++w) { printf " %s worker%s |", widths[w], widths[w] == 1 ? "" : "s" }
+      printf "\n|---|"
+      for (w = 1; w <= width_count; ++w) { printf "---:|" }
+      printf "\n"
+      for (j = 1; j <= 2; ++j) {
+        k = j == 1 ? "text" : "installed"
+        printf "| %s |", label[k]
+        for (w = 1; w <= width_count; ++w) { printf " %s |", group(rate[k, widths[w]]) }
+        printf "\n"
+      }
+      printf "\nTargets in instructions:"
+      separator = ""
+      for (i = 4; i <= n; ++i) {
+        k = names[i]
+        if (target[k] < 0) { continue }
+        printf "%s %s at most %s: %s", separator, label[k], group(target[k]),
+               mark(ir[k] <= target[k])
+        separator = ";"
+      }
+      printf ".\n"
+      exit
+    }
+    printf "measured on %s\n", machine
     printf "wall time, median of %d runs:\n", runs
-    printf "  %-18s %6.2f ms\n", "cat", median["cat"] * 1000
-    printf "  %-18s %6.2f ms\n", "awk", median["awk"] * 1000
-    printf "  %-18s %6.2f ms  (%.2f x cat, %.2f x awk)\n", "text", median["text"] * 1000,
-           time_ratio, median["text"] / median["awk"]
-    printf "  %-18s %6.2f ms  (%.2f x cat, %.2f x text)\n", "sheet", median["sheet"] * 1000,
-           median["sheet"] / median["cat"], median["sheet"] / median["text"]
-    printf "  %-18s %6.2f ms  (%.2f x cat, %.2f x sheet)\n", "workbook",
-           median["workbook"] * 1000, median["workbook"] / median["cat"],
-           median["workbook"] / median["sheet"]
-    n = split(formats, names, " ")
     for (i = 1; i <= n; ++i) {
-      printf "  %-18s %6.2f ms  (%.2f x cat, %.2f x text)\n", names[i], median[names[i]] * 1000,
-             median[names[i]] / median["cat"], median[names[i]] / median["text"]
+      k = names[i]
+      printf "  %-26s %8s  (%5s x floor)\n", label[k], ms(k), times(median[k], median["floor"])
     }
     printf "instructions (callgrind):\n"
-    printf "  %-18s %10d\n", "cat", ir["cat"]
-    printf "  %-18s %10d\n", "awk", ir["awk"]
-    printf "  %-18s %10d  (%.2f x awk)\n", "text", ir["text"], ir_ratio
-    printf "  %-18s %10d  (%.2f x text)\n", "sheet", ir["sheet"], ir["sheet"] / ir["text"]
-    # The start of the process alone (--version), which the ratios net of
-    # start-up leave out.
-    start = ir["version"]
-    workbook_ratio = ir["workbook"] / ir["sheet"]
-    net_ratio = (ir["workbook"] - start) / (ir["sheet"] - start)
-    printf "  %-18s %10d  (%.2f x sheet; %.2f x net of the start, %d)\n", "workbook",
-           ir["workbook"], workbook_ratio, net_ratio, start
     for (i = 1; i <= n; ++i) {
-      ratio = ir[names[i]] / ir["text"]
-      printf "  %-18s %10d  (%.2f x text, %d bytes)\n", names[i], ir[names[i]], ratio,
-             size[names[i]]
+      k = names[i]
+      printf "  %-26s %10d  (%5s x mawk", label[k], ir[k], times(ir[k], ir["mawk"])
+      printf (k in size) ? ", %d bytes)\n" : ")\n", size[k]
     }
-    printf "targets: time at most 1.0 x cat: %s; instructions at most 0.35 x awk: %s\n",
-           time_ratio <= 1.0 ? "met" : "missed", ir_ratio <= 0.35 ? "met" : "missed"
-    printf "         text at most 1.0 M instructions: %s; csv and json at most 2 x text: %s\n",
-           ir["text"] <= 1000000 ? "met" : "missed",
-           ir["csv"] <= 2 * ir["text"] && ir["json"] <= 2 * ir["text"] ? "met" : "missed"
-    printf "         html at most 3 x text and 250 KB: %s; a sheet at most 1.5 x words: %s\n",
-           ir["html"] <= 3 * ir["text"] && size["html"] <= 250000 ? "met" : "missed",
-           ir["sheet"] <= 1.5 * ir["text"] ? "met" : "missed"
-    printf "         a workbook at most 5 x its sheet: %s (net of the start: %s)\n",
-           workbook_ratio <= 5 ? "met" : "missed", net_ratio <= 5 ? "met" : "missed"
-  }' "$work/instructions.txt" "$work/sizes.txt" "$work/times.csv"
-if $markdown; then
-  echo '```'
-fi
+    printf "  %-26s %10d\n", "--version, release build", ir["version"]
+    printf "  %-26s %10d\n", "--version, installed", ir["installed_version"]
+    printf "tables a second, %d tables through xargs -P:\n", tables
+    printf "  %-26s", "workers"
+    for (w = 1; w <= width_count; ++w) { printf " %8s", widths[w] }
+    printf "\n"
+    for (j = 1; j <= 2; ++j) {
+      k = j == 1 ? "text" : "installed"
+      printf "  %-26s", label[k]
+      for (w = 1; w <= width_count; ++w) { printf " %8.0f", rate[k, widths[w]] }
+      printf "\n"
+    }
+    printf "targets (instructions):\n"
+    for (i = 4; i <= n; ++i) {
+      k = names[i]
+      if (target[k] < 0) { continue }
+      printf "  %-26s at most %8d: %s\n", label[k], target[k], mark(ir[k] <= target[k])
+    }
+  }' "$work/instructions.txt" "$work/sizes.txt" "$work/throughput.txt" "$work/times.csv"

@@ -1,11 +1,14 @@
 #include "run_report.h"
 
+#include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <streambuf>
 #include <string_view>
 
 #include "platform/code_page.h"
@@ -70,6 +73,83 @@ void write_prompts(std::ostream* document, int first, int last)
     }
 }
 
+// The instruction line and the prompts of figures that are not typed,
+// which nobody waits to see: held here, they reach the document with the
+// report, in one write, where a flush of each cost a write of its own.
+class prompt_hold : public std::streambuf {
+public:
+    // The held text is left uninitialised (see held_).
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    explicit prompt_hold(std::ostream& document) : document_(document) { start(); }
+
+    // Hands what is held to the document, and flushes it if `flush`;
+    // returns whether the document has taken everything so far.
+    bool release(bool flush)
+    {
+        const std::streamsize size = pptr() - pbase();
+        // Emptied first, so that a release from within the write finds
+        // nothing to hand on.
+        start();
+        if (size > 0) {
+            document_.write(held_.data(), size);
+        }
+        if (flush) {
+            document_.flush();
+        }
+        return static_cast<bool>(document_);
+    }
+
+private:
+    void start() { setp(held_.data(), held_.data() + held_.size()); }
+
+    // The instruction line and every year's prompt, "year 15 >>> " the
+    // longest, fit; so the buffer never overflows.
+    static constexpr std::size_t room = 256;
+    static_assert(instruction_line.size() + year_count * std::string_view("year 15 >>> ").size() <=
+                  room);
+
+    std::ostream& document_;
+    // Only the part up to pptr() is ever read.
+    std::array<char, room> held_;
+};
+
+// The messages' tie while prompts are held: before anything is written to
+// the messages it hands the held prompts on, so that the document and the
+// messages keep their order. When the document cannot take them during the
+// entry of words, the message is dropped, as data entry writes none once a
+// prompt could not be written, and the run reports the write error.
+class prompt_release : public std::streambuf {
+public:
+    prompt_release(prompt_hold& hold, std::ostream& messages) : hold_(hold), messages_(messages) {}
+
+    void drop_messages_once_the_document_fails() { drop_messages_ = true; }
+    bool document_failed() const { return document_failed_; }
+
+protected:
+    int sync() override
+    {
+        // The document's flush comes back here when the document is the
+        // messages' own stream.
+        if (releasing_) {
+            return 0;
+        }
+        releasing_ = true;
+        if (!hold_.release(true) && drop_messages_) {
+            document_failed_ = true;
+            messages_.setstate(std::ios::badbit);
+        }
+        releasing_ = false;
+        return 0;
+    }
+
+private:
+    prompt_hold& hold_;
+    std::ostream& messages_;
+    bool drop_messages_ = false;
+    bool document_failed_ = false;
+    bool releasing_ = false;
+};
+
 bool is_ascii(std::string_view text)
 {
     for (const char c : text) {
@@ -102,7 +182,8 @@ bool read_workbook_figures(std::streambuf& source, workbook_container container,
 // Reads the table from input that is not typed: as words, as ever, unless
 // its first line shows a sheet or its first bytes a workbook.
 bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostream& errors,
-                production_table& table, table_labels& labels, const run_settings& settings)
+                production_table& table, table_labels& labels, const run_settings& settings,
+                prompt_release& release)
 {
     const std::string_view file_name = settings.file_name;
     input_start start(source);
@@ -168,7 +249,7 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         // it: from the start once more, converted as it is read.
         if (const char* page = default_code_page(); page != nullptr && is_known_code_page(page)) {
             const auto converted = std::make_unique<code_page_text>(&start, page);
-            return read_table(converted.get(), prompts, errors, table, labels, settings);
+            return read_table(converted.get(), prompts, errors, table, labels, settings, release);
         }
         write_instruction(prompts.document);
         report_unreadable_start(finding, file_name, errors);
@@ -180,6 +261,7 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         report_unreadable_start(finding, file_name, errors);
         return false;
     }
+    release.drop_messages_once_the_document_fails();
     std::istream words(decoded ? static_cast<std::streambuf*>(decoded.get()) : &start);
     return enter_table(words, prompts, errors, table, file_name, figure_source::stream);
 }
@@ -218,13 +300,31 @@ int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
                << std::endl;
         return flushed(out, errors, 1, settings.output_name);
     }
-    const prompt_targets prompts{settings.format == output_format::text ? &out : nullptr,
+    const bool typed = settings.typed || figures.rdbuf() == nullptr;
+    // The text report starts with the prompts; they are held unless typed.
+    const bool held = !typed && settings.format == output_format::text;
+    prompt_hold hold(out);
+    std::ostream held_prompts(&hold);
+    prompt_release release(hold, errors);
+    std::ostream releasing(&release);
+    const std::ios::iostate errors_state = errors.rdstate();
+    std::ostream* const errors_tie = held ? errors.tie(&releasing) : nullptr;
+    const prompt_targets prompts{settings.format != output_format::text ? nullptr
+                                 : held                                 ? &held_prompts
+                                                                        : &out,
                                  settings.screen, settings.prompts_beside_messages};
-    const bool read = settings.typed || figures.rdbuf() == nullptr
-                          ? enter_table(figures, prompts, errors, results.figures,
-                                        settings.file_name, figure_source::terminal)
-                          : read_table(figures.rdbuf(), prompts, errors, results.figures,
-                                       results.labels, settings);
+    bool read = typed ? enter_table(figures, prompts, errors, results.figures, settings.file_name,
+                                    figure_source::terminal)
+                      : read_table(figures.rdbuf(), prompts, errors, results.figures,
+                                   results.labels, settings, release);
+    if (held) {
+        errors.tie(errors_tie);
+        if (release.document_failed()) {
+            errors.clear(errors_state);
+            read = false;
+        }
+        hold.release(false);
+    }
     if (!read) {
         return flushed(out, errors, 1, settings.output_name);
     }

@@ -5,9 +5,21 @@
 
 namespace {
 
+// Whether a field must be quoted. A plain loop: find_first_of() looks each
+// character up in the set with a call of its own.
+bool needs_quotes(std::string_view field)
+{
+    for (const char c : field) {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
 void write_field(output_sink& out, std::string_view field)
 {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (!needs_quotes(field)) {
         out.write(field);
         return;
     }

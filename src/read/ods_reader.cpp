@@ -323,21 +323,6 @@ private:
     cell_text shown_;
 };
 
-bool archive_failed(workbook_archive& archive, sheet_cells& cells)
-{
-    cells.message() << describe_fault(archive.fault());
-    if (archive.fault() == archive_fault::damaged || archive.fault() == archive_fault::bad_xml ||
-        archive.fault() == archive_fault::missing_part) {
-        cells.errors() << " (" << archive.detail();
-        if (archive.fault() == archive_fault::bad_xml) {
-            cells.errors() << ", line " << archive.xml_line();
-        }
-        cells.errors() << ")";
-    }
-    cells.errors() << std::endl;
-    return false;
-}
-
 }  // namespace
 
 bool is_ods(workbook_archive& archive)
@@ -354,7 +339,7 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
     if (archive.has("META-INF/manifest.xml")) {
         manifest_part manifest;
         if (!archive.read("META-INF/manifest.xml", manifest)) {
-            return archive_failed(archive, cells);
+            return report_archive_fault(archive, cells);
         }
         if (manifest.encrypted) {
             cells.message() << describe_fault(archive_fault::encrypted) << std::endl;
@@ -365,7 +350,7 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
     if (request.sheet.empty() && archive.has("settings.xml")) {
         settings_part settings;
         if (!archive.read("settings.xml", settings)) {
-            return archive_failed(archive, cells);
+            return report_archive_fault(archive, cells);
         }
         active = settings.active;
     }
@@ -384,7 +369,7 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
     auto content = std::make_unique<content_part>(
         &cells, is_number ? number - 1 : (wanted.empty() ? 0 : -1), wanted);
     if (!archive.read("content.xml", *content)) {
-        return archive_failed(archive, cells);
+        return report_archive_fault(archive, cells);
     }
     if (content->failed || content->read) {
         return !content->failed;
@@ -395,7 +380,7 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
     }
     content = std::make_unique<content_part>(&cells, chosen, std::string_view());
     if (!archive.read("content.xml", *content)) {
-        return archive_failed(archive, cells);
+        return report_archive_fault(archive, cells);
     }
     return !content->failed;
 }

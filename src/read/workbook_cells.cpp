@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "read/entry_messages.h"
+#include "read/workbook_archive.h"
 #include "text/quoting.h"
 
 void sheet_names::add(std::string_view name)
@@ -294,4 +295,19 @@ std::size_t iso_date(double serial, bool from_1904, std::array<char, 32>& out)
         two(parts[5]);
     }
     return length;
+}
+
+bool report_archive_fault(const workbook_archive& archive, sheet_cells& cells)
+{
+    cells.message() << describe_fault(archive.fault());
+    if (archive.fault() == archive_fault::damaged || archive.fault() == archive_fault::bad_xml ||
+        archive.fault() == archive_fault::missing_part) {
+        cells.errors() << " (" << archive.detail();
+        if (archive.fault() == archive_fault::bad_xml) {
+            cells.errors() << ", line " << archive.xml_line();
+        }
+        cells.errors() << ")";
+    }
+    cells.errors() << std::endl;
+    return false;
 }

@@ -89,6 +89,12 @@ private:
     std::string_view sheet_name_;
 };
 
+class workbook_archive;
+
+// Writes the message of the archive's fault, with the part and the line of
+// the XML where it has them, and returns false.
+bool report_archive_fault(const workbook_archive& archive, sheet_cells& cells);
+
 // The most characters a spreadsheet's cell holds.
 constexpr std::size_t longest_cell_text = 32767;
 

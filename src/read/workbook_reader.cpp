@@ -96,12 +96,7 @@ bool read_workbook_bytes(const char* data, std::size_t size, workbook_container 
     }
     workbook_archive archive;
     if (!archive.open(data, size)) {
-        cells.message() << describe_fault(archive.fault());
-        if (archive.fault() == archive_fault::damaged) {
-            errors << " (" << archive.detail() << ")";
-        }
-        errors << std::endl;
-        return false;
+        return report_archive_fault(archive, cells);
     }
     bool read = false;
     if (is_ods(archive)) {

@@ -563,21 +563,6 @@ private:
     bool in_phonetic_ = false;
 };
 
-bool archive_failed(workbook_archive& archive, sheet_cells& cells)
-{
-    cells.message() << describe_fault(archive.fault());
-    if (archive.fault() == archive_fault::damaged || archive.fault() == archive_fault::bad_xml ||
-        archive.fault() == archive_fault::missing_part) {
-        cells.errors() << " (" << archive.detail();
-        if (archive.fault() == archive_fault::bad_xml) {
-            cells.errors() << ", line " << archive.xml_line();
-        }
-        cells.errors() << ")";
-    }
-    cells.errors() << std::endl;
-    return false;
-}
-
 }  // namespace
 
 bool is_xlsx(const workbook_archive& archive)
@@ -589,7 +574,7 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
 {
     package_relationships package;
     if (!archive.read("_rels/.rels", package)) {
-        return archive_failed(archive, cells);
+        return report_archive_fault(archive, cells);
     }
     if (package.workbook.empty()) {
         cells.message() << "the archive names no workbook part: it is no .xlsx workbook"
@@ -599,7 +584,7 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
     // The parts are large objects: they live on the heap, not the stack.
     const auto book = std::make_unique<workbook_part>();
     if (!archive.read(package.workbook, *book)) {
-        return archive_failed(archive, cells);
+        return report_archive_fault(archive, cells);
     }
     const int chosen = choose_sheet(book->names, book->active, request, cells.errors());
     if (chosen < 0) {
@@ -614,7 +599,7 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
                                          folder_of(package.workbook));
     const std::string relationships_part = relationships_of(package.workbook);
     if (!archive.read(relationships_part, relationships)) {
-        return archive_failed(archive, cells);
+        return report_archive_fault(archive, cells);
     }
     cells.start_sheet(book->names.name(chosen));
     if (relationships.sheet.empty() || !archive.has(relationships.sheet)) {
@@ -625,7 +610,7 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
     }
     const auto sheet = std::make_unique<sheet_part>(cells);
     if (!archive.read(relationships.sheet, *sheet)) {
-        return archive_failed(archive, cells);
+        return report_archive_fault(archive, cells);
     }
     if (sheet->failed) {
         return false;
@@ -636,7 +621,7 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
         archive.has(relationships.styles)) {
         const auto styles = std::make_unique<styles_part>();
         if (!archive.read(relationships.styles, *styles)) {
-            return archive_failed(archive, cells);
+            return report_archive_fault(archive, cells);
         }
         for (std::size_t at = 0; at < sheet->styled_count; ++at) {
             const shared_cell& styled = sheet->styled[at];
@@ -664,7 +649,7 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
     shared_strings_part strings(cells, sheet->shared.data(), sheet->shared_count);
     if (!relationships.shared_strings.empty() && archive.has(relationships.shared_strings) &&
         !archive.read(relationships.shared_strings, strings)) {
-        return archive_failed(archive, cells);
+        return report_archive_fault(archive, cells);
     }
     if (strings.failed) {
         return false;

@@ -1,11 +1,8 @@
-// Runs the workbook readers of zip archives (.xlsx and .ods) on the
-// fuzzer's bytes and checks what every run must satisfy whatever the input:
-// a grid within its limits and no message, or one message and nothing
-// else. Each cell's text lies within the grid's text.
-//
-// Compound files (.xls) are left out: within seconds the fuzzer finds
-// inputs on which libfreexl 1.0.6 itself reads beyond a buffer of its own
-// (in its conversion of BIFF strings with iconv), which no caller can stop.
+// Runs the workbook readers (.xlsx and .ods in a zip archive, .xls in a
+// compound file) on the fuzzer's bytes and checks what every run must
+// satisfy whatever the input: a grid within its limits and no message, or
+// one message and nothing else. Each cell's text lies within the grid's
+// text.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +42,16 @@ bool one_message(const std::string& errors)
 
 }  // namespace
 
+// libfreexl 1.0.6 loses memory that it allocates on some of the paths by
+// which it gives up on a broken .xls workbook (the mini stream, a sheet's
+// cells when a sheet declares its dimensions twice). A run reads one
+// workbook and ends, so the loss is bounded by what that run allocated; the
+// leak check is kept for everything else.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfreexl\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -52,8 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream errors;
     // Now and then the second sheet, by its number.
     const workbook_request request{"fuzz.xlsx", size % 3 == 0 ? "2" : ""};
-    const bool read = read_workbook_bytes(bytes.data(), bytes.size(), workbook_container::zip,
-                                          request, errors, *grid);
+    // Bytes that start as no container are read as a zip archive, so that
+    // the zip reader sees broken signatures too.
+    const workbook_container container =
+        workbook_signature(bytes) == workbook_container::compound_file
+            ? workbook_container::compound_file
+            : workbook_container::zip;
+    const bool read =
+        read_workbook_bytes(bytes.data(), bytes.size(), container, request, errors, *grid);
     if (read ? !errors.str().empty() || !grid_is_sound(*grid) : !one_message(errors.str())) {
         __builtin_trap();
     }

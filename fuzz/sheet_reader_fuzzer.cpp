@@ -4,7 +4,8 @@
 // UTF-8, at most 100 characters each and without control characters. The bytes are read twice, once
 // from a buffer that holds them all and once from one that hands them over a byte at a time, and
 // both readings must agree. The grid of cells is then read again as a workbook would give it, its
-// figures as number cells, and must be as sound.
+// figures as number cells, and must be as sound. Both readings come again
+// through the turn to a code page at the first byte beyond UTF-8.
 
 #include <cmath>
 #include <cstddef>
@@ -208,6 +209,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     read_from(all, whole);
     byte_at_a_time bytewise(bytes);
     read_from(bytewise, piecewise);
+    if (!reading_is_sound(whole) || !readings_agree(whole, piecewise)) {
+        __builtin_trap();
+    }
+    // As a sheet that may be in the system's code page: the same from all
+    // the bytes at once as from one at a time.
+    std::stringbuf all_again(std::string{bytes});
+    utf8_or_code_page converted_whole(&all_again, "windows-1252");
+    whole = reading{};
+    read_from(converted_whole, whole);
+    byte_at_a_time bytewise_again(bytes);
+    utf8_or_code_page converted_piecewise(&bytewise_again, "windows-1252");
+    piecewise = reading{};
+    read_from(converted_piecewise, piecewise);
     if (!reading_is_sound(whole) || !readings_agree(whole, piecewise)) {
         __builtin_trap();
     }

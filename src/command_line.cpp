@@ -143,9 +143,9 @@ constexpr std::array option_rows{
                ".B windows\\-1256\n"
                "or\n"
                ".BR iso\\-8859\\-1 ),\n"
-               "as a spreadsheet saves a sheet in a code page; without it, a first line\n"
-               "that is not UTF\\-8 is refused with a message that names the likely\n"
-               "code page.",
+               "as a spreadsheet saves a sheet in a code page; without it, a sheet\n"
+               "that is not UTF\\-8 is read in the system's ANSI code page on Windows,\n"
+               "and refused elsewhere with a message that names the likely code page.",
                nullptr, 0},
     option_row{option::sheet, '\0', "sheet", "SHEET",
                "read the workbook's sheet named SHEET, or numbered\n  SHEET from 1 (default: the "

@@ -6,6 +6,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <string_view>
 
 #include "platform/code_page.h"
 #include "platform/file_names.h"
@@ -69,6 +70,16 @@ void write_prompts(std::ostream* document, int first, int last)
     }
 }
 
+bool is_ascii(std::string_view text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Reads the table from a workbook: its cells, in which the table is found
 // as in a sheet's.
 bool read_workbook_figures(std::streambuf& source, workbook_container container,
@@ -112,10 +123,19 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         return false;
     }
     input_finding finding = classify_input(first_line);
+    std::unique_ptr<utf8_or_code_page> in_code_page;
     std::unique_ptr<text_decoder> text;
     std::unique_ptr<decoded_text> decoded;
     if (finding.kind == input_kind::sheet) {
-        text = std::make_unique<text_decoder>(start);
+        // A first line of ASCII says nothing of the code page: the rest of
+        // the sheet may be in the system's.
+        const char* page = default_code_page();
+        if (page != nullptr && is_known_code_page(page) && is_ascii(first_line)) {
+            in_code_page = std::make_unique<utf8_or_code_page>(&start, page);
+        }
+        text = std::make_unique<text_decoder>(in_code_page
+                                                  ? static_cast<std::streambuf&>(*in_code_page)
+                                                  : static_cast<std::streambuf&>(start));
         text->start();
         if (text->is_utf16()) {
             finding = classify_input(text->first_line());
@@ -142,10 +162,20 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         write_prompts(prompts.document, 1, static_cast<int>(finding.word_index / state_count) + 1);
         report_unreadable_start(finding, file_name, errors);
         return false;
+    case input_kind::code_page:
+        // Where the system has a code page of its own, of one byte a
+        // character, a sheet saved in it (as Excel saves one) is read in
+        // it: from the start once more, converted as it is read.
+        if (const char* page = default_code_page(); page != nullptr && is_known_code_page(page)) {
+            const auto converted = std::make_unique<code_page_text>(&start, page);
+            return read_table(converted.get(), prompts, errors, table, labels, settings);
+        }
+        write_instruction(prompts.document);
+        report_unreadable_start(finding, file_name, errors);
+        return false;
     case input_kind::undecided:
     case input_kind::workbook:
     case input_kind::not_a_table:
-    case input_kind::code_page:
         write_instruction(prompts.document);
         report_unreadable_start(finding, file_name, errors);
         return false;

@@ -111,6 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
         kind_case{"utf16_little_endian_without_a_mark", std::string("2\0000\0", 4),
                   input_kind::sheet},
         kind_case{"utf16_big_endian_without_a_mark", std::string("\0Y\0e", 4), input_kind::sheet},
+        // A NUL beside only one of the first two characters is no UTF-16.
+        kind_case{"nul_beside_one_character_little_endian", std::string("Y\0\0\0", 4),
+                  input_kind::not_a_table},
+        kind_case{"nul_beside_one_character_big_endian", std::string("\0Y\0\0", 4),
+                  input_kind::not_a_table},
         kind_case{"zip", "PK\x03\x04\x14\x00\x06\x00", input_kind::workbook},
         kind_case{"ole2", "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\0\0", input_kind::not_a_table},
         kind_case{"pdf", "%PDF-1.7\n", input_kind::not_a_table},

@@ -573,13 +573,13 @@ TEST(workbook, without_a_table_fails_with_a_message_that_names_the_cell)
     const failing cases[] = {
         {{books + "truth_value_in_table.xlsx"},
          "production-report: " + books +
-             "truth_value_in_table.xlsx: sheet Wheat, cell D7: 'TRUE' is not a number\n"},
+             "truth_value_in_table.xlsx: sheet 'Wheat': cell D7: 'TRUE' is not a number\n"},
         {{books + "error_in_table.xlsx"},
          "production-report: " + books +
-             "error_in_table.xlsx: sheet Wheat, cell D7: '#DIV/0!' is not a number\n"},
+             "error_in_table.xlsx: sheet 'Wheat': cell D7: '#DIV/0!' is not a number\n"},
         {{"--sheet=Notes", books + "titled.ods"},
          "production-report: " + books +
-             "titled.ods: sheet Notes: no rows; a table is 15 years by 30 states, or "
+             "titled.ods: sheet 'Notes': no rows; a table is 15 years by 30 states, or "
              "30 states by 15 years\n"},
         {{"--sheet=Totals", books + "titled.xlsx"},
          "production-report: " + books +

@@ -36,7 +36,10 @@ TEST(reading_place, starts_each_message_as_gnu_tools_do_with_the_file_name_quote
         {{"t.csv", 3, "", 1, 7}, "production-report: t.csv:3: cell B7: "},
         {{"my file.csv", 0, "", -1, 0}, "production-report: 'my file.csv': "},
         {{"a\x1b[2Jb.csv", 1, "", -1, 0}, "production-report: 'a'$'\\033''[2Jb.csv':1: "},
-        {{"w.xlsx", 0, "Sheet 1", 2, 4}, "production-report: w.xlsx: sheet 'Sheet 1', cell C4: "},
+        {{"w.xlsx", 0, "Sheet 1", 2, 4}, "production-report: w.xlsx: sheet 'Sheet 1': cell C4: "},
+        {{"w.xlsx", 0, "Data", -1, 0}, "production-report: w.xlsx: sheet 'Data': "},
+        {{"w.xlsx", 0, "x\x1b[2J", 1, 1},
+         "production-report: w.xlsx: sheet 'x\\x1b[2J': cell B1: "},
     };
     for (const auto& c : cases) {
         std::ostringstream out;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "read/input_start.h"
+#include "read/text_decoder.h"
 #include "run_report.h"
 
 namespace {
@@ -348,6 +349,43 @@ TEST(sheet_text, reads_words_in_utf16_as_in_utf8)
     }
 }
 
+TEST(sheet_text, turns_to_the_code_page_at_a_byte_beyond_utf8_after_ascii_only)
+{
+    const std::string many(5000, 'a');
+    struct code_page_case {
+        std::string bytes;
+        std::string text;  // "!" for a failed read, after the text before it
+    };
+    const code_page_case cases[] = {
+        {"ascii only\n", "ascii only\n"},
+        {"\xc9tat,x\n", "\xc3\x89tat,x\n"},
+        {"a,b\nc\xe9\xe9\n", "a,b\nc\xc3\xa9\xc3\xa9\n"},
+        {many + "\xe9", many + "\xc3\xa9"},
+        // UTF-8 already: what follows stays as it is, to be refused.
+        {"\xc3\xa9\xe9", "\xc3\xa9\xe9"},
+        {many.substr(0, 4095) + "\xc3\xa9\xe9", many.substr(0, 4095) + "\xc3\xa9\xe9"},
+        // NUL bytes: UTF-16 or no text.
+        {std::string("a\0\xe9", 3), std::string("a\0\xe9", 3)},
+        // A character cut short at the end is no UTF-8.
+        {"ab\xc3", "ab\xc3\x83"},
+        // A byte that Windows-1252 has no character for.
+        {"ab\x81z", "ab!"},
+    };
+    for (const code_page_case& c : cases) {
+        std::stringbuf source(c.bytes);
+        utf8_or_code_page text(&source, "windows-1252");
+        std::string got;
+        try {
+            for (int ch = text.sbumpc(); ch != std::char_traits<char>::eof(); ch = text.sbumpc()) {
+                got += static_cast<char>(ch);
+            }
+        } catch (const std::ios_base::failure&) {
+            got += "!";
+        }
+        EXPECT_EQ(got, c.text) << c.bytes.substr(0, 20);
+    }
+}
+
 TEST(sheet_text, decodes_utf16_characters_beyond_the_basic_plane)
 {
     // U+10000, U+1F3FF and U+10FFFF, by their surrogates, as state 1's label.
@@ -428,6 +466,38 @@ TEST(sheet_table, drops_an_index_column_counted_from_0_or_1)
         ASSERT_TRUE(got.read) << got.errors;
         EXPECT_EQ(got.labels.years[14].text(), "2015");
         EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+    }
+}
+
+TEST(sheet_table, takes_a_header_as_labels_when_its_words_are_at_least_its_figures)
+{
+    // A header over 30 states whose cells are words and figures (the
+    // figures not rising by one, as years do): labels while the words are
+    // at least half of it, else a row of data whose words are faults.
+    for (const int words : {15, 14}) {
+        const std::string text =
+            make_sheet(year_count + 1, state_count + 1, ',', [&](int row, int field) {
+                if (field == 0) {
+                    return row == 0 ? std::string("Year") : std::to_string(2000 + row);
+                }
+                if (row > 0) {
+                    return grid_text(row - 1, field - 1);
+                }
+                return field % 2 == 1 && field / 2 < words ? "s" + std::to_string(field)
+                                                           : std::to_string(field * 7) + ".5";
+            });
+        const sheet_reading got = read_sheet_text(text);
+        SCOPED_TRACE(words);
+        if (words == 15) {
+            ASSERT_TRUE(got.read) << got.errors;
+            EXPECT_EQ(got.labels.states[0].text(), "s1");
+            EXPECT_EQ(got.labels.states[1].text(), "14.5");
+            EXPECT_EQ(got.table[0][1], grid_figure(0, 1));
+            EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+        } else {
+            EXPECT_FALSE(got.read);
+            EXPECT_EQ(got.errors, "production-report: line 1: cell B1: 's1' is not a number\n");
+        }
     }
 }
 
@@ -537,6 +607,37 @@ INSTANTIATE_TEST_SUITE_P(
         sheet_fault{"cell_too_long", grid_with(1, 1, std::string(1001, '1')), "",
                     "line 2: cell B2: '" + std::string(40, '1') +
                         "...' is too long for a cell (more than 1000 characters)"},
+        sheet_fault{"quoted_cell_too_long", grid_with(1, 1, '"' + std::string(1001, '1') + '"'), "",
+                    "line 2: cell B2: '" + std::string(40, '1') +
+                        "...' is too long for a cell (more than 1000 characters)"},
+        // Rows of 60 cells of 999 bytes: cell 263 (W5) meets the limit of
+        // 256 KB, quoted or not.
+        sheet_fault{"more_text_than_a_sheet_holds",
+                    [] {
+                        std::string row;
+                        for (int field = 0; field < 60; ++field) {
+                            row += (field == 0 ? "" : ",") + std::string(999, 'x');
+                        }
+                        std::string text;
+                        for (int line = 0; line < 5; ++line) {
+                            text += row + "\n";
+                        }
+                        return text;
+                    }(),
+                    "", "line 5: cell W5: the sheet holds more than 256 KB of text"},
+        sheet_fault{"more_quoted_text_than_a_sheet_holds",
+                    [] {
+                        std::string row;
+                        for (int field = 0; field < 60; ++field) {
+                            row += (field == 0 ? "\"" : ",\"") + std::string(999, 'x') + '"';
+                        }
+                        std::string text;
+                        for (int line = 0; line < 5; ++line) {
+                            text += row + "\n";
+                        }
+                        return text;
+                    }(),
+                    "", "line 5: cell W5: the sheet holds more than 256 KB of text"},
         sheet_fault{"row_with_a_field_less",
                     [] {
                         std::string text = grid_of(15, 30);

@@ -1,5 +1,6 @@
 #include "read/delimited_text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -210,24 +211,19 @@ private:
         return true;
     }
 
-    // Appends a byte to the cell being read.
-    bool append(int c, std::size_t start, int column, long long number, long long cell_line)
+    // Says why the cell being read, which starts at `start`, can take no
+    // more text: it is as long as a cell may be, or the grid's text is full.
+    void report_full_cell(std::size_t start, int column, long long number, long long cell_line)
     {
         if (grid_.text_used - start == longest_cell) {
             message(cell_line, column, number);
             write_quoted(errors_, {grid_.text.data() + start, longest_cell}, true);
             errors_ << " is too long for a cell (more than " << longest_cell << " characters)"
                     << std::endl;
-            return false;
+            return;
         }
-        if (grid_.text_used == grid_.text.size()) {
-            message(cell_line, column, number)
-                << "the sheet holds more than " << grid_text_limit / 1024 << " KB of text"
-                << std::endl;
-            return false;
-        }
-        grid_.text[grid_.text_used++] = static_cast<char>(c);
-        return true;
+        message(cell_line, column, number)
+            << "the sheet holds more than " << grid_text_limit / 1024 << " KB of text" << std::endl;
     }
 
     // Reads one row into the grid's next row, unless it is blank.
@@ -249,6 +245,10 @@ private:
             const std::size_t start = grid_.text_used;
             const long long cell_line = line_;
             int c = text_.get();
+            // Where the cell's text goes, kept in registers while it is read.
+            char* const cells_text = grid_.text.data();
+            const std::size_t full = std::min(start + longest_cell, grid_.text.size());
+            std::size_t used = grid_.text_used;
             if (c == '"') {
                 for (;;) {
                     c = text_.get();
@@ -268,10 +268,14 @@ private:
                     } else if (c == '\n' || (c == '\r' && text_.peek() != '\n')) {
                         ++line_;
                     }
-                    if (!append(c, start, fields, number, cell_line)) {
+                    if (used == full) {
+                        grid_.text_used = used;
+                        report_full_cell(start, fields, number, cell_line);
                         return row_result::failed;
                     }
+                    cells_text[used++] = static_cast<char>(c);
                 }
+                grid_.text_used = used;
                 if (c != delimiter_ && c != '\r' && c != '\n' && c != end_of_text) {
                     message(line_, fields, number) << "the closing quote is followed by ";
                     const char after = static_cast<char>(c);
@@ -280,12 +284,17 @@ private:
                     return row_result::failed;
                 }
             } else {
-                while (c != delimiter_ && c != '\r' && c != '\n' && c != end_of_text) {
-                    if (!append(c, start, fields, number, cell_line)) {
+                const char delimiter = delimiter_;
+                while (c != delimiter && c != '\r' && c != '\n' && c != end_of_text) {
+                    if (used == full) {
+                        grid_.text_used = used;
+                        report_full_cell(start, fields, number, cell_line);
                         return row_result::failed;
                     }
+                    cells_text[used++] = static_cast<char>(c);
                     c = text_.get();
                 }
+                grid_.text_used = used;
             }
             if (c == end_of_text && text_.failure() != text_decoder::fault::none) {
                 report_text_fault(line_);

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <system_error>
 
 #include "text/utf8.h"
@@ -103,8 +104,97 @@ bool has_figure_form(std::string_view word)
     return check_form(word).well_formed;
 }
 
+namespace {
+
+// The powers of ten that a double holds exactly.
+constexpr std::array<double, 23> exact_powers_of_ten{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The most digits and the largest power of ten, either way, of a figure
+// that exact_figure() gives.
+constexpr std::ptrdiff_t most_exact_digits = 15;
+constexpr int largest_exact_exponent = 22;
+
+// The figure of `digits` times ten to the power `scale`: exact when the
+// digits are at most most_exact_digits and `scale` at most
+// largest_exact_exponent either way, as both numbers are then exact doubles
+// and the one multiplication or division rounds as any correct conversion.
+double exact_figure(std::uint64_t digits, int scale, bool negative)
+{
+    const auto magnitude = static_cast<double>(digits);
+    const double read = scale < 0
+                            ? magnitude / exact_powers_of_ten[static_cast<std::size_t>(-scale)]
+                            : magnitude * exact_powers_of_ten[static_cast<std::size_t>(scale)];
+    return negative ? -read : read;
+}
+
+// Reads the commonest figures, such as 2151.3 or -4e3, without the general
+// conversion: when there are at most 15 digits and the decimal exponent is
+// at most 22 either way, both the digits and the power of ten are exact
+// doubles, and the one multiplication or division rounds as the general
+// conversion does. Returns false for any other word, leaving `value` alone.
+bool read_exact_figure(std::string_view word, double& value)
+{
+    const char* p = word.data();
+    const char* const end = p + word.size();
+    const bool negative = p != end && *p == '-';
+    if (p != end && is_sign(*p)) {
+        ++p;
+    }
+    std::uint64_t digits = 0;
+    const char* const integer_start = p;
+    for (; p != end && is_ascii_digit(*p); ++p) {
+        digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    }
+    std::ptrdiff_t digit_count = p - integer_start;
+    int scale = 0;
+    if (p != end && *p == '.') {
+        const char* const fraction_start = ++p;
+        for (; p != end && is_ascii_digit(*p); ++p) {
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        }
+        digit_count += p - fraction_start;
+        scale = -static_cast<int>(p - fraction_start);
+    }
+    if (digit_count == 0 || digit_count > most_exact_digits) {
+        return false;
+    }
+    if (p != end) {
+        if (*p != 'e' && *p != 'E') {
+            return false;
+        }
+        ++p;
+        const bool negative_exponent = p != end && *p == '-';
+        if (p != end && is_sign(*p)) {
+            ++p;
+        }
+        if (p == end || end - p > 3) {
+            return false;
+        }
+        int exponent = 0;
+        for (; p != end; ++p) {
+            if (!is_ascii_digit(*p)) {
+                return false;
+            }
+            exponent = exponent * 10 + (*p - '0');
+        }
+        scale += negative_exponent ? -exponent : exponent;
+    }
+    if (scale < -largest_exact_exponent || scale > largest_exact_exponent) {
+        return false;
+    }
+    value = exact_figure(digits, scale, negative);
+    return true;
+}
+
+}  // namespace
+
 figure_reading read_figure(std::string_view word, double& value)
 {
+    if (read_exact_figure(word, value)) {
+        return figure_reading::figure;
+    }
     const figure_form form = check_form(word);
     if (!form.well_formed) {
         return figure_reading::not_a_number;
@@ -342,14 +432,114 @@ bool read_plain_cell(std::string_view text, cell_figure& figure)
     return true;
 }
 
+// Reads the commonest cell with groups, plain ASCII such as 2,151.3 or
+// 2.151,3, into `figure` as the general reading does: a sign, 1 to 3 digits
+// (not starting with 0), groups of three set off by one separator (`,` or
+// `.`), then perhaps the other mark and at least one digit. Returns false
+// for any other cell.
+bool read_grouped_cell(std::string_view text, cell_figure& figure)
+{
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    std::array<char, longest_figure_text> plain;
+    if (text.size() > plain.size()) {
+        return false;
+    }
+    std::size_t i = 0;
+    std::size_t length = 0;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        plain[length++] = text[i++];
+    }
+    const std::size_t integer_start = i;
+    if (i == text.size() || text[i] == '0') {
+        return false;
+    }
+    std::uint64_t digits = 0;
+    while (i < text.size() && is_ascii_digit(text[i]) && i - integer_start < 4) {
+        digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
+        plain[length++] = text[i++];
+    }
+    const std::size_t first_group = i - integer_start;
+    if (first_group == 0 || first_group > 3 || i == text.size() ||
+        (text[i] != ',' && text[i] != '.')) {
+        return false;
+    }
+    const char separator = text[i];
+    const char mark = separator == ',' ? '.' : ',';
+    int groups = 0;
+    while (i < text.size() && text[i] == separator) {
+        if (text.size() - i < 4 || !is_ascii_digit(text[i + 1]) || !is_ascii_digit(text[i + 2]) ||
+            !is_ascii_digit(text[i + 3])) {
+            return false;
+        }
+        for (std::size_t digit = i + 1; digit < i + 4; ++digit) {
+            digits = digits * 10 + static_cast<unsigned>(text[digit] - '0');
+            plain[length++] = text[digit];
+        }
+        i += 4;
+        ++groups;
+    }
+    int decimals = 0;
+    if (i < text.size()) {
+        if (text[i] != mark) {
+            return false;
+        }
+        plain[length++] = '.';
+        for (++i; i < text.size() && is_ascii_digit(text[i]); ++i) {
+            digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
+            plain[length++] = text[i];
+            ++decimals;
+        }
+        if (decimals == 0 || i != text.size()) {
+            return false;
+        }
+    }
+    // Read with the other mark, the separator is the decimal mark of a
+    // figure that reads only when it is the one group and nothing follows.
+    double ungrouped = 0.0;
+    figure_reading other = figure_reading::not_a_number;
+    if (groups == 1 && decimals == 0 && separator == ',') {
+        // The same text with a full stop for its comma.
+        std::array<char, 8> with_point{};
+        text.copy(with_point.data(), text.size());
+        with_point[integer_start + first_group] = '.';
+        other = read_figure({with_point.data(), text.size()}, ungrouped);
+    } else if (groups == 1 && decimals == 0) {
+        other = read_figure(text, ungrouped);
+    }
+    double grouped = 0.0;
+    figure_reading reading = figure_reading::figure;
+    const auto digit_count =
+        static_cast<std::ptrdiff_t>(first_group) + 3 * std::ptrdiff_t{groups} + decimals;
+    if (digit_count <= most_exact_digits) {
+        grouped = exact_figure(digits, -decimals, text[0] == '-');
+    } else {
+        reading = read_figure({plain.data(), length}, grouped);
+    }
+    const bool point_is_decimal = separator == '.';
+    figure.point = point_is_decimal ? other : reading;
+    figure.comma = point_is_decimal ? reading : other;
+    figure.with_point = point_is_decimal ? ungrouped : grouped;
+    figure.with_comma = point_is_decimal ? grouped : ungrouped;
+    figure.point_decimals = point_is_decimal ? 3 : decimals;
+    figure.comma_decimals = point_is_decimal ? decimals : 3;
+    // A separator makes the cell no whole number.
+    return true;
+}
+
 }  // namespace
 
 cell_figure read_cell_figure(std::string_view text)
 {
     cell_figure figure;
-    if (read_plain_cell(text, figure)) {
+    if (read_plain_cell(text, figure) || read_grouped_cell(text, figure)) {
         return figure;
     }
+    return read_cell_figure_in_full(text);
+}
+
+cell_figure read_cell_figure_in_full(std::string_view text)
+{
+    cell_figure figure;
     reduced_text reduced;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     if (!reduce(text, reduced)) {
         figure.percent = reduced.percent;

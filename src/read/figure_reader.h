@@ -62,4 +62,8 @@ struct cell_figure {
 // Reads `text`, which has no white space at either end, as a cell_figure.
 cell_figure read_cell_figure(std::string_view text);
 
+// Reads `text` as read_cell_figure() does, without its shortcuts for the
+// commonest cells: the measure that they are checked against.
+cell_figure read_cell_figure_in_full(std::string_view text);
+
 #endif

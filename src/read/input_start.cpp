@@ -8,6 +8,7 @@
 #include "read/entry_messages.h"
 #include "read/figure_reader.h"
 #include "read/reading_messages.h"
+#include "read/text_decoder.h"
 #include "results/production_table.h"
 #include "text/utf8.h"
 
@@ -21,11 +22,6 @@ using traits = std::streambuf::traits_type;
 bool is_white_space(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool is_utf16_mark(std::string_view start)
-{
-    return start == "\xff\xfe" || start == "\xfe\xff";
 }
 
 // A word of the first line, by what it would mean as a figure.
@@ -103,18 +99,6 @@ bool is_row_width(std::size_t fields)
 {
     return fields == year_count || fields == year_count + 1 || fields == state_count ||
            fields == state_count + 1;
-}
-
-// Whether the start of an input is UTF-16 without a byte-order mark: a NUL
-// byte beside each of its first two characters, on the same side.
-bool is_utf16_without_mark(std::string_view start)
-{
-    if (start.size() < 4) {
-        return false;
-    }
-    const bool little = start[0] != 0 && start[1] == 0 && start[2] != 0 && start[3] == 0;
-    const bool big = start[0] == 0 && start[1] != 0 && start[2] == 0 && start[3] != 0;
-    return little || big;
 }
 
 // What a file is by its first bytes, when they are those of a kind of file
@@ -243,7 +227,7 @@ std::string_view input_start::take_first_line()
             }
             const char byte = traits::to_char_type(c);
             taken_[length++] = byte;
-            if (length == 2 && is_utf16_mark({taken_.data(), 2})) {
+            if (length == 2 && recognise_text_start({taken_.data(), 2}).mark_length == 2) {
                 break;
             }
             in_quotes = in_quotes != (byte == '"');
@@ -288,7 +272,8 @@ input_start::int_type input_start::underflow()
 input_finding classify_input(std::string_view first_line)
 {
     input_finding finding;
-    if (is_utf16_mark(first_line.substr(0, 2)) || is_utf16_without_mark(first_line)) {
+    const text_start opening = recognise_text_start(first_line.substr(0, 4));
+    if (opening.encoding != text_encoding::utf8) {
         finding.kind = input_kind::sheet;
         return finding;
     }
@@ -301,10 +286,7 @@ input_finding classify_input(std::string_view first_line)
         finding.kind = input_kind::not_a_table;
         return finding;
     }
-    std::string_view line = first_line;
-    if (line.substr(0, 3) == "\xef\xbb\xbf") {
-        line.remove_prefix(3);
-    }
+    std::string_view line = first_line.substr(opening.mark_length);
     bool has_tab = false;
     bool has_semicolon = false;
     bool has_comma = false;

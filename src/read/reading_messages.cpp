@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <ostream>
 
+#include "read/entry_messages.h"
 #include "text/quoting.h"
 
 std::ostream& start_reading_message(std::ostream& errors, const reading_place& place)
@@ -23,9 +24,10 @@ std::ostream& start_reading_message(std::ostream& errors, const reading_place& p
         errors << ": ";
     }
     if (!place.sheet.empty()) {
+        // Quoted as a cell's text is: a sheet's name is no file name.
         errors << "sheet ";
-        write_quoted_name(errors, place.sheet);
-        errors << (place.column >= 0 ? ", " : ": ");
+        write_quoted(errors, place.sheet, false);
+        errors << ": ";
     }
     if (place.column >= 0) {
         write_cell_name(errors, place.column, place.row);

@@ -1,8 +1,11 @@
 #include "read/text_decoder.h"
 
+#include <algorithm>
 #include <ios>
 #include <string>
 #include <system_error>
+
+#include "text/utf8.h"
 
 namespace {
 
@@ -21,6 +24,26 @@ public:
 };
 
 }  // namespace
+
+text_start recognise_text_start(std::string_view start)
+{
+    text_start found;
+    const std::string_view two = start.substr(0, 2);
+    if (two == "\xff\xfe" || two == "\xfe\xff") {
+        found.encoding =
+            two[0] == '\xff' ? text_encoding::utf16_little_endian : text_encoding::utf16_big_endian;
+        found.mark_length = 2;
+    } else if (start.substr(0, 3) == utf8_byte_order_mark) {
+        found.mark_length = 3;
+    } else if (start.size() >= 4) {
+        if (start[0] != 0 && start[1] == 0 && start[2] != 0 && start[3] == 0) {
+            found.encoding = text_encoding::utf16_little_endian;
+        } else if (start[0] == 0 && start[1] != 0 && start[2] == 0 && start[3] != 0) {
+            found.encoding = text_encoding::utf16_big_endian;
+        }
+    }
+    return found;
+}
 
 const std::error_category& broken_text_category()
 {
@@ -90,29 +113,31 @@ void text_decoder::take_byte_order_mark()
     if (!take() || !take()) {
         return;
     }
-    if ((first[0] == 0xff && first[1] == 0xfe) || (first[0] == 0xfe && first[1] == 0xff)) {
+    // The bytes taken are those held to be read, in pending_.
+    const auto seen = [&]() { return recognise_text_start({pending_.data(), pending_length_}); };
+    text_start found = seen();
+    if (found.mark_length == 2) {
         utf16_ = true;
-        big_endian_ = first[0] == 0xfe;
+        big_endian_ = found.encoding == text_encoding::utf16_big_endian;
         pending_length_ = 0;
         return;
     }
-    if (first[0] == 0xef && first[1] == 0xbb) {
-        if (take() && first[2] == 0xbf) {
+    if (seen().mark_length == 0 &&
+        std::string_view(pending_.data(), 2) == utf8_byte_order_mark.substr(0, 2)) {
+        if (take() && seen().mark_length == utf8_byte_order_mark.size()) {
             pending_length_ = 0;
         }
         return;
     }
-    if ((first[0] == 0) == (first[1] == 0)) {
+    // UTF-16 without a mark has a NUL byte in either of its first two.
+    if ((first[0] == 0) == (first[1] == 0) || !take() || !take()) {
         return;
     }
-    if (!take() || !take()) {
+    found = seen();
+    if (found.encoding == text_encoding::utf8) {
         return;
     }
-    const bool little = first[0] != 0 && first[1] == 0 && first[2] != 0 && first[3] == 0;
-    const bool big = first[0] == 0 && first[1] != 0 && first[2] == 0 && first[3] != 0;
-    if (!little && !big) {
-        return;
-    }
+    const bool big = found.encoding == text_encoding::utf16_big_endian;
     utf16_ = true;
     big_endian_ = big;
     // The four bytes are two characters below U+0100: each one byte of
@@ -206,4 +231,87 @@ decoded_text::int_type decoded_text::underflow()
     current_ = static_cast<char>(c);
     setg(&current_, &current_, &current_ + 1);
     return traits_type::to_int_type(current_);
+}
+
+bool utf8_or_code_page::take_more()
+{
+    if (traits::eq_int_type(source_->sgetc(), traits::eof())) {
+        return false;
+    }
+    const auto room = static_cast<std::streamsize>(held_.size() - held_length_);
+    const std::streamsize wanted =
+        std::min(std::max<std::streamsize>(source_->in_avail(), 1), room);
+    held_length_ += static_cast<std::size_t>(source_->sgetn(held_.data() + held_length_, wanted));
+    return true;
+}
+
+utf8_or_code_page::int_type utf8_or_code_page::show(std::size_t first, std::size_t end)
+{
+    held_start_ = end;
+    setg(held_.data() + first, held_.data() + first, held_.data() + end);
+    return traits::to_int_type(held_[first]);
+}
+
+utf8_or_code_page::int_type utf8_or_code_page::underflow()
+{
+    if (converted_) {
+        if (traits::eq_int_type(converted_->sgetc(), traits::eof())) {
+            return traits::eof();
+        }
+        const std::streamsize wanted =
+            std::min<std::streamsize>(std::max<std::streamsize>(converted_->in_avail(), 1),
+                                      static_cast<std::streamsize>(out_.size()));
+        const std::streamsize got = converted_->sgetn(out_.data(), wanted);
+        setg(out_.data(), out_.data(), out_.data() + got);
+        return traits::to_int_type(out_[0]);
+    }
+    // The bytes held and not yet shown go to the front.
+    std::copy(held_.begin() + static_cast<std::ptrdiff_t>(held_start_),
+              held_.begin() + static_cast<std::ptrdiff_t>(held_length_), held_.begin());
+    held_length_ -= held_start_;
+    held_start_ = 0;
+    if (held_length_ == 0 && !take_more()) {
+        return traits::eof();
+    }
+    if (as_it_is_) {
+        return show(0, held_length_);
+    }
+    std::size_t ascii = 0;
+    while (ascii < held_length_ && held_[ascii] != '\0' &&
+           static_cast<unsigned char>(held_[ascii]) < 0x80) {
+        ++ascii;
+    }
+    if (ascii > 0) {
+        return show(0, ascii);
+    }
+    if (held_[0] == '\0') {
+        as_it_is_ = true;
+        return show(0, held_length_);
+    }
+    // A byte beyond ASCII: the whole of its character, if it is one.
+    while (held_length_ < 4 && take_more()) {
+    }
+    char32_t code_point = 0;
+    if (utf8_character({held_.data(), held_length_}, code_point) != 0) {
+        as_it_is_ = true;
+        return show(0, held_length_);
+    }
+    converted_ = std::make_unique<code_page_text>(&rest_, page_);
+    return underflow();
+}
+
+utf8_or_code_page::int_type utf8_or_code_page::rest_of_input::underflow()
+{
+    utf8_or_code_page& o = owner_;
+    if (!held_given_) {
+        held_given_ = true;
+        setg(o.held_.data(), o.held_.data(), o.held_.data() + o.held_length_);
+        return traits::to_int_type(o.held_[0]);
+    }
+    o.held_length_ = 0;
+    if (!o.take_more()) {
+        return traits::eof();
+    }
+    setg(o.held_.data(), o.held_.data(), o.held_.data() + o.held_length_);
+    return traits::to_int_type(o.held_[0]);
 }

@@ -4,9 +4,30 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <streambuf>
+#include <string>
 #include <string_view>
 #include <system_error>
+
+#include "platform/code_page.h"
+
+// What the first bytes of a text show of its encoding: a byte-order mark
+// of UTF-8 or of UTF-16 in either byte order, or UTF-16 without a mark, by
+// a NUL byte beside each of its first two characters (on the same side).
+// `start` is the first bytes, as many as there are up to four; fewer tell
+// less. `mark_length` is the bytes of the mark, which are no part of the
+// text.
+enum class text_encoding { utf8, utf16_little_endian, utf16_big_endian };
+
+struct text_start {
+    text_encoding encoding = text_encoding::utf8;
+    std::size_t mark_length = 0;
+};
+
+text_start recognise_text_start(std::string_view start);
+
+inline constexpr std::string_view utf8_byte_order_mark = "\xef\xbb\xbf";
 
 // The bytes of an input as UTF-8 text, one byte at a time: UTF-8 as it is,
 // less a byte-order mark; UTF-16 of either byte order converted, with its
@@ -115,6 +136,52 @@ protected:
 private:
     text_decoder& text_;
     char current_ = 0;
+};
+
+// The bytes of `source` as UTF-8 text, where it may be in a code page: as
+// they are while they are UTF-8, and from the first byte that is not, if
+// every byte before it was ASCII, converted from the code page `page` (the
+// system's, as a spreadsheet saves text there). After a NUL byte or a
+// character beyond ASCII the text is UTF-8 or none, and goes on as it is.
+class utf8_or_code_page : public std::streambuf {
+public:
+    // `page` must be a known code page, as is_known_code_page() has it.
+    utf8_or_code_page(std::streambuf* source, std::string_view page)
+        : source_(source), page_(page), rest_(*this)
+    {
+    }
+
+protected:
+    int_type underflow() override;
+
+private:
+    // What the code page is read from: the bytes held when the first byte
+    // beyond UTF-8 came, then the rest of the source.
+    class rest_of_input : public std::streambuf {
+    public:
+        explicit rest_of_input(utf8_or_code_page& owner) : owner_(owner) {}
+
+    protected:
+        int_type underflow() override;
+
+    private:
+        utf8_or_code_page& owner_;
+        bool held_given_ = false;
+    };
+
+    // Moves more of the source after the bytes held; false at its end.
+    bool take_more();
+    int_type show(std::size_t first, std::size_t end);
+
+    std::streambuf* source_;
+    std::string page_;
+    rest_of_input rest_;
+    std::unique_ptr<code_page_text> converted_;
+    bool as_it_is_ = false;
+    std::array<char, 4096> held_{};
+    std::size_t held_start_ = 0;
+    std::size_t held_length_ = 0;
+    std::array<char, 4096> out_{};
 };
 
 #endif

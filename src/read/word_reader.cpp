@@ -2,11 +2,11 @@
 
 #include <ios>
 
+#include "read/text_decoder.h"
+
 namespace {
 
 using traits = std::streambuf::traits_type;
-
-constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
 
 // White space as the classic locale has it: space, tab, newline, vertical
 // tab, form feed and carriage return separate words.
@@ -133,17 +133,17 @@ word_reader::result word_reader::take_word()
 std::size_t word_reader::take_byte_order_mark(std::streambuf& source)
 {
     std::size_t taken = 0;
-    while (taken < byte_order_mark.size()) {
+    while (taken < utf8_byte_order_mark.size()) {
         const int next = source.sgetc();
         ended_ = traits::eq_int_type(next, traits::eof());
-        if (!traits::eq_int_type(next, traits::to_int_type(byte_order_mark[taken]))) {
+        if (!traits::eq_int_type(next, traits::to_int_type(utf8_byte_order_mark[taken]))) {
             break;
         }
-        word_[taken] = byte_order_mark[taken];
+        word_[taken] = utf8_byte_order_mark[taken];
         ++taken;
         take_character();
     }
-    return taken == byte_order_mark.size() ? 0 : taken;
+    return taken == utf8_byte_order_mark.size() ? 0 : taken;
 }
 
 void word_reader::note_white_space(int c)

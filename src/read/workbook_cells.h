@@ -71,7 +71,7 @@ public:
 
     // The start of a message about the workbook: `production-report: FILE: `.
     std::ostream& message();
-    // The start of a message about the cell: `... sheet Data, cell D7: `.
+    // The start of a message about the cell: `... sheet 'Data': cell D7: `.
     std::ostream& cell_message(int row, int column);
     // Says that a cell lies beyond the grid's limits.
     bool beyond_limits(int row, int column);

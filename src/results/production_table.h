@@ -35,8 +35,11 @@ struct table_label {  // NOLINT(cppcoreguidelines-pro-type-member-init)
 // with a header row or a label column) sets them and the flag that says
 // so; the others stay empty until the results number them.
 struct table_labels {
-    std::array<table_label, year_count> years{};
-    std::array<table_label, state_count> states{};
+    // Each label's length is cleared, not its bytes.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    std::array<table_label, year_count> years;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    std::array<table_label, state_count> states;
     bool years_given = false;
     bool states_given = false;
 };

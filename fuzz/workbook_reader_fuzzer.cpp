@@ -4,8 +4,13 @@
 // else. Each cell's text lies within the grid's text.
 //
 // Compound files (.xls) are left out: within seconds the fuzzer finds
-// inputs on which libfreexl 1.0.6 itself reads beyond a buffer of its own
-// (in its conversion of BIFF strings with iconv), which no caller can stop.
+// inputs on which libfreexl 1.0.6 itself reads beyond a buffer of its own,
+// in ways that the reader cannot recognise without walking the workbook's
+// records: a FORMAT record whose string is longer than the record, and a
+// sheet that declares its dimensions twice, the second time too large, so
+// that the library frees the first cells by the second dimensions. (A
+// directory entry's name longer than its 64 bytes, which the library reads
+// beyond its directory sector for, is refused before the library sees it.)
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,9 @@ is no workbook; and as .ods: a zip bomb, an entity bomb, a million rows,
 and one cell repeated over a million rows of 16,384 columns. A cell of exactly 32,767 characters is read.
 
 An .xls workbook whose sheets span 12 million cells (wide.xls, a fixture)
-is refused before the library that reads it holds them.
+is refused before the library that reads it holds them, and one whose
+directory entry gives its name more bytes than an entry holds before the
+library converts them.
 
 Usage: hostile_workbooks.py PROGRAM WORKBOOK_GRID FIXTURE_DIR [MEMORY_LIMIT_MIB]
 """
@@ -20,6 +22,7 @@ import io
 import json
 import os
 import resource
+import struct
 import subprocess
 import sys
 import tempfile
@@ -174,6 +177,17 @@ def not_a_workbook():
     return out.getvalue()
 
 
+def overlong_directory_name(fixtures):
+    """An .xls whose first directory entry gives its name 5632 bytes, far
+    more than the 64 that an entry holds: the library would convert that many
+    bytes from a buffer of one sector."""
+    data = bytearray(open(os.path.join(fixtures, 'second_sheet_active.xls'), 'rb').read())
+    sector_size = 1 << struct.unpack_from('<H', data, 30)[0]
+    directory = (struct.unpack_from('<I', data, 48)[0] + 1) * sector_size
+    struct.pack_into('<H', data, directory + 64, 5632)
+    return bytes(data)
+
+
 def limit_memory(mebibytes):
     def apply():
         os.setsid()
@@ -203,6 +217,9 @@ def main():
         ('ods repeated cells', ods(ods_repeated_bomb()), "sheet 'Data': cell BM1: the sheet goes on"),
         ('wide xls', open(os.path.join(fixtures, 'wide.xls'), 'rb').read(),
          'span 12000000 cells, more than the 1048576'),
+        ('overlong directory name', overlong_directory_name(fixtures),
+         "the compound file's directory entry 1 gives its name a length of 5632 bytes, "
+         'more than the 64 it holds'),
     ]
     failures = 0
     with tempfile.TemporaryDirectory() as work:

@@ -205,6 +205,55 @@ TEST(workbook_reader, reads_the_sheet_that_an_xls_workbook_opens_on)
     EXPECT_EQ(first.text(0, 0), "first");
 }
 
+// A directory entry's name holds 64 bytes; a longer length is refused,
+// naming the entry, in any of the entries of the directory's first sector.
+TEST(workbook_reader, refuses_a_directory_entry_whose_name_is_longer_than_it_holds)
+{
+    struct name_case {
+        int entry;
+        unsigned length;
+        const char* message;
+    };
+    const std::array<name_case, 4> cases{{
+        {1, 64, ""},
+        {1, 65, "entry 1 gives its name a length of 65 bytes, more than the 64 it holds"},
+        {4, 65535, "entry 4 gives its name a length of 65535 bytes, more than the 64 it holds"},
+        {2, 0x4000, "entry 2 gives its name a length of 16384 bytes"},
+    }};
+    const std::string fixture = file_bytes(fixtures + "second_sheet_active.xls");
+    const auto number = [&fixture](std::size_t at, int bytes) {
+        std::size_t value = 0;
+        for (int i = bytes - 1; i >= 0; --i) {
+            value = (value << 8U) | static_cast<unsigned char>(fixture[at + i]);
+        }
+        return value;
+    };
+    const std::size_t sector_size = std::size_t{1} << number(30, 2);
+    const std::size_t directory = (number(48, 4) + 1) * sector_size;
+    for (const name_case& test : cases) {
+        std::string bytes = fixture;
+        const std::size_t at = directory + (test.entry - 1) * std::size_t{128} + 64;
+        bytes[at] = static_cast<char>(test.length & 0xffU);
+        bytes[at + 1] = static_cast<char>(test.length >> 8U);
+        std::ostringstream errors;
+        const auto grid = std::make_unique<cell_grid>();
+        const bool read =
+            read_workbook_bytes(bytes.data(), bytes.size(), workbook_container::compound_file,
+                                {"hostile.xls", ""}, errors, *grid);
+        if (*test.message == '\0') {
+            EXPECT_TRUE(read) << errors.str();
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(errors.str().rfind("production-report: hostile.xls: the compound file's "
+                                         "directory entry ",
+                                         0),
+                      0U)
+                << errors.str();
+            EXPECT_NE(errors.str().find(test.message), std::string::npos) << errors.str();
+        }
+    }
+}
+
 TEST(workbook_reader, tells_containers_by_their_first_bytes)
 {
     EXPECT_EQ(workbook_signature(std::string_view("PK\x03\x04rest", 8)), workbook_container::zip);

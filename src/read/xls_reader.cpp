@@ -73,6 +73,62 @@ unsigned long long spanned_cells(const char* data, std::size_t size)
     return spanned;
 }
 
+// A little-endian number of `bytes` bytes at `at`, which the caller keeps
+// within the data.
+unsigned long little_endian(const char* data, std::size_t at, int bytes)
+{
+    unsigned long value = 0;
+    for (int i = bytes - 1; i >= 0; --i) {
+        value = (value << 8U) | static_cast<unsigned char>(data[at + static_cast<std::size_t>(i)]);
+    }
+    return value;
+}
+
+// The first entry of the compound file's directory, among those that the
+// library reads, whose name's length, in bytes, is more than the 64 that an
+// entry holds; -1 where there is none. The library converts as many bytes
+// as that length says, from a buffer of one sector, so such an entry is
+// refused before the library sees it. Like the library, this reads the
+// first sector of the directory only: 4 entries of a 512-byte sector, 32 of
+// a 4096-byte one, the sector's place reckoned in 32 bits as it does.
+struct directory_entry_name {
+    int entry = -1;
+    unsigned long length = 0;
+};
+
+directory_entry_name overlong_directory_name(const char* data, std::size_t size)
+{
+    constexpr std::size_t header = 512;
+    constexpr std::size_t entry_size = 128;
+    constexpr std::size_t name_length_at = 64;
+    constexpr unsigned long name_room = 64;
+    directory_entry_name found;
+    if (size < header) {
+        return found;
+    }
+    const unsigned long shift = little_endian(data, 30, 2);
+    if (shift != 9 && shift != 12) {
+        return found;
+    }
+    const std::uint32_t sector_size = std::uint32_t{1} << shift;
+    const auto first_sector = static_cast<std::uint32_t>(little_endian(data, 48, 4));
+    const std::uint32_t start = (first_sector + 1U) * sector_size;
+    if (start > size || size - start < sector_size) {
+        return found;
+    }
+    const int entries = static_cast<int>(sector_size / entry_size < 32 ? 4 : 32);
+    for (int entry = 0; entry < entries; ++entry) {
+        const std::size_t at = start + static_cast<std::size_t>(entry) * entry_size;
+        const unsigned long length = little_endian(data, at + name_length_at, 2);
+        if (length > name_room) {
+            found.entry = entry;
+            found.length = length;
+            return found;
+        }
+    }
+    return found;
+}
+
 // Whether the compound file holds an encrypted Office Open XML package, as
 // Office saves a workbook with a password, rather than an .xls workbook.
 bool holds_encrypted_package(const char* data, std::size_t size)
@@ -102,6 +158,13 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
 {
     if (holds_encrypted_package(data, size)) {
         cells.message() << "the workbook is encrypted; save it without a password" << std::endl;
+        return false;
+    }
+    const directory_entry_name overlong = overlong_directory_name(data, size);
+    if (overlong.entry >= 0) {
+        cells.message() << "the compound file's directory entry " << overlong.entry + 1
+                        << " gives its name a length of " << overlong.length
+                        << " bytes, more than the 64 it holds" << std::endl;
         return false;
     }
     // The library reads files by name only.

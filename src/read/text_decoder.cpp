@@ -84,9 +84,19 @@ int text_decoder::next_byte()
     if (fault_ != fault::none) {
         return end_of_text;
     }
+    if (chunk_position_ < chunk_length_) {
+        return static_cast<unsigned char>(chunk_[chunk_position_++]);
+    }
     try {
-        const int c = source_.sbumpc();
-        return traits::eq_int_type(c, traits::eof()) ? end_of_text : c;
+        const std::streamsize room = static_cast<std::streamsize>(chunk_.size());
+        const std::streamsize held =
+            std::min(std::max<std::streamsize>(source_.in_avail(), 1), room);
+        chunk_length_ = static_cast<std::size_t>(source_.sgetn(chunk_.data(), held));
+        chunk_position_ = 0;
+        if (chunk_length_ == 0) {
+            return end_of_text;
+        }
+        return static_cast<unsigned char>(chunk_[chunk_position_++]);
     } catch (const std::ios_base::failure& failure) {
         read_error_ = failure.code();
     } catch (...) {

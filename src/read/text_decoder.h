@@ -39,7 +39,7 @@ public:
     static constexpr int end_of_text = -1;
     enum class fault { none, read_error, odd_byte, lone_surrogate };
 
-    // The line buffer is left uncleared: only what has been taken is read.
+    // The buffers are left uncleared: only what has been taken is read.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
     explicit text_decoder(std::streambuf& source) : source_(source) {}
 
@@ -68,6 +68,9 @@ public:
         }
         if (line_position_ < line_length_) {
             return static_cast<unsigned char>(line_[line_position_++]);
+        }
+        if (chunk_position_ < chunk_length_ && !utf16_ && pending_position_ == pending_length_) {
+            return static_cast<unsigned char>(chunk_[chunk_position_++]);
         }
         return next_converted();
     }
@@ -110,6 +113,12 @@ private:
     std::size_t pending_length_ = 0;
     std::size_t pending_position_ = 0;
     std::array<char, 65536> line_;
+    // The bytes taken from the source and not yet read: what its buffer
+    // held at each read, at least one byte, so that nothing is taken that
+    // the source would have to wait for.
+    std::array<char, 4096> chunk_;
+    std::size_t chunk_length_ = 0;
+    std::size_t chunk_position_ = 0;
     std::size_t line_length_ = 0;
     std::size_t first_line_length_ = 0;
     bool started_ = false;

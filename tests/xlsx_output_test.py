@@ -28,40 +28,18 @@ import tempfile
 
 import openpyxl
 
-YEARS, STATES = 15, 30
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import reference_report  # noqa: E402
+
+YEARS, STATES = reference_report.YEARS, reference_report.STATES
 
 
 def results(figures):
-    year_totals = []
-    for year in figures:
-        total = 0.0
-        for value in year:
-            total += value
-        year_totals.append(total)
-    state_totals = []
-    for state in range(STATES):
-        total = 0.0
-        for year in range(YEARS):
-            total += figures[year][state]
-        state_totals.append(total)
-
-    def rate(earlier, later):
-        if earlier == 0:
-            difference = later - earlier
-            if difference == 0 or math.isnan(difference):
-                return float('nan')
-            return math.copysign(float('inf'), difference) * math.copysign(1.0, earlier)
-        return (later - earlier) / earlier
-
-    rates = [[rate(figures[y][s], figures[y + 1][s]) for s in range(STATES)]
-             for y in range(YEARS - 1)]
-    best = weakest = 0
-    for state in range(1, STATES):
-        if state_totals[state] > state_totals[best]:
-            best = state
-        if state_totals[state] < state_totals[weakest]:
-            weakest = state
-    return year_totals, state_totals, rates, best, weakest
+    """The year and state totals, the growth rates, and the best and the
+    weakest state counted from 0, as tests/reference_report.py works them out."""
+    model = reference_report.results([value for row in figures for value in row])
+    return (model['year_totals'], model['state_totals'], model['growth_rates'],
+            model['best_state'] - 1, model['weakest_state'] - 1)
 
 
 def close(got, wanted):

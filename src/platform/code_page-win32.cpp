@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "text/held_bytes.h"
+
 namespace {
 
 using traits = std::streambuf::traits_type;
@@ -64,10 +66,8 @@ code_page_text::int_type code_page_text::underflow()
         // What the source holds already, and at least one byte.
         const bool ended = traits::eq_int_type(source_->sgetc(), traits::eof());
         if (!ended) {
-            const std::streamsize room = static_cast<std::streamsize>(in_.size() - in_length_);
-            const std::streamsize held =
-                std::min(std::max<std::streamsize>(source_->in_avail(), 1), room);
-            in_length_ += static_cast<std::size_t>(source_->sgetn(in_.data() + in_length_, held));
+            in_length_ +=
+                take_held_bytes(*source_, in_.data() + in_length_, in_.size() - in_length_);
         }
         if (in_length_ == 0) {
             return traits::eof();

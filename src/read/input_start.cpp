@@ -10,6 +10,7 @@
 #include "read/reading_messages.h"
 #include "read/text_decoder.h"
 #include "results/production_table.h"
+#include "text/held_bytes.h"
 #include "text/utf8.h"
 
 namespace {
@@ -263,8 +264,7 @@ input_start::int_type input_start::underflow()
     if (traits::eq_int_type(source_->sgetc(), traits::eof())) {
         return traits::eof();
     }
-    const std::streamsize held = std::min<std::streamsize>(source_->in_avail(), capacity);
-    const std::streamsize moved = source_->sgetn(taken_.data(), std::max<std::streamsize>(held, 1));
+    const std::size_t moved = take_held_bytes(*source_, taken_.data(), capacity);
     setg(taken_.data(), taken_.data(), taken_.data() + moved);
     return traits::to_int_type(taken_[0]);
 }

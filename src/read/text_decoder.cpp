@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "text/held_bytes.h"
 #include "text/utf8.h"
 
 namespace {
@@ -88,10 +89,7 @@ int text_decoder::next_byte()
         return static_cast<unsigned char>(chunk_[chunk_position_++]);
     }
     try {
-        const std::streamsize room = static_cast<std::streamsize>(chunk_.size());
-        const std::streamsize held =
-            std::min(std::max<std::streamsize>(source_.in_avail(), 1), room);
-        chunk_length_ = static_cast<std::size_t>(source_.sgetn(chunk_.data(), held));
+        chunk_length_ = take_held_bytes(source_, chunk_.data(), chunk_.size());
         chunk_position_ = 0;
         if (chunk_length_ == 0) {
             return end_of_text;
@@ -248,10 +246,8 @@ bool utf8_or_code_page::take_more()
     if (traits::eq_int_type(source_->sgetc(), traits::eof())) {
         return false;
     }
-    const auto room = static_cast<std::streamsize>(held_.size() - held_length_);
-    const std::streamsize wanted =
-        std::min(std::max<std::streamsize>(source_->in_avail(), 1), room);
-    held_length_ += static_cast<std::size_t>(source_->sgetn(held_.data() + held_length_, wanted));
+    held_length_ +=
+        take_held_bytes(*source_, held_.data() + held_length_, held_.size() - held_length_);
     return true;
 }
 
@@ -268,10 +264,7 @@ utf8_or_code_page::int_type utf8_or_code_page::underflow()
         if (traits::eq_int_type(converted_->sgetc(), traits::eof())) {
             return traits::eof();
         }
-        const std::streamsize wanted =
-            std::min<std::streamsize>(std::max<std::streamsize>(converted_->in_avail(), 1),
-                                      static_cast<std::streamsize>(out_.size()));
-        const std::streamsize got = converted_->sgetn(out_.data(), wanted);
+        const std::size_t got = take_held_bytes(*converted_, out_.data(), out_.size());
         setg(out_.data(), out_.data(), out_.data() + got);
         return traits::to_int_type(out_[0]);
     }

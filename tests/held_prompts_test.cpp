@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "prompt_text.h"
 #include "run_report.h"
 
 namespace {
@@ -35,15 +36,6 @@ class full_buffer : public std::streambuf {
 protected:
     int_type overflow(int_type) override { return traits_type::eof(); }
 };
-
-std::string prompts_up_to(int years)
-{
-    std::string text = "please enter the product of states in each year\n";
-    for (int year = 1; year <= years; ++year) {
-        text += "year " + std::to_string(year) + " >>> ";
-    }
-    return text;
-}
 
 // The figures 1 to `count`, one line for each year.
 std::string figures(int count)

@@ -13,21 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "prompt_text.h"
 
 namespace {
 
 const std::string fixtures = FIXTURE_DIR;
-
-// The instruction line and the prompts of years 1 to `years`, as written
-// when standard input is not a terminal.
-std::string prompts_up_to(int years)
-{
-    std::string text = "please enter the product of states in each year\n";
-    for (int year = 1; year <= years; ++year) {
-        text += "year " + std::to_string(year) + " >>> ";
-    }
-    return text;
-}
 
 // `count` figures: 1 2 3 ..., ten to a line.
 std::string figures(int count)

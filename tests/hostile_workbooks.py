@@ -19,7 +19,8 @@ the library read, freed or lost memory beyond its own buffers until it was
 patched, end with a message too: a number format's string longer than its
 record, a sheet that declares its dimensions twice, a shared string longer
 than its records, a record beyond the mini stream, and a mini stream
-beyond the end of the file. Long shared strings of an .xls, over several
+beyond the end of the file. A number formatted as a date is read as a
+number where it lies beyond a spreadsheet's dates. Long shared strings of an .xls, over several
 records (long_strings.xls, a fixture), are read whole.
 
 Usage: hostile_workbooks.py PROGRAM WORKBOOK_GRID FIXTURE_DIR [MEMORY_LIMIT_MIB]
@@ -269,6 +270,27 @@ def mini_stream_beyond_the_file(fixtures):
     return bytes(data)
 
 
+XF, RK = 0xe0, 0x27e
+
+
+def date_cell(fixtures, number):
+    """second_sheet_active.xls with its one number (an RK record, in A1 of
+    the sheet Second) made `number` and formatted as a date (built-in
+    format 14). A whole number of 30 bits is stored as one, any other as the
+    high bits of its double, which must be zero below them."""
+    data, _, _, records = small_xls(fixtures)
+    cell = records[RK][0]
+    xf = struct.unpack_from('<H', data, cell + 4 + 4)[0]
+    struct.pack_into('<H', data, records[XF][xf] + 4 + 2, 14)
+    if number == int(number) and -(1 << 29) <= number < 1 << 29:
+        rk = ((int(number) << 2) | 2) & 0xffffffff
+    else:
+        high = struct.unpack('<II', struct.pack('<d', number))[1]
+        rk = high & ~3
+    struct.pack_into('<I', data, cell + 4 + 6, rk)
+    return bytes(data)
+
+
 def limit_memory(mebibytes):
     def apply():
         os.setsid()
@@ -351,6 +373,27 @@ def main():
             print('longest cell: FAILED: status %d, %s' % (run.returncode, run.stderr.decode()),
                   file=sys.stderr)
             failures += 1
+        # A number formatted as a date is a date within a spreadsheet's
+        # dates (the library takes every fourth year for a leap year, so the
+        # last it gets right is 2099-12-31), and a number beyond them: the
+        # library cast any to an int and counted the days one by one, for
+        # minutes.
+        for number, expected in ((36892, ['date', 0, '2001-01-01']),
+                                 (73050, ['date', 0, '2099-12-31']),
+                                 (-1, ['number', -1, '']),
+                                 (2.0 ** 30, ['number', 2.0 ** 30, '']),
+                                 (2.0 ** 31, ['number', 2.0 ** 31, '']),
+                                 (2.0 ** 1000, ['number', 2.0 ** 1000, ''])):
+            path = os.path.join(work, 'date_cell.xls')
+            with open(path, 'wb') as out:
+                out.write(date_cell(fixtures, number))
+            run = subprocess.run([grid_program, path], capture_output=True, timeout=60,
+                                 preexec_fn=limit_memory(memory))
+            cells = json.loads(run.stdout)['cells'] if run.returncode == 0 else None
+            if cells != [[0, 0] + expected]:
+                print('date cell %r: FAILED: %s, status %d, %s' %
+                      (number, cells, run.returncode, run.stderr.decode()), file=sys.stderr)
+                failures += 1
         # Shared strings of an .xls that go on over several CONTINUE records
         # are read whole, in UTF-16 and in one byte a character.
         run = subprocess.run([grid_program, os.path.join(fixtures, 'long_strings.xls')],

@@ -1,7 +1,8 @@
-// Writes the HTML page of a table with labels, for the browser tests, until
-// the program itself reads labels: sample_page LABELS FIGURES, where LABELS
-// has one label a line, the 15 years' then the 30 states', and FIGURES the
-// 450 figures separated by white space.
+// Writes the HTML page of a table with the labels given, for the browser
+// tests, written from the results with no sheet to read them from:
+// sample_page LABELS FIGURES, where LABELS has one label a line, the
+// 15 years' then the 30 states', and FIGURES the 450 figures separated by
+// white space.
 
 #include <fstream>
 #include <iostream>

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "read/entry_messages.h"
 #include "read/figure_reader.h"
 #include "results/production_table.h"
+#include "text/quoting.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <ios>
 #include <ostream>
 
-#include "read/entry_messages.h"
 #include "read/figure_reader.h"
 #include "read/reading_messages.h"
 #include "read/text_decoder.h"
 #include "results/production_table.h"
 #include "text/held_bytes.h"
+#include "text/quoting.h"
 #include "text/utf8.h"
 
 namespace {

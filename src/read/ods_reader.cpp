@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "read/entry_messages.h"
+#include "text/quoting.h"
 
 namespace {
 

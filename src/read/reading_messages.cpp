@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <ostream>
 
-#include "read/entry_messages.h"
 #include "text/quoting.h"
 
 std::ostream& start_reading_message(std::ostream& errors, const reading_place& place)

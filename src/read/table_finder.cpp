@@ -9,8 +9,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "read/entry_messages.h"
 #include "read/figure_reader.h"
+#include "text/quoting.h"
 #include "text/utf8.h"
 
 namespace {

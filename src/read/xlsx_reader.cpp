@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "read/entry_messages.h"
+#include "text/quoting.h"
 
 namespace {
 

@@ -167,3 +167,40 @@ void write_quoted_name(std::ostream& out, std::string_view name)
     }
     out << '\'';
 }
+
+void write_quoted(std::ostream& out, std::string_view word, bool cut)
+{
+    constexpr std::string_view hex_digits = "0123456789abcdef";
+    out << '\'';
+    std::size_t written = 0;
+    std::size_t i = 0;
+    for (; i < word.size() && written < quote_limit; ++written) {
+        const auto byte = static_cast<unsigned char>(word[i]);
+        char32_t code_point = 0;
+        std::size_t length = 0;
+        if (byte >= 0x80) {
+            length = utf8_character(word.substr(i), code_point);
+        }
+        if (byte == '\\') {
+            out << "\\\\";
+            ++i;
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            out << word[i];
+            ++i;
+        } else if (length > 0 && !invisible_character(code_point)) {
+            out << word.substr(i, length);
+            i += length;
+        } else {
+            // An invisible character is escaped byte by byte.
+            const std::size_t end = i + (length > 0 ? length : 1);
+            for (; i < end; ++i) {
+                const auto escaped = static_cast<unsigned char>(word[i]);
+                out << "\\x" << hex_digits[escaped >> 4U] << hex_digits[escaped & 0x0fU];
+            }
+        }
+    }
+    if (cut || i < word.size()) {
+        out << "...";
+    }
+    out << '\'';
+}

@@ -1,6 +1,7 @@
 #ifndef QUOTING_H
 #define QUOTING_H
 
+#include <cstddef>
 #include <iosfwd>
 #include <string_view>
 
@@ -18,5 +19,18 @@
 //   $'\n', $'\t' or with its octal code, $'\033', inside the quotes:
 //   'a'$'\n''b'.
 void write_quoted_name(std::ostream& out, std::string_view name);
+
+// How many characters of a word a message quotes.
+constexpr std::size_t quote_limit = 40;
+
+// Writes `word` in single quotes so that the user can find every character
+// of it: printable ASCII as it is (a backslash doubled), visible characters
+// of valid UTF-8 as they are, and every other byte as a \xHH escape:
+// control characters, DEL, invisible characters such as a byte-order mark,
+// a no-break space or any other default-ignorable code point, and bytes
+// that are not UTF-8 (surrogates among them). Writes at most quote_limit
+// characters and then "..." where the word goes on, or where `cut` says
+// that it went on beyond `word`.
+void write_quoted(std::ostream& out, std::string_view word, bool cut);
 
 #endif

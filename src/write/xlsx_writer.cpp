@@ -10,6 +10,7 @@
 #include <xlsxwriter.h>
 
 #include "platform/scratch_file.h"
+#include "platform/workbook_libraries.h"
 
 namespace {
 
@@ -167,6 +168,11 @@ void write_summary(lxw_workbook* book, lxw_worksheet* sheet, const report_result
 
 bool write_xlsx(const report_results& results, output_sink& out, std::ostream& errors)
 {
+    std::string_view problem;
+    if (!load_workbook_library(workbook_library::xlsx_writer, problem)) {
+        errors << "production-report: no workbook can be written: " << problem << std::endl;
+        return false;
+    }
     // The library writes only to a file by name; the file is then copied.
     scratch_file file;
     if (!file.create()) {

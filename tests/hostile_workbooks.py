@@ -15,13 +15,14 @@ An .xls workbook whose sheets span 12 million cells (wide.xls, a fixture)
 is refused before the library that reads it holds them, and one whose
 directory entry gives its name more bytes than an entry holds before the
 library converts them. Broken .xls workbooks made from a fixture, on which
-the library read, freed or lost memory beyond its own buffers until it was
-patched, end with a message too: a number format's string longer than its
-record, a sheet that declares its dimensions twice, a shared string longer
-than its records, a record beyond the mini stream, and a mini stream
-beyond the end of the file. A number formatted as a date is read as a
-number where it lies beyond a spreadsheet's dates. Long shared strings of an .xls, over several
-records (long_strings.xls, a fixture), are read whole.
+the library read, freed, lost or asked for memory beyond its own buffers
+until it was patched, end with a message too: a number format's string
+longer than its record, a sheet that declares its dimensions twice, a
+shared string longer than its records, a record beyond the mini stream,
+and a mini stream beyond the end of the file or larger than it. A number
+formatted as a date is read as a number where it lies beyond a
+spreadsheet's dates. Long shared strings of an .xls, over several records
+(long_strings.xls, a fixture), are read whole.
 
 Usage: hostile_workbooks.py PROGRAM WORKBOOK_GRID FIXTURE_DIR [MEMORY_LIMIT_MIB]
 """
@@ -291,6 +292,14 @@ def date_cell(fixtures, number):
     return bytes(data)
 
 
+def mini_stream_larger_than_the_file(fixtures):
+    """A mini stream that the directory gives 4 GiB: the library allocated
+    that much before it read a byte of it."""
+    data, directory, _, _ = small_xls(fixtures)
+    struct.pack_into('<I', data, directory + 120, 0xffff0000)
+    return bytes(data)
+
+
 def limit_memory(mebibytes):
     def apply():
         os.setsid()
@@ -334,6 +343,8 @@ def main():
         ('xls record beyond the mini stream', record_beyond_the_mini_stream(fixtures),
          'the workbook is damaged or cut short'),
         ('xls mini stream beyond the file', mini_stream_beyond_the_file(fixtures),
+         'the workbook is damaged or cut short'),
+        ('xls mini stream larger than the file', mini_stream_larger_than_the_file(fixtures),
          'the workbook is damaged or cut short'),
     ]
     failures = 0

@@ -169,13 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream out;
     std::ostringstream err;
     const int status = run_report(figures, out, err);
-    const workbook_container container = workbook_signature(input);
-    // libfreexl reads beyond its own buffers on some broken .xls workbooks
-    // (see workbook_reader_fuzzer.cpp), so compound files are left out.
-    if (container == workbook_container::compound_file) {
-        return 0;
-    }
-    const bool workbook = container != workbook_container::none;
+    const bool workbook = workbook_signature(input) != workbook_container::none;
     if (!run_is_sound(status, out.str(), err.str(), workbook) ||
         !formats_agree(input, status, err.str())) {
         __builtin_trap();

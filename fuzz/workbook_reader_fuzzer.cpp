@@ -1,16 +1,9 @@
-// Runs the workbook readers of zip archives (.xlsx and .ods) on the
-// fuzzer's bytes and checks what every run must satisfy whatever the input:
-// a grid within its limits and no message, or one message and nothing
-// else. Each cell's text lies within the grid's text.
-//
-// Compound files (.xls) are left out: within seconds the fuzzer finds
-// inputs on which libfreexl 1.0.6 itself reads beyond a buffer of its own,
-// in ways that the reader cannot recognise without walking the workbook's
-// records: a FORMAT record whose string is longer than the record, and a
-// sheet that declares its dimensions twice, the second time too large, so
-// that the library frees the first cells by the second dimensions. (A
-// directory entry's name longer than its 64 bytes, which the library reads
-// beyond its directory sector for, is refused before the library sees it.)
+// Runs the workbook readers on the fuzzer's bytes, as a compound file
+// (.xls) where they start as one and as a zip archive (.xlsx and .ods)
+// otherwise, and checks what every run must satisfy whatever the input: a
+// grid within its limits and no message, or one message and nothing else.
+// Each cell's text lies within the grid's text. The library that reads
+// .xls is built with the same sanitizers, so a fault inside it is seen.
 
 #include <cstddef>
 #include <cstdint>
@@ -57,8 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream errors;
     // Now and then the second sheet, by its number.
     const workbook_request request{"fuzz.xlsx", size % 3 == 0 ? "2" : ""};
-    const bool read = read_workbook_bytes(bytes.data(), bytes.size(), workbook_container::zip,
-                                          request, errors, *grid);
+    const workbook_container container =
+        workbook_signature(bytes) == workbook_container::compound_file
+            ? workbook_container::compound_file
+            : workbook_container::zip;
+    const bool read =
+        read_workbook_bytes(bytes.data(), bytes.size(), container, request, errors, *grid);
     if (read ? !errors.str().empty() || !grid_is_sound(*grid) : !one_message(errors.str())) {
         __builtin_trap();
     }

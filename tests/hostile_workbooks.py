@@ -14,7 +14,15 @@ and one cell repeated over a million rows of 16,384 columns. A cell of exactly 3
 An .xls workbook whose sheets span 12 million cells (wide.xls, a fixture)
 is refused before the library that reads it holds them, and one whose
 directory entry gives its name more bytes than an entry holds before the
-library converts them.
+library converts them. Broken .xls workbooks made from a fixture, on which
+the library read, freed, lost or asked for memory beyond its own buffers
+until it was patched, end with a message too: a number format's string
+longer than its record, a sheet that declares its dimensions twice, a
+shared string longer than its records, a record beyond the mini stream,
+and a mini stream beyond the end of the file or larger than it. A number
+formatted as a date is read as a number where it lies beyond a
+spreadsheet's dates. Long shared strings of an .xls, over several records
+(long_strings.xls, a fixture), are read whole.
 
 Usage: hostile_workbooks.py PROGRAM WORKBOOK_GRID FIXTURE_DIR [MEMORY_LIMIT_MIB]
 """
@@ -188,6 +196,110 @@ def overlong_directory_name(fixtures):
     return bytes(data)
 
 
+def small_xls(fixtures):
+    """second_sheet_active.xls, to be altered, with the place of its
+    directory and of each record of its workbook stream by type. The stream
+    is in the mini stream, which LibreOffice writes in sectors that follow
+    each other, so a record's place in the file is reckoned from the stream's
+    start."""
+    data = bytearray(open(os.path.join(fixtures, 'second_sheet_active.xls'), 'rb').read())
+    sector_size = 1 << struct.unpack_from('<H', data, 30)[0]
+    directory = (struct.unpack_from('<I', data, 48)[0] + 1) * sector_size
+    workbook_entry = directory + 128
+    assert data[workbook_entry:workbook_entry + 16] == 'Workbook'.encode('utf-16-le')
+    mini_stream = (struct.unpack_from('<I', data, directory + 116)[0] + 1) * sector_size
+    at = mini_stream + 64 * struct.unpack_from('<I', data, workbook_entry + 116)[0]
+    end = at + struct.unpack_from('<I', data, workbook_entry + 120)[0]
+    records = {}
+    while at < end:
+        record_type, size = struct.unpack_from('<HH', data, at)
+        records.setdefault(record_type, []).append(at)
+        at += 4 + size
+    return data, directory, mini_stream, records
+
+
+FORMAT, DIMENSIONS, ROW, SST, EXTSST, CONTINUE, EOF = 0x41e, 0x200, 0x208, 0xfc, 0xff, 0x3c, 0x0a
+
+
+def format_beyond_its_record(fixtures):
+    """A number format whose string's length, 65535 characters, goes on far
+    beyond its record of 12 bytes."""
+    data, _, _, records = small_xls(fixtures)
+    struct.pack_into('<H', data, records[FORMAT][0] + 4 + 2, 0xffff)
+    return bytes(data)
+
+
+def dimensions_twice(fixtures):
+    """A sheet that declares its dimensions a second time, as a million rows
+    of 256 columns: the record after the first DIMENSIONS (a ROW of the same
+    16 bytes) becomes one."""
+    data, _, _, records = small_xls(fixtures)
+    row = records[ROW][0]
+    assert row == records[DIMENSIONS][0] + 4 + 14
+    struct.pack_into('<HHIIHH', data, row, DIMENSIONS, 16, 0, 1 << 20, 0, 256)
+    return bytes(data)
+
+
+def shared_string_beyond_its_records(fixtures):
+    """The shared strings' first string made 32767 characters long, and the
+    record after the table (EXTSST) made its CONTINUE, in UTF-16: together
+    they hold a few bytes of it."""
+    data, _, _, records = small_xls(fixtures)
+    table, after = records[SST][0], records[EXTSST][0]
+    assert struct.unpack_from('<H', data, table + 2)[0] + table + 4 == after
+    struct.pack_into('<HB', data, table + 4 + 8, 0x7fff, 0)
+    struct.pack_into('<HHB', data, after, CONTINUE, struct.unpack_from('<H', data, after + 2)[0], 1)
+    return bytes(data)
+
+
+def record_beyond_the_mini_stream(fixtures):
+    """The workbook's last record (EOF) made one that goes on 100 bytes
+    beyond the end of the mini stream that holds the workbook, and the
+    directory's size of the workbook made large enough for it."""
+    data, directory, mini_stream, records = small_xls(fixtures)
+    last = records[EOF][-1]
+    mini_stream_end = mini_stream + struct.unpack_from('<I', data, directory + 120)[0]
+    struct.pack_into('<HH', data, last, 0, mini_stream_end - (last + 4) + 100)
+    struct.pack_into('<I', data, directory + 128 + 120, 4000)
+    return bytes(data)
+
+
+def mini_stream_beyond_the_file(fixtures):
+    """A mini stream whose first sector lies far beyond the end of the file."""
+    data, directory, _, _ = small_xls(fixtures)
+    struct.pack_into('<I', data, directory + 116, 0xffffff)
+    return bytes(data)
+
+
+XF, RK = 0xe0, 0x27e
+
+
+def date_cell(fixtures, number):
+    """second_sheet_active.xls with its one number (an RK record, in A1 of
+    the sheet Second) made `number` and formatted as a date (built-in
+    format 14). A whole number of 30 bits is stored as one, any other as the
+    high bits of its double, which must be zero below them."""
+    data, _, _, records = small_xls(fixtures)
+    cell = records[RK][0]
+    xf = struct.unpack_from('<H', data, cell + 4 + 4)[0]
+    struct.pack_into('<H', data, records[XF][xf] + 4 + 2, 14)
+    if number == int(number) and -(1 << 29) <= number < 1 << 29:
+        rk = ((int(number) << 2) | 2) & 0xffffffff
+    else:
+        high = struct.unpack('<II', struct.pack('<d', number))[1]
+        rk = high & ~3
+    struct.pack_into('<I', data, cell + 4 + 6, rk)
+    return bytes(data)
+
+
+def mini_stream_larger_than_the_file(fixtures):
+    """A mini stream that the directory gives 4 GiB: the library allocated
+    that much before it read a byte of it."""
+    data, directory, _, _ = small_xls(fixtures)
+    struct.pack_into('<I', data, directory + 120, 0xffff0000)
+    return bytes(data)
+
+
 def limit_memory(mebibytes):
     def apply():
         os.setsid()
@@ -220,6 +332,20 @@ def main():
         ('overlong directory name', overlong_directory_name(fixtures),
          "the compound file's directory entry 1 gives its name a length of 5632 bytes, "
          'more than the 64 it holds'),
+        # Each of these made the library that reads .xls read or free beyond
+        # a buffer of its own, or lose one, before it was patched.
+        ('xls format beyond its record', format_beyond_its_record(fixtures),
+         'the workbook is damaged beyond reading'),
+        ('xls dimensions twice', dimensions_twice(fixtures),
+         'the workbook is damaged beyond reading'),
+        ('xls shared string beyond its records', shared_string_beyond_its_records(fixtures),
+         'the workbook is damaged or cut short'),
+        ('xls record beyond the mini stream', record_beyond_the_mini_stream(fixtures),
+         'the workbook is damaged or cut short'),
+        ('xls mini stream beyond the file', mini_stream_beyond_the_file(fixtures),
+         'the workbook is damaged or cut short'),
+        ('xls mini stream larger than the file', mini_stream_larger_than_the_file(fixtures),
+         'the workbook is damaged or cut short'),
     ]
     failures = 0
     with tempfile.TemporaryDirectory() as work:
@@ -257,6 +383,37 @@ def main():
         if cells != [[0, 0, 'text', 0, 'ب' * 32767], [0, 1, 'number', 1, '']]:
             print('longest cell: FAILED: status %d, %s' % (run.returncode, run.stderr.decode()),
                   file=sys.stderr)
+            failures += 1
+        # A number formatted as a date is a date within a spreadsheet's
+        # dates (the library takes every fourth year for a leap year, so the
+        # last it gets right is 2099-12-31), and a number beyond them: the
+        # library cast any to an int and counted the days one by one, for
+        # minutes.
+        for number, expected in ((36892, ['date', 0, '2001-01-01']),
+                                 (73050, ['date', 0, '2099-12-31']),
+                                 (-1, ['number', -1, '']),
+                                 (2.0 ** 30, ['number', 2.0 ** 30, '']),
+                                 (2.0 ** 31, ['number', 2.0 ** 31, '']),
+                                 (2.0 ** 1000, ['number', 2.0 ** 1000, ''])):
+            path = os.path.join(work, 'date_cell.xls')
+            with open(path, 'wb') as out:
+                out.write(date_cell(fixtures, number))
+            run = subprocess.run([grid_program, path], capture_output=True, timeout=60,
+                                 preexec_fn=limit_memory(memory))
+            cells = json.loads(run.stdout)['cells'] if run.returncode == 0 else None
+            if cells != [[0, 0] + expected]:
+                print('date cell %r: FAILED: %s, status %d, %s' %
+                      (number, cells, run.returncode, run.stderr.decode()), file=sys.stderr)
+                failures += 1
+        # Shared strings of an .xls that go on over several CONTINUE records
+        # are read whole, in UTF-16 and in one byte a character.
+        run = subprocess.run([grid_program, os.path.join(fixtures, 'long_strings.xls')],
+                             capture_output=True, timeout=60, preexec_fn=limit_memory(memory))
+        cells = json.loads(run.stdout)['cells'] if run.returncode == 0 else None
+        if cells != [[0, 0, 'text', 0, 'گ' * 9000], [0, 1, 'text', 0, 'x' * 20000],
+                     [0, 2, 'number', 1, '']]:
+            print('long shared strings: FAILED: status %d, %s' %
+                  (run.returncode, run.stderr.decode()), file=sys.stderr)
             failures += 1
     print('%d failures' % failures)
     return 1 if failures else 0

@@ -86,9 +86,9 @@ unsigned long little_endian(const char* data, std::size_t at, int bytes)
 
 // The first entry of the compound file's directory, among those that the
 // library reads, whose name's length, in bytes, is more than the 64 that an
-// entry holds; -1 where there is none. The library converts as many bytes
-// as that length says, from a buffer of one sector, so such an entry is
-// refused before the library sees it. Like the library, this reads the
+// entry holds; -1 where there is none. The library, as the build patches
+// it, refuses such an entry as a crafted file; it is refused here first,
+// with a message that names the entry. Like the library, this reads the
 // first sector of the directory only: 4 entries of a 512-byte sector, 32 of
 // a 4096-byte one, the sector's place reckoned in 32 bits as it does.
 struct directory_entry_name {
@@ -253,6 +253,14 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
             case FREEXL_CELL_SST_TEXT:
             case FREEXL_CELL_TIME:
                 put = cells.put(at_row, at_column, cell_kind::text, 0,
+                                value.value.text_value != nullptr ? value.value.text_value : "");
+                break;
+            case FREEXL_CELL_BOOLEAN:
+                put = cells.put(at_row, at_column, cell_kind::boolean, value.value.int_value,
+                                value.value.int_value != 0 ? "TRUE" : "FALSE");
+                break;
+            case FREEXL_CELL_ERROR:
+                put = cells.put(at_row, at_column, cell_kind::error, 0,
                                 value.value.text_value != nullptr ? value.value.text_value : "");
                 break;
             case FREEXL_CELL_DATE:

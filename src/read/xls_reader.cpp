@@ -243,6 +243,11 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
         cells.message() << "the workbook is damaged or cut short" << std::endl;
         return false;
     }
+    // A sheet that spans no column holds no cell, however many rows it
+    // gives (up to 4 thousand million, which would be walked for nothing).
+    if (columns == 0) {
+        return true;
+    }
     for (unsigned int row = 0; row < rows; ++row) {
         for (unsigned short column = 0; column < columns; ++column) {
             FreeXL_CellValue value;

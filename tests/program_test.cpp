@@ -567,6 +567,20 @@ TEST(workbook, without_a_table_fails_with_a_message_that_names_the_cell)
         {{books + "error_in_table.xlsx"},
          "production-report: " + books +
              "error_in_table.xlsx: sheet 'Wheat': cell D7: '#DIV/0!' is not a number\n"},
+        // The same as .xls: as gnumeric saves them (a truth value and an error
+        // as such) and as LibreOffice does (formulas with their results).
+        {{books + "truth_value_in_table_gnumeric.xls"},
+         "production-report: " + books +
+             "truth_value_in_table_gnumeric.xls: sheet 'Wheat': cell D7: 'TRUE' is not a number\n"},
+        {{books + "error_in_table_gnumeric.xls"},
+         "production-report: " + books +
+             "error_in_table_gnumeric.xls: sheet 'Wheat': cell D7: '#DIV/0!' is not a number\n"},
+        {{books + "truth_value_in_table.xls"},
+         "production-report: " + books +
+             "truth_value_in_table.xls: sheet 'Wheat': cell D7: 'TRUE' is not a number\n"},
+        {{books + "error_in_table.xls"},
+         "production-report: " + books +
+             "error_in_table.xls: sheet 'Wheat': cell D7: '#DIV/0!' is not a number\n"},
         {{"--sheet=Notes", books + "titled.ods"},
          "production-report: " + books +
              "titled.ods: sheet 'Notes': no rows; a table is 15 years by 30 states, or "
@@ -588,6 +602,22 @@ TEST(workbook, without_a_table_fails_with_a_message_that_names_the_cell)
         EXPECT_EQ(run.status, 1) << c.message;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, c.message);
+    }
+}
+
+// A title row, Persian labels, years as dates shown as years, a totals row
+// of formulas and a note row: the report of the example table, with a note
+// that the totals are left out, from every kind of workbook.
+TEST(titled_workbook, gives_the_report_of_the_table_with_its_totals_left_out)
+{
+    const std::string expected = read_file(EXAMPLE_DIR "/wheat.expected");
+    const std::string books = FIXTURE_DIR "/workbooks/";
+    for (const char* name : {"titled.xlsx", "titled.ods", "titled.xls"}) {
+        const program_run run = run_program_on_text("", {"--sheet=Data", books + name});
+        EXPECT_EQ(run.status, 0) << name;
+        EXPECT_EQ(run.out, expected) << name;
+        EXPECT_EQ(run.err, "production-report: " + books + name +
+                               ": sheet 'Data': row 18 ('Total') holds the totals; left out\n");
     }
 }
 

@@ -6,7 +6,9 @@ of a double, text with markup characters, Persian, quotes, spaces and line
 breaks, dates with and without a time, booleans, errors, on a random sheet
 among several, the active one or one chosen by name or number), .ods with
 odfpy (the same kinds of cell, and cells and rows repeated, covered cells),
-and .xls converted from some of the .xlsx by LibreOffice headless. Reads
+and .xls converted by LibreOffice headless from some of the .xlsx and from
+workbooks of formulas (numbers, dates, texts, truth values and errors,
+which it saves with their results). Reads
 each with the program's grid printer and compares every cell with what
 openpyxl, odfpy and xlrd read from the same file. Workbooks with a cell
 beyond the grid's 64 rows or columns must fail with one message that names
@@ -325,7 +327,48 @@ def read_xls(path, sheet_index):
             elif cell.ctype == xlrd.XL_CELL_DATE:
                 value = xlrd.xldate.xldate_as_datetime(cell.value, book.datemode)
                 cells[(row, column)] = ('date', None, iso(value))
+            elif cell.ctype == xlrd.XL_CELL_BOOLEAN:
+                cells[(row, column)] = ('boolean', float(cell.value),
+                                        'TRUE' if cell.value else 'FALSE')
+            elif cell.ctype == xlrd.XL_CELL_ERROR:
+                cells[(row, column)] = ('error', 0.0, xlrd.error_text_from_code[cell.value])
     return cells
+
+
+def random_formula(rng):
+    """A formula and the number format of its cell, or None."""
+    kind = rng.randrange(6)
+    if kind == 0:
+        return '=%r+0' % round(rng.uniform(-1e6, 1e6), rng.randrange(0, 6)), None
+    if kind == 1:
+        return rng.choice(['=1/3', '=2^0.5', '=-1/7*1E+100', '=PI()', '=0*-1']), None
+    if kind == 2:
+        return '=DATE(%d,%d,%d)' % (rng.randrange(1901, 2100), rng.randrange(1, 13),
+                                    rng.randrange(1, 29)), rng.choice(['yyyy-mm-dd', 'd/m/yy'])
+    if kind == 3:
+        text = rng.choice(['Punjab', 'گندم', 'a & b', '<tag>', "it's", ' padded ', 'x' * 300,
+                           '2001', ''])
+        return '="%s"' % text, None
+    if kind == 4:
+        return rng.choice(['=1=1', '=1>2', '=TRUE()', '=NOT(TRUE())']), None
+    return rng.choice(['=1/0', '=NA()', '=SQRT(-1)', '=VALUE("x")']), None
+
+
+def write_formulas(rng, path):
+    """A workbook of formulas among plain cells, for LibreOffice to save with
+    their results as an .xls."""
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = 'Formulas'
+    for (row, column) in random_layout(rng, False):
+        cell = sheet.cell(row=row + 1, column=column + 1)
+        if rng.random() < 0.7:
+            cell.value, number_format = random_formula(rng)
+            if number_format:
+                cell.number_format = number_format
+        else:
+            cell.value = random_cell(rng, ['number', 'text'])
+    book.save(path)
 
 
 # Crafted workbooks ---------------------------------------------------------
@@ -530,6 +573,9 @@ def main():
             failures += not check(program, path, path, argument, title, expected, order)
             if not beyond and case % 10 == 0:
                 xls_sources.append((path, argument, title))
+                path = os.path.join(work, 'formulas%d.xlsx' % case)
+                write_formulas(rng, path)
+                xls_sources.append((path, None, 'Formulas'))
 
             path = os.path.join(work, 'case%d.ods' % case)
             argument, name, values = write_ods(rng, path, beyond)

@@ -72,10 +72,6 @@ constexpr std::string_view last_state = "آذربایجان";
 struct titled_case {
     const char* file;
     const char* sheet;
-    // libfreexl reports a cell as a date only in the built-in date formats,
-    // so an .xls workbook's years shown as YYYY come as their serial days;
-    // and it reads no formula's value, so the totals come as empty cells.
-    bool read_by_freexl = false;
 };
 
 class titled_workbook : public testing::TestWithParam<titled_case> {};
@@ -98,15 +94,8 @@ TEST_P(titled_workbook, holds_every_cell_of_the_table)
     const production_table figures = example_figures();
     std::array<double, state_count> totals{};
     for (int year = 0; year < year_count; ++year) {
-        if (GetParam().read_by_freexl) {
-            // 2001-01-01 is day 36892; a year is 365 days, 366 in 2004, 2008, 2012.
-            const int leap_days = year > 3 ? (year - 4) / 4 + 1 : 0;
-            EXPECT_EQ(got.at(2 + year, 0).kind, cell_kind::number);
-            EXPECT_EQ(got.at(2 + year, 0).number, 36892 + 365 * year + leap_days);
-        } else {
-            EXPECT_EQ(got.at(2 + year, 0).kind, cell_kind::date);
-            EXPECT_EQ(got.text(2 + year, 0), std::to_string(2001 + year) + "-01-01");
-        }
+        EXPECT_EQ(got.at(2 + year, 0).kind, cell_kind::date);
+        EXPECT_EQ(got.text(2 + year, 0), std::to_string(2001 + year) + "-01-01");
         for (int state = 0; state < state_count; ++state) {
             const grid_cell& cell = got.at(2 + year, 1 + state);
             ASSERT_EQ(cell.kind, cell_kind::number) << year << ' ' << state;
@@ -117,10 +106,6 @@ TEST_P(titled_workbook, holds_every_cell_of_the_table)
     EXPECT_EQ(got.text(17, 0), "Total");
     for (int state = 0; state < state_count; ++state) {
         const grid_cell& cell = got.at(17, 1 + state);
-        if (GetParam().read_by_freexl) {
-            EXPECT_EQ(cell.kind, cell_kind::empty);
-            continue;
-        }
         ASSERT_EQ(cell.kind, cell_kind::number);
         // The spreadsheet's sum, which may add in another order.
         EXPECT_NEAR(cell.number, totals[state], 1e-9 * totals[state]);
@@ -132,8 +117,8 @@ TEST_P(titled_workbook, holds_every_cell_of_the_table)
 INSTANTIATE_TEST_SUITE_P(made_by_libreoffice_and_gnumeric, titled_workbook,
                          testing::Values(titled_case{"titled.xlsx", ""},
                                          titled_case{"titled.ods", ""},
-                                         titled_case{"titled.xls", "Data", true},
-                                         titled_case{"titled.xls", "2", true},
+                                         titled_case{"titled.xls", "Data"},
+                                         titled_case{"titled.xls", "2"},
                                          titled_case{"titled_gnumeric.xlsx", ""},
                                          titled_case{"titled_gnumeric.ods", ""}));
 

@@ -270,6 +270,14 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
                 put = cells.put(at_row, at_column, cell_kind::text, 0,
                                 value.value.text_value != nullptr ? value.value.text_value : "");
                 break;
+            case FREEXL_CELL_BOOLEAN:
+                put = cells.put(at_row, at_column, cell_kind::boolean, value.value.int_value,
+                                value.value.int_value != 0 ? "TRUE" : "FALSE");
+                break;
+            case FREEXL_CELL_ERROR:
+                put = cells.put(at_row, at_column, cell_kind::error, 0,
+                                value.value.text_value != nullptr ? value.value.text_value : "");
+                break;
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME: {
                 // The library writes "2001-01-01 12:00:00"; ISO has a T.

@@ -257,6 +257,30 @@ private:
     bool ended_ = false;
 };
 
+// A cell's type, as its t attribute gives it; a number when it gives none
+// or one of no other kind.
+enum class cell_type { number, shared, text, boolean, error, date };
+
+cell_type type_named(std::string_view name)
+{
+    if (name == "s") {
+        return cell_type::shared;
+    }
+    if (name == "inlineStr" || name == "str") {
+        return cell_type::text;
+    }
+    if (name == "b") {
+        return cell_type::boolean;
+    }
+    if (name == "e") {
+        return cell_type::error;
+    }
+    if (name == "d") {
+        return cell_type::date;
+    }
+    return cell_type::number;
+}
+
 // A cell whose text is a shared string, to be filled in.
 struct shared_cell {
     long long index;
@@ -359,7 +383,7 @@ private:
         }
         row_ = row;
         column_ = column;
-        type_ = type != nullptr ? type : "n";
+        type_ = type != nullptr ? type_named(type) : cell_type::number;
         style_ = 0;
         if (style != nullptr) {
             std::from_chars(style, style + std::char_traits<char>::length(style), style_);
@@ -395,7 +419,7 @@ private:
             return;
         }
         const std::string_view value = value_.text();
-        if (type_ == "s") {
+        if (type_ == cell_type::shared) {
             if (value.empty()) {
                 return;
             }
@@ -421,19 +445,19 @@ private:
             shared[shared_count++] = {index, row, column};
             return;
         }
-        if (type_ == "inlineStr" || type_ == "str") {
+        if (type_ == cell_type::text) {
             put(cell_kind::text, 0, value);
             return;
         }
-        if (type_ == "b") {
+        if (type_ == cell_type::boolean) {
             put(cell_kind::boolean, value == "1" ? 1 : 0, value == "1" ? "TRUE" : "FALSE");
             return;
         }
-        if (type_ == "e") {
+        if (type_ == cell_type::error) {
             put(cell_kind::error, 0, value);
             return;
         }
-        if (type_ == "d") {
+        if (type_ == cell_type::date) {
             // An ISO date as stored, without a time of day of midnight.
             const bool midnight = value.size() > 10 && (value.substr(10) == "T00:00:00" ||
                                                         value.substr(10) == "T00:00:00Z");
@@ -473,7 +497,7 @@ private:
     long long row_ = -1;
     long long column_ = -1;
     long long style_ = 0;
-    std::string type_;
+    cell_type type_ = cell_type::number;
     cell_text value_;
     bool in_cell_ = false;
     bool in_value_ = false;

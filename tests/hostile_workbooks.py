@@ -19,7 +19,8 @@ the library read, freed, lost or asked for memory beyond its own buffers
 until it was patched, end with a message too: a number format's string
 longer than its record, a sheet that declares its dimensions twice, a
 shared string longer than its records, a record beyond the mini stream,
-and a mini stream beyond the end of the file or larger than it. A number
+a mini stream beyond the end of the file or larger than it, and a sheet
+whose one cell, far off, gives it 12 million cells. A number
 formatted as a date is read as a number where it lies beyond a
 spreadsheet's dates. Long shared strings of an .xls, over several records
 (long_strings.xls, a fixture), are read whole.
@@ -219,6 +220,7 @@ def small_xls(fixtures):
 
 
 FORMAT, DIMENSIONS, ROW, SST, EXTSST, CONTINUE, EOF = 0x41e, 0x200, 0x208, 0xfc, 0xff, 0x3c, 0x0a
+XF, RK = 0xe0, 0x27e
 
 
 def format_beyond_its_record(fixtures):
@@ -271,9 +273,6 @@ def mini_stream_beyond_the_file(fixtures):
     return bytes(data)
 
 
-XF, RK = 0xe0, 0x27e
-
-
 def date_cell(fixtures, number):
     """second_sheet_active.xls with its one number (an RK record, in A1 of
     the sheet Second) made `number` and formatted as a date (built-in
@@ -297,6 +296,17 @@ def mini_stream_larger_than_the_file(fixtures):
     that much before it read a byte of it."""
     data, directory, _, _ = small_xls(fixtures)
     struct.pack_into('<I', data, directory + 120, 0xffff0000)
+    return bytes(data)
+
+
+def undeclared_dimensions(fixtures):
+    """The sheet Second without its DIMENSIONS record (made a record of no
+    known type) and its one cell moved to row 60001, column GS: the library
+    takes the dimensions from the cells, 12 million of them, and held them
+    all, 190 MiB."""
+    data, _, _, records = small_xls(fixtures)
+    struct.pack_into('<H', data, records[DIMENSIONS][1], 0x7fff)
+    struct.pack_into('<HH', data, records[RK][0] + 4, 60000, 200)
     return bytes(data)
 
 
@@ -346,6 +356,9 @@ def main():
          'the workbook is damaged or cut short'),
         ('xls mini stream larger than the file', mini_stream_larger_than_the_file(fixtures),
          'the workbook is damaged or cut short'),
+        ('xls undeclared dimensions', undeclared_dimensions(fixtures),
+         "the workbook's sheets hold more cells than the 1048576 that an .xls workbook is "
+         'read with, or more than there is memory for'),
     ]
     failures = 0
     with tempfile.TemporaryDirectory() as work:

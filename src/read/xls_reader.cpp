@@ -137,17 +137,25 @@ bool holds_encrypted_package(const char* data, std::size_t size)
     return std::string_view(data, size).find(name) != std::string_view::npos;
 }
 
-const char* describe(int code)
+// Why the library could not open the workbook.
+void describe(std::ostream& out, int code)
 {
     switch (code) {
     case FREEXL_INSUFFICIENT_MEMORY:
-        return "there is not enough memory to read the workbook";
+        // The library holds at most as many cells as the sheets may span
+        // here, whether they declare them or their cells give them.
+        out << "the workbook's sheets hold more cells than the " << xls_cell_limit
+            << " that an .xls workbook is read with, or more than there is memory for";
+        return;
     case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return "the compound file holds no workbook: it is no .xls workbook";
+        out << "the compound file holds no workbook: it is no .xls workbook";
+        return;
     case FREEXL_CRAFTED_FILE:
-        return "the workbook is damaged beyond reading";
+        out << "the workbook is damaged beyond reading";
+        return;
     default:
-        return "the workbook is damaged or cut short";
+        out << "the workbook is damaged or cut short";
+        return;
     }
 }
 
@@ -191,7 +199,8 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
         open_workbook info;
         const int opened = freexl_open_info(copy.path(), &info.handle);
         if (opened != FREEXL_OK) {
-            cells.message() << describe(opened) << std::endl;
+            describe(cells.message(), opened);
+            cells.errors() << std::endl;
             return false;
         }
         unsigned int password = 0;
@@ -204,7 +213,8 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
     open_workbook book;
     const int opened = freexl_open(copy.path(), &book.handle);
     if (opened != FREEXL_OK) {
-        cells.message() << describe(opened) << std::endl;
+        describe(cells.message(), opened);
+        cells.errors() << std::endl;
         return false;
     }
     unsigned int sheet_count = 0;
@@ -232,6 +242,11 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
         freexl_worksheet_dimensions(book.handle, &rows, &columns) != FREEXL_OK) {
         cells.message() << "the workbook is damaged or cut short" << std::endl;
         return false;
+    }
+    // A sheet that spans no column holds no cell, however many rows it
+    // gives (up to 4 thousand million, which would be walked for nothing).
+    if (columns == 0) {
+        return true;
     }
     for (unsigned int row = 0; row < rows; ++row) {
         for (unsigned short column = 0; column < columns; ++column) {

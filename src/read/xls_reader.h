@@ -8,7 +8,8 @@
 
 // The most cells that all the sheets of an .xls workbook may span together,
 // by the dimensions they declare: the library that reads them holds them
-// all in memory.
+// all in memory. The library, as the build patches it, holds no more than
+// as many (FREEXL_CELLS_LIMIT), whatever the sheets declare.
 constexpr unsigned long long xls_cell_limit = 1U << 20U;
 
 // Reads the sheet that `request` asks for from the .xls workbook (BIFF8 in

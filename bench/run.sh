@@ -30,10 +30,12 @@ tables=${2:-10000}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# One chain, so that a build that fails stops the bench rather than leave
+# it to measure the programs of an earlier build.
 {
-  cmake --preset release && cmake --build --preset release
-  cmake --preset package && cmake --build --preset package
-  rm -f build/package/*.deb && cpack --preset package
+  cmake --preset release && cmake --build --preset release &&
+    cmake --preset package && cmake --build --preset package &&
+    rm -f build/package/*.deb && cpack --preset package
 } >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 release=build/release/src/production-report
 debs=(build/package/production-report_*_amd64.deb)

@@ -24,6 +24,15 @@ std::string column_name(int column)
     return name;
 }
 
+// The formula that sums the cells from `first_column` of `first_row` to
+// `last_column` of `last_row` (columns from 0, rows from 1, as A1 names
+// them): =SUM(B2:AE2).
+std::string sum_formula(int first_column, int first_row, int last_column, int last_row)
+{
+    return "=SUM(" + column_name(first_column) + std::to_string(first_row) + ":" +
+           column_name(last_column) + std::to_string(last_row) + ")";
+}
+
 std::string label_text(const table_label& label)
 {
     return std::string(label.text());
@@ -43,7 +52,6 @@ void write_figures(lxw_workbook* book, lxw_worksheet* sheet, const report_result
                                label_text(results.labels.states[state]).c_str(), bold);
     }
     worksheet_write_string(sheet, 0, total_column, "Total", bold);
-    const std::string last_state = column_name(state_count);
     for (int year = 0; year < year_count; ++year) {
         const auto row = static_cast<lxw_row_t>(year + 1);
         worksheet_write_string(sheet, row, 0, label_text(results.labels.years[year]).c_str(), bold);
@@ -51,18 +59,13 @@ void write_figures(lxw_workbook* book, lxw_worksheet* sheet, const report_result
             worksheet_write_number(sheet, row, static_cast<lxw_col_t>(state + 1),
                                    results.figures[year][state], nullptr);
         }
-        const std::string formula =
-            "=SUM(B" + std::to_string(year + 2) + ":" + last_state + std::to_string(year + 2) + ")";
+        const std::string formula = sum_formula(1, year + 2, state_count, year + 2);
         worksheet_write_formula_num(sheet, row, total_column, formula.c_str(), bold,
                                     results.year_totals[year]);
     }
     worksheet_write_string(sheet, total_row, 0, "Total", bold);
     for (int state = 0; state < state_count; ++state) {
-        const std::string column = column_name(state + 1);
-        std::string formula = "=SUM(" + column;
-        formula += "2:";
-        formula += column;
-        formula += std::to_string(year_count + 1) + ")";
+        const std::string formula = sum_formula(state + 1, 2, state + 1, year_count + 1);
         worksheet_write_formula_num(sheet, total_row, static_cast<lxw_col_t>(state + 1),
                                     formula.c_str(), bold, results.state_totals[state]);
     }
@@ -71,12 +74,7 @@ void write_figures(lxw_workbook* book, lxw_worksheet* sheet, const report_result
     for (const double total : results.year_totals) {
         all += total;
     }
-    const std::string last_year = std::to_string(year_count + 1);
-    const std::string total = column_name(total_column);
-    std::string formula = "=SUM(" + total;
-    formula += "2:";
-    formula += total;
-    formula += last_year + ")";
+    const std::string formula = sum_formula(total_column, 2, total_column, year_count + 1);
     worksheet_write_formula_num(sheet, total_row, total_column, formula.c_str(), bold, all);
     worksheet_set_column(sheet, 0, 0, 12, nullptr);
     worksheet_freeze_panes(sheet, 1, 1);

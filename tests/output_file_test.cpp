@@ -228,6 +228,16 @@ pid_t start_on_pipe(const std::string& path, const std::vector<std::string>& arg
     return child;
 }
 
+// Writes the figures into the program started by start_on_pipe(), ends its
+// input and waits for it to end, in at most 10 s.
+void give_figures_and_wait(pid_t child, int figures, int& wait_status)
+{
+    ASSERT_EQ(write(figures, good_table.data(), good_table.size()),
+              static_cast<ssize_t>(good_table.size()));
+    close(figures);
+    ASSERT_TRUE(ends_within(child, wait_status, milliseconds(10000)));
+}
+
 TEST_F(output_file, a_signal_while_the_figures_come_in_leaves_no_temporary_file)
 {
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGQUIT}) {
@@ -265,11 +275,8 @@ TEST_F(output_file, a_signal_that_the_caller_ignores_stays_ignored)
     EXPECT_TRUE(eventually([&] { return names_in_folder().size() == 1; }, patience))
         << "no temporary file appeared";
     kill(child, SIGHUP);
-    ASSERT_EQ(write(figures, good_table.data(), good_table.size()),
-              static_cast<ssize_t>(good_table.size()));
-    close(figures);
     int wait_status = 0;
-    ASSERT_TRUE(ends_within(child, wait_status, patience));
+    ASSERT_NO_FATAL_FAILURE(give_figures_and_wait(child, figures, wait_status));
     EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) << wait_status;
     EXPECT_EQ(read_file(path), good_report);
     EXPECT_THAT(names_in_folder(), testing::ElementsAre("report.txt"));
@@ -289,11 +296,8 @@ TEST_F(output_file, a_file_size_limit_leaves_no_temporary_file)
         },
         figures);
     ASSERT_GE(child, 0);
-    ASSERT_EQ(write(figures, good_table.data(), good_table.size()),
-              static_cast<ssize_t>(good_table.size()));
-    close(figures);
     int wait_status = 0;
-    ASSERT_TRUE(ends_within(child, wait_status, milliseconds(10000)));
+    ASSERT_NO_FATAL_FAILURE(give_figures_and_wait(child, figures, wait_status));
     EXPECT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGXFSZ) << wait_status;
     EXPECT_EQ(read_file(path), old_content);
     EXPECT_THAT(names_in_folder(), testing::ElementsAre("report.txt"));
@@ -312,11 +316,8 @@ TEST_F(output_file, a_failed_rename_fails_the_run)
     ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
     const std::string inside = path + "/kept";
     ASSERT_EQ(mkdir(inside.c_str(), 0700), 0);
-    ASSERT_EQ(write(figures, good_table.data(), good_table.size()),
-              static_cast<ssize_t>(good_table.size()));
-    close(figures);
     int wait_status = 0;
-    ASSERT_TRUE(ends_within(child, wait_status, patience));
+    ASSERT_NO_FATAL_FAILURE(give_figures_and_wait(child, figures, wait_status));
     EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 1) << wait_status;
     EXPECT_THAT(names_in_folder(), testing::ElementsAre("report.txt"));
     rmdir(inside.c_str());
@@ -428,11 +429,8 @@ TEST_F(output_file, with_standard_output_closed_the_null_device_is_written)
     const pid_t child = start_on_pipe(
         "/dev/null", {}, [] { close(1); }, figures);
     ASSERT_GE(child, 0);
-    ASSERT_EQ(write(figures, good_table.data(), good_table.size()),
-              static_cast<ssize_t>(good_table.size()));
-    close(figures);
     int wait_status = 0;
-    ASSERT_TRUE(ends_within(child, wait_status, milliseconds(10000)));
+    ASSERT_NO_FATAL_FAILURE(give_figures_and_wait(child, figures, wait_status));
     EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) << wait_status;
 }
 

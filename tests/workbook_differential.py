@@ -66,7 +66,8 @@ def random_cell(rng, kinds):
     if kind == 'text':
         return rng.choice(TEXTS) + (str(rng.randrange(100)) if rng.random() < 0.5 else '')
     if kind == 'date':
-        day = datetime.date(1901, 1, 1) + datetime.timedelta(days=rng.randrange(0, 60000))
+        # up to 2300, past the years divisible by 100 that are no leap years
+        day = datetime.date(1901, 1, 1) + datetime.timedelta(days=rng.randrange(0, 145000))
         if rng.random() < 0.3:
             return datetime.datetime(day.year, day.month, day.day, rng.randrange(24),
                                      rng.randrange(60), rng.randrange(60))

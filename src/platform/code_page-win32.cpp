@@ -1,16 +1,11 @@
 #include "platform/code_page.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
 
 #include <windows.h>
 
-#include "text/held_bytes.h"
-
 namespace {
-
-using traits = std::streambuf::traits_type;
 
 // The Windows code page that `name` names, or 0.
 unsigned windows_code_page(std::string_view name)
@@ -57,37 +52,18 @@ code_page_text::code_page_text(std::streambuf* source, std::string_view name) : 
 
 code_page_text::~code_page_text() {}
 
-code_page_text::int_type code_page_text::underflow()
+std::size_t code_page_text::convert()
 {
-    if (failed_) {
+    // Single-byte code pages only: every byte is a character.
+    std::array<wchar_t, 4096> wide{};
+    const int units = MultiByteToWideChar(code_page_, MB_ERR_INVALID_CHARS, in_.data(),
+                                          static_cast<int>(in_length_), wide.data(),
+                                          static_cast<int>(wide.size()));
+    if (units <= 0) {
         fail_on_foreign_byte();
     }
-    for (;;) {
-        // What the source holds already, and at least one byte.
-        const bool ended = traits::eq_int_type(source_->sgetc(), traits::eof());
-        if (!ended) {
-            in_length_ +=
-                take_held_bytes(*source_, in_.data() + in_length_, in_.size() - in_length_);
-        }
-        if (in_length_ == 0) {
-            return traits::eof();
-        }
-        std::size_t written = 0;
-        // Single-byte code pages only: every byte is a character.
-        std::array<wchar_t, 4096> wide{};
-        const int units = MultiByteToWideChar(code_page_, MB_ERR_INVALID_CHARS, in_.data(),
-                                              static_cast<int>(in_length_), wide.data(),
-                                              static_cast<int>(wide.size()));
-        if (units <= 0) {
-            fail_on_foreign_byte();
-        }
-        written = static_cast<std::size_t>(
-            WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, out_.data(),
-                                static_cast<int>(out_.size()), nullptr, nullptr));
-        in_length_ = 0;
-        if (written > 0) {
-            setg(out_.data(), out_.data(), out_.data() + written);
-            return traits::to_int_type(out_[0]);
-        }
-    }
+    in_length_ = 0;
+    return static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, out_.data(),
+                                                        static_cast<int>(out_.size()), nullptr,
+                                                        nullptr));
 }

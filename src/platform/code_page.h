@@ -28,6 +28,12 @@ protected:
     int_type underflow() override;
 
 private:
+    // The system's part: converts what in_ holds into out_ and gives the
+    // bytes written. Leaves in in_ the bytes of a character cut short; at a
+    // byte that is no character, sets failed_ when text before it was
+    // written, and fails the read when none was.
+    std::size_t convert();
+
     std::streambuf* source_;
 #ifdef _WIN32
     // The system's number of the code page.

@@ -325,32 +325,39 @@ INSTANTIATE_TEST_SUITE_P(
                     key_case{"key_typed_before_the_wait", "zz", "x", 0}),
     [](const testing::TestParamInfo<key_case>& info) { return info.param.name; });
 
-struct ending_case {
+// Types `key` to send the signal, or when it is empty sends it with kill().
+void send_signal(program_as_a_job& job, const std::string& key, int signal_number)
+{
+    if (key.empty()) {
+        EXPECT_EQ(kill(job.pid(), signal_number), 0);
+    } else {
+        job.type(key);
+    }
+}
+
+// A signal, typed as its key or sent with kill().
+struct signal_case {
     const char* name;
     std::string key;  // typed to send the signal, or empty: sent with kill()
     int signal_number;
 };
 
-void PrintTo(const ending_case& c, std::ostream* out)
+void PrintTo(const signal_case& c, std::ostream* out)
 {
     *out << c.name;
 }
 
-class wait_ended_by_a_signal : public testing::TestWithParam<ending_case> {};
+class wait_ended_by_a_signal : public testing::TestWithParam<signal_case> {};
 
 TEST_P(wait_ended_by_a_signal, ends_the_program_by_it_and_restores_the_terminal)
 {
-    const ending_case& c = GetParam();
+    const signal_case& c = GetParam();
     program_as_a_job job({}, true);
     ASSERT_TRUE(job.started());
     const termios before = job.set_settings();
     start_and_reach_the_wait(job);
 
-    if (c.key.empty()) {
-        ASSERT_EQ(kill(job.pid(), c.signal_number), 0);
-    } else {
-        job.type(c.key);
-    }
+    send_signal(job, c.key, c.signal_number);
     int status = 0;
     ASSERT_TRUE(job.next_status(status)) << "the program did not end";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << status;
@@ -362,50 +369,35 @@ TEST_P(wait_ended_by_a_signal, ends_the_program_by_it_and_restores_the_terminal)
 // Every signal that may be caught and whose default action ends a process.
 INSTANTIATE_TEST_SUITE_P(
     signals, wait_ended_by_a_signal,
-    testing::Values(ending_case{"ctrl_c", "\x03", SIGINT},
-                    ending_case{"ctrl_backslash", "\x1c", SIGQUIT},
-                    ending_case{"sighup", "", SIGHUP}, ending_case{"sigint", "", SIGINT},
-                    ending_case{"sigquit", "", SIGQUIT}, ending_case{"sigill", "", SIGILL},
-                    ending_case{"sigtrap", "", SIGTRAP}, ending_case{"sigabrt", "", SIGABRT},
-                    ending_case{"sigbus", "", SIGBUS}, ending_case{"sigfpe", "", SIGFPE},
-                    ending_case{"sigusr1", "", SIGUSR1}, ending_case{"sigsegv", "", SIGSEGV},
-                    ending_case{"sigusr2", "", SIGUSR2}, ending_case{"sigpipe", "", SIGPIPE},
-                    ending_case{"sigalrm", "", SIGALRM}, ending_case{"sigterm", "", SIGTERM},
-                    ending_case{"sigstkflt", "", SIGSTKFLT}, ending_case{"sigxcpu", "", SIGXCPU},
-                    ending_case{"sigxfsz", "", SIGXFSZ}, ending_case{"sigvtalrm", "", SIGVTALRM},
-                    ending_case{"sigprof", "", SIGPROF}, ending_case{"sigio", "", SIGIO},
-                    ending_case{"sigpwr", "", SIGPWR}, ending_case{"sigsys", "", SIGSYS},
-                    ending_case{"sigrtmin", "", SIGRTMIN},
-                    ending_case{"sigrtmin_plus_5", "", SIGRTMIN + 5},
-                    ending_case{"sigrtmax", "", SIGRTMAX}),
-    [](const testing::TestParamInfo<ending_case>& info) { return info.param.name; });
+    testing::Values(signal_case{"ctrl_c", "\x03", SIGINT},
+                    signal_case{"ctrl_backslash", "\x1c", SIGQUIT},
+                    signal_case{"sighup", "", SIGHUP}, signal_case{"sigint", "", SIGINT},
+                    signal_case{"sigquit", "", SIGQUIT}, signal_case{"sigill", "", SIGILL},
+                    signal_case{"sigtrap", "", SIGTRAP}, signal_case{"sigabrt", "", SIGABRT},
+                    signal_case{"sigbus", "", SIGBUS}, signal_case{"sigfpe", "", SIGFPE},
+                    signal_case{"sigusr1", "", SIGUSR1}, signal_case{"sigsegv", "", SIGSEGV},
+                    signal_case{"sigusr2", "", SIGUSR2}, signal_case{"sigpipe", "", SIGPIPE},
+                    signal_case{"sigalrm", "", SIGALRM}, signal_case{"sigterm", "", SIGTERM},
+                    signal_case{"sigstkflt", "", SIGSTKFLT}, signal_case{"sigxcpu", "", SIGXCPU},
+                    signal_case{"sigxfsz", "", SIGXFSZ}, signal_case{"sigvtalrm", "", SIGVTALRM},
+                    signal_case{"sigprof", "", SIGPROF}, signal_case{"sigio", "", SIGIO},
+                    signal_case{"sigpwr", "", SIGPWR}, signal_case{"sigsys", "", SIGSYS},
+                    signal_case{"sigrtmin", "", SIGRTMIN},
+                    signal_case{"sigrtmin_plus_5", "", SIGRTMIN + 5},
+                    signal_case{"sigrtmax", "", SIGRTMAX}),
+    [](const testing::TestParamInfo<signal_case>& info) { return info.param.name; });
 
-struct stop_case {
-    const char* name;
-    std::string key;  // typed to send the signal, or empty: sent with kill()
-    int signal_number;
-};
-
-void PrintTo(const stop_case& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class wait_stopped_by_a_signal : public testing::TestWithParam<stop_case> {};
+class wait_stopped_by_a_signal : public testing::TestWithParam<signal_case> {};
 
 TEST_P(wait_stopped_by_a_signal, gives_the_terminal_back_and_waits_on_when_continued)
 {
-    const stop_case& c = GetParam();
+    const signal_case& c = GetParam();
     program_as_a_job job({}, true);
     ASSERT_TRUE(job.started());
     const termios before = job.set_settings();
     start_and_reach_the_wait(job);
 
-    if (c.key.empty()) {
-        ASSERT_EQ(kill(job.pid(), c.signal_number), 0);
-    } else {
-        job.type(c.key);
-    }
+    send_signal(job, c.key, c.signal_number);
     int status = 0;
     ASSERT_TRUE(job.next_status(status)) << "the program neither stopped nor ended";
     ASSERT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == c.signal_number) << status;
@@ -431,9 +423,9 @@ TEST_P(wait_stopped_by_a_signal, gives_the_terminal_back_and_waits_on_when_conti
 
 INSTANTIATE_TEST_SUITE_P(
     signals, wait_stopped_by_a_signal,
-    testing::Values(stop_case{"ctrl_z", "\x1a", SIGTSTP}, stop_case{"sigtstp", "", SIGTSTP},
-                    stop_case{"sigttin", "", SIGTTIN}, stop_case{"sigttou", "", SIGTTOU}),
-    [](const testing::TestParamInfo<stop_case>& info) { return info.param.name; });
+    testing::Values(signal_case{"ctrl_z", "\x1a", SIGTSTP}, signal_case{"sigtstp", "", SIGTSTP},
+                    signal_case{"sigttin", "", SIGTTIN}, signal_case{"sigttou", "", SIGTTOU}),
+    [](const testing::TestParamInfo<signal_case>& info) { return info.param.name; });
 
 struct kept_case {
     const char* name;
@@ -457,11 +449,7 @@ TEST_P(signal_kept_from_the_parent, neither_ends_nor_stops_the_wait)
     const termios before = job.set_settings();
     start_and_reach_the_wait(job);
 
-    if (c.key.empty()) {
-        ASSERT_EQ(kill(job.pid(), c.signal_number), 0);
-    } else {
-        job.type(c.key);
-    }
+    send_signal(job, c.key, c.signal_number);
     ASSERT_TRUE(job.still_waiting_after(milliseconds(300))) << "the signal ended or stopped it";
     EXPECT_EQ((job.settings().c_lflag & (ECHO | ICANON)), 0U) << "the wait let the terminal go";
 

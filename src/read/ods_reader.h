@@ -3,7 +3,7 @@
 
 #include "read/workbook_archive.h"
 #include "read/workbook_cells.h"
-#include "read/workbook_reader.h"
+#include "read/workbook_request.h"
 
 // Whether the archive is an OpenDocument spreadsheet (.ods, or a flat
 // one's zip): its mimetype says so, or it has content.xml.

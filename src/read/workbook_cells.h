@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "read/cell_grid.h"
-#include "read/workbook_reader.h"
+#include "read/workbook_request.h"
 
 // What the three workbook readers share: the sheets' names, the choice of
 // one, and putting its cells into the grid with the messages that name them.

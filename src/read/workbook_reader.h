@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "read/cell_grid.h"
+#include "read/workbook_request.h"
 
 // Reads one sheet of a workbook into a grid of cells: an .xlsx or an .ods
 // workbook (a zip archive) or an .xls one (BIFF8 in a compound file), told
@@ -20,14 +21,6 @@ enum class workbook_container { none, zip, compound_file };
 
 // Which container the input's first bytes show, if any.
 workbook_container workbook_signature(std::string_view first_bytes);
-
-struct workbook_request {
-    // The file, named in messages; empty for standard input.
-    std::string_view file_name;
-    // The sheet asked for by its name or by its number (from 1), or empty
-    // for the sheet that the workbook opens on.
-    std::string_view sheet;
-};
 
 // Reads the sheet that `request` asks for from the workbook in `source`
 // into `grid` (whose origin names the sheet; the name is kept in the grid's

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "read/workbook_cells.h"
-#include "read/workbook_reader.h"
+#include "read/workbook_request.h"
 
 // The most cells that all the sheets of an .xls workbook may span together,
 // by the dimensions they declare: the library that reads them holds them

@@ -3,7 +3,7 @@
 
 #include "read/workbook_archive.h"
 #include "read/workbook_cells.h"
-#include "read/workbook_reader.h"
+#include "read/workbook_request.h"
 
 // Whether the archive is an Office Open XML workbook (.xlsx): it has the
 // package's relationships and a workbook part.

@@ -562,6 +562,17 @@ std::string grid_of(int rows, int fields, char delimiter = ',')
     return make_sheet(rows, fields, delimiter, grid_text);
 }
 
+// The figures of grid_text() as whole numbers grouped by full stops, as
+// German spreadsheets write them: 1.087.
+std::string grouped_whole_text(int year, int state)
+{
+    const int value = year * 100 + state * 3;
+    if (value < 1000) {
+        return std::to_string(value);
+    }
+    return std::to_string(value / 1000) + "." + std::to_string(1000 + value % 1000).substr(1);
+}
+
 const std::string table_shapes = "; a table is 15 years by 30 states, or 30 states by 15 years";
 
 class sheet_fails : public testing::TestWithParam<sheet_fault> {};
@@ -719,6 +730,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 4: cell C4: '1.234' could be read two ways, with the full stop as the "
                     "decimal mark or between thousands, and no other figure of the sheet shows "
                     "which"},
+        // German whole numbers grouped by full stops, a negative one in
+        // parentheses: no figure shows the decimal mark.
+        sheet_fault{"grouped_whole_numbers_beside_a_negative_in_parentheses",
+                    [] {
+                        std::string text =
+                            make_sheet(year_count, state_count, ',', grouped_whole_text);
+                        text.replace(text.find("\n100,103,"), 9, "\n100,(12),");
+                        return text;
+                    }(),
+                    "t.csv",
+                    "t.csv:11: cell A11: '1.000' could be read two ways, with the full stop as "
+                    "the decimal mark or between thousands, and no other figure of the sheet "
+                    "shows which"},
         sheet_fault{"decimal_marks_disagree",
                     [] {
                         std::string text = grid_with(1, 1, "0,5", ';');

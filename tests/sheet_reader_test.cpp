@@ -415,19 +415,24 @@ TEST(sheet_text, decodes_utf16_characters_beyond_the_basic_plane)
 
 TEST(sheet_table, reads_30_rows_of_15_figures_between_tabs_states_down)
 {
-    // The same report as the table given year by year as words.
-    const std::string sheet = make_sheet(
-        state_count, year_count, '\t', [](int state, int year) { return grid_text(year, state); });
+    // The same report as the table given year by year as words, whichever
+    // line break ends the rows: a lone CR too, as Excel's "Macintosh"
+    // formats write, which is no white space of one long line.
     std::string words;
     for (int year = 0; year < year_count; ++year) {
         for (int state = 0; state < state_count; ++state) {
             words += grid_text(year, state) + (state + 1 < state_count ? " " : "\n");
         }
     }
-    const report_run got = run_on(sheet);
-    EXPECT_EQ(got.status, 0) << got.errors;
-    EXPECT_EQ(got.errors, "");
-    EXPECT_EQ(got.out, run_on(words).out);
+    for (const char* line_end : {"\n", "\r\n", "\r"}) {
+        const std::string sheet = make_sheet(
+            state_count, year_count, '\t',
+            [](int state, int year) { return grid_text(year, state); }, line_end);
+        const report_run got = run_on(sheet);
+        EXPECT_EQ(got.status, 0) << got.errors;
+        EXPECT_EQ(got.errors, "");
+        EXPECT_EQ(got.out, run_on(words).out) << testing::PrintToString(line_end);
+    }
 }
 
 TEST(sheet_table, leaves_out_totals_to_the_decimals_the_sheet_shows)

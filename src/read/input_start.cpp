@@ -211,6 +211,20 @@ std::size_t tab_fields(std::string_view line)
     return fields;
 }
 
+// The first line up to a lone CR outside double quotes, which ends a line
+// as LF does (Excel's "Macintosh" formats end each with one).
+std::string_view up_to_a_lone_carriage_return(std::string_view line)
+{
+    bool in_quotes = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        in_quotes = in_quotes != (line[i] == '"');
+        if (line[i] == '\r' && !in_quotes && i + 1 < line.size() && line[i + 1] != '\n') {
+            return line.substr(0, i + 1);
+        }
+    }
+    return line;
+}
+
 }  // namespace
 
 std::string_view input_start::take_first_line()
@@ -286,24 +300,29 @@ input_finding classify_input(std::string_view first_line)
         finding.kind = input_kind::not_a_table;
         return finding;
     }
-    std::string_view line = first_line.substr(opening.mark_length);
+    // What the bytes are, by all that was taken; how the line is written,
+    // by the line alone.
+    const std::string_view taken = first_line.substr(opening.mark_length);
+    const std::string_view line = up_to_a_lone_carriage_return(taken);
     bool has_tab = false;
     bool has_semicolon = false;
     bool has_comma = false;
     bool ascii = true;
     bool control = false;
-    for (const char c : line) {
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        const char c = taken[i];
+        const bool in_line = i < line.size();
         const auto byte = static_cast<unsigned char>(c);
         if (static_cast<unsigned char>(byte - 0x20) < 0x5f) {
-            has_semicolon = has_semicolon || c == ';';
-            has_comma = has_comma || c == ',';
+            has_semicolon = has_semicolon || (in_line && c == ';');
+            has_comma = has_comma || (in_line && c == ',');
             continue;
         }
-        has_tab = has_tab || c == '\t';
+        has_tab = has_tab || (in_line && c == '\t');
         ascii = ascii && byte < 0x80;
         control = control || (byte < 0x20 && (byte < '\t' || byte > '\r')) || byte == 0x7f;
     }
-    if (find_no_text(line, first_line.size() == input_start::capacity, ascii, control, finding)) {
+    if (find_no_text(taken, first_line.size() == input_start::capacity, ascii, control, finding)) {
         return finding;
     }
     // The words, by form: all figures, or the first that is not one.

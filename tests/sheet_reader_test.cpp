@@ -274,6 +274,23 @@ TEST(sheet_text, counts_a_quoted_crlf_as_one_line_and_finds_the_delimiter_beyond
               "label may not have\n");
 }
 
+TEST(sheet_text, finds_the_delimiter_in_the_first_row_when_rows_end_with_a_lone_cr)
+{
+    // States down between semicolons, each label quoted with a comma in it:
+    // the commas of the rows after the first are no delimiters.
+    const std::string text = make_sheet(
+        state_count, year_count + 1, ';',
+        [](int state, int field) {
+            return field == 0 ? "\"State, " + std::to_string(state + 1) + "\""
+                              : grid_text(field - 1, state);
+        },
+        "\r");
+    const sheet_reading got = read_sheet_text(text);
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.labels.states[29].text(), "State, 30");
+    EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+}
+
 TEST(sheet_text, quotes_line_breaks_and_crlf_as_rfc_4180_has_them)
 {
     // A header row whose labels hold a delimiter, a doubled quote and a

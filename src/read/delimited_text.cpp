@@ -66,7 +66,12 @@ delimiter_counts count_delimiters(std::string_view line)
             field_start = false;
             continue;
         }
-        field_start = c == ',' || c == ';' || c == '\t';
+        // The line ends at its first line break outside quotes: a lone CR
+        // ends one as LF does.
+        if ((c == '\r' || c == '\n') && all.tabs + all.semicolons + all.commas > 0) {
+            break;
+        }
+        field_start = c == ',' || c == ';' || c == '\t' || c == '\r' || c == '\n';
         all.tabs += c == '\t' ? 1 : 0;
         all.semicolons += c == ';' ? 1 : 0;
         if (c == ',') {

@@ -300,29 +300,24 @@ input_finding classify_input(std::string_view first_line)
         finding.kind = input_kind::not_a_table;
         return finding;
     }
-    // What the bytes are, by all that was taken; how the line is written,
-    // by the line alone.
-    const std::string_view taken = first_line.substr(opening.mark_length);
-    const std::string_view line = up_to_a_lone_carriage_return(taken);
+    std::string_view line = first_line.substr(opening.mark_length);
     bool has_tab = false;
     bool has_semicolon = false;
     bool has_comma = false;
     bool ascii = true;
     bool control = false;
-    for (std::size_t i = 0; i < taken.size(); ++i) {
-        const char c = taken[i];
-        const bool in_line = i < line.size();
+    for (const char c : line) {
         const auto byte = static_cast<unsigned char>(c);
         if (static_cast<unsigned char>(byte - 0x20) < 0x5f) {
-            has_semicolon = has_semicolon || (in_line && c == ';');
-            has_comma = has_comma || (in_line && c == ',');
+            has_semicolon = has_semicolon || c == ';';
+            has_comma = has_comma || c == ',';
             continue;
         }
-        has_tab = has_tab || (in_line && c == '\t');
+        has_tab = has_tab || c == '\t';
         ascii = ascii && byte < 0x80;
         control = control || (byte < 0x20 && (byte < '\t' || byte > '\r')) || byte == 0x7f;
     }
-    if (find_no_text(taken, first_line.size() == input_start::capacity, ascii, control, finding)) {
+    if (find_no_text(line, first_line.size() == input_start::capacity, ascii, control, finding)) {
         return finding;
     }
     // The words, by form: all figures, or the first that is not one.
@@ -351,9 +346,9 @@ input_finding classify_input(std::string_view first_line)
         start = end;
     }
     if (!found) {
-        // Figures between tabs, as many as a table's row: a sheet, read by
-        // its shape.
-        if (has_tab && is_row_width(tab_fields(line))) {
+        // Figures between tabs, as many in the first row as a table's row
+        // has: a sheet, read by its shape.
+        if (has_tab && is_row_width(tab_fields(up_to_a_lone_carriage_return(line)))) {
             finding.kind = input_kind::sheet;
         }
         return finding;

@@ -285,10 +285,13 @@ TEST(sheet_text, finds_the_delimiter_in_the_first_row_when_rows_end_with_a_lone_
                               : grid_text(field - 1, state);
         },
         "\r");
-    const sheet_reading got = read_sheet_text(text);
-    ASSERT_TRUE(got.read) << got.errors;
-    EXPECT_EQ(got.labels.states[29].text(), "State, 30");
-    EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+    // Also after a line that names the delimiter and a title.
+    for (const std::string& before : {std::string(), std::string("sep=;\rWheat 2001-2015\r")}) {
+        const sheet_reading got = read_sheet_text(before + text);
+        ASSERT_TRUE(got.read) << got.errors;
+        EXPECT_EQ(got.labels.states[29].text(), "State, 30");
+        EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+    }
 }
 
 TEST(sheet_text, quotes_line_breaks_and_crlf_as_rfc_4180_has_them)

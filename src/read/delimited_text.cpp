@@ -66,10 +66,15 @@ delimiter_counts count_delimiters(std::string_view line)
             field_start = false;
             continue;
         }
-        // The line ends at its first line break outside quotes: a lone CR
-        // ends one as LF does.
-        if ((c == '\r' || c == '\n') && all.tabs + all.semicolons + all.commas > 0) {
-            break;
+        // The line ends at its first line break outside quotes, a lone CR
+        // as much as LF; one with no delimiter before its last text (a
+        // title, `sep=;`) gives way to the next.
+        if (c == '\r' || c == '\n') {
+            if (before_text.tabs + before_text.semicolons + before_text.commas > 0) {
+                break;
+            }
+            all = delimiter_counts{};
+            before_text = delimiter_counts{};
         }
         field_start = c == ',' || c == ';' || c == '\t' || c == '\r' || c == '\n';
         all.tabs += c == '\t' ? 1 : 0;

@@ -534,6 +534,11 @@ TEST(sheet_text, skips_blank_rows_wherever_they_are)
     const sheet_reading got = read_sheet_text(text);
     ASSERT_TRUE(got.read) << got.errors;
     EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+    // The program tells the sheet from words by its first line that is
+    // not blank.
+    const report_run run = run_on(text);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
     // A spreadsheet counts the blank rows: the first figure row is row 3.
     std::string bad = text;
     bad.replace(bad.find("\n0,") + 1, 1, "x");

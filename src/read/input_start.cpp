@@ -234,6 +234,8 @@ std::string_view input_start::take_first_line()
     std::size_t words = 0;
     bool in_word = false;
     bool in_quotes = false;
+    // Blank lines before the first are taken with it.
+    bool blank = true;
     try {
         while (length < capacity) {
             const int c = source_->sbumpc();
@@ -251,11 +253,12 @@ std::string_view input_start::take_first_line()
                     break;
                 }
                 in_word = false;
-                if (byte == '\n' && !in_quotes) {
+                if (byte == '\n' && !in_quotes && !blank) {
                     break;
                 }
             } else {
                 in_word = true;
+                blank = false;
             }
         }
     } catch (...) {

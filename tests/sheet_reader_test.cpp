@@ -348,6 +348,34 @@ TEST(sheet_text, converts_utf16_of_either_byte_order_and_skips_a_utf8_mark)
     EXPECT_EQ(got.table[0][0], 0.0);
 }
 
+TEST(sheet_text, finds_utf16_without_a_mark_that_starts_beyond_ascii_or_blank)
+{
+    // A header of Persian labels, its first word "year"; then ASCII rows.
+    std::u16string text = u"\u0633\u0627\u0644";
+    for (int state = 1; state <= state_count; ++state) {
+        text += u",s";
+        text += static_cast<char16_t>(u'0' + state % 10);
+    }
+    text += u"\r\n";
+    for (int year = 0; year < year_count; ++year) {
+        text += static_cast<char16_t>(u'a' + year);
+        for (int state = 0; state < state_count; ++state) {
+            text += state == 0 && year == 0 ? u",0.5" : u",1";
+        }
+        text += u"\r\n";
+    }
+    // Also after a blank line, whose line break comes before four bytes.
+    for (const std::u16string& before : {std::u16string(), std::u16string(u"\r\n")}) {
+        for (const bool big_endian : {false, true}) {
+            const report_run run =
+                run_on(utf16(before + text, big_endian).substr(2), {}, output_format::csv);
+            EXPECT_EQ(run.status, 0) << run.errors;
+            EXPECT_NE(run.out.find("figure,a,s1,0.5\r\n"), std::string::npos)
+                << run.out.substr(0, 80);
+        }
+    }
+}
+
 TEST(sheet_text, reads_words_in_utf16_as_in_utf8)
 {
     std::string words;

@@ -234,8 +234,10 @@ std::string_view input_start::take_first_line()
     std::size_t words = 0;
     bool in_word = false;
     bool in_quotes = false;
-    // Blank lines before the first are taken with it.
+    // Blank lines before the first are taken with it, and the first four
+    // bytes of UTF-16 (with a NUL) whatever their line breaks.
     bool blank = true;
+    bool nul = false;
     try {
         while (length < capacity) {
             const int c = source_->sbumpc();
@@ -253,12 +255,13 @@ std::string_view input_start::take_first_line()
                     break;
                 }
                 in_word = false;
-                if (byte == '\n' && !in_quotes && !blank) {
+                if (byte == '\n' && !in_quotes && !blank && (length >= 4 || !nul)) {
                     break;
                 }
             } else {
                 in_word = true;
                 blank = false;
+                nul = nul || byte == '\0';
             }
         }
     } catch (...) {

@@ -190,6 +190,29 @@ TEST(workbook_reader, reads_the_sheet_that_an_xls_workbook_opens_on)
     EXPECT_EQ(first.text(0, 0), "first");
 }
 
+// A hidden sheet is never read unless it is named: a workbook that names no
+// sheet to open on opens on the first one that is not hidden, and one that
+// opens on a hidden sheet is refused, as which sheet is meant is unclear.
+TEST(workbook_reader, reads_no_hidden_sheet_unless_it_is_named)
+{
+    const reading first_visible = read_fixture("hidden_first_sheet.ods");
+    ASSERT_TRUE(first_visible.read) << first_visible.errors;
+    EXPECT_EQ(first_visible.grid->origin.sheet_name, "Data");
+    EXPECT_EQ(first_visible.at(0, 0).number, 2);
+    for (const char* file : {"hidden_first_sheet.xlsx", "hidden_first_sheet_gnumeric.ods"}) {
+        const reading opened_on_hidden = read_fixture(file);
+        EXPECT_FALSE(opened_on_hidden.read) << file;
+        EXPECT_EQ(opened_on_hidden.errors, std::string("production-report: ") + file +
+                                               ": the sheet that the workbook opens on, 'Old', "
+                                               "is hidden; name the sheet to read with "
+                                               "--sheet=NAME\n");
+        const reading named = read_fixture(file, "Old");
+        ASSERT_TRUE(named.read) << file << named.errors;
+        EXPECT_EQ(named.grid->origin.sheet_name, "Old");
+        EXPECT_EQ(named.at(0, 0).number, 1);
+    }
+}
+
 // A directory entry's name holds 64 bytes; a longer length is refused,
 // naming the entry, in any of the entries of the directory's first sector.
 TEST(workbook_reader, refuses_a_directory_entry_whose_name_is_longer_than_it_holds)

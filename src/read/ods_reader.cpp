@@ -16,6 +16,7 @@ namespace {
 constexpr std::string_view table_ns = "urn:oasis:names:tc:opendocument:xmlns:table:1.0|";
 constexpr std::string_view office_ns = "urn:oasis:names:tc:opendocument:xmlns:office:1.0|";
 constexpr std::string_view text_ns = "urn:oasis:names:tc:opendocument:xmlns:text:1.0|";
+constexpr std::string_view style_ns = "urn:oasis:names:tc:opendocument:xmlns:style:1.0|";
 constexpr std::string_view config_ns = "urn:oasis:names:tc:opendocument:xmlns:config:1.0|";
 constexpr std::string_view calcext_ns =
     "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0|";
@@ -100,10 +101,19 @@ private:
 // cells.
 class content_part : public xml_events {
 public:
-    // Reads the table of index `chosen` (from 0), or else the first one
-    // named `wanted`, if either is given.
-    content_part(sheet_cells* cells, int chosen, std::string_view wanted)
-        : cells_(cells), chosen_(chosen), wanted_(wanted)
+    // Which table is read: the one of index `chosen` (from 0), or else the
+    // first one named `wanted`, if either is given; with `first_visible`,
+    // the first that is not hidden. With `opened_on`, `wanted` is the table
+    // that the workbook opens on, refused if it is hidden.
+    struct choice {
+        int chosen = -1;
+        std::string_view wanted;
+        bool first_visible = false;
+        bool opened_on = false;
+    };
+
+    content_part(sheet_cells* cells, const choice& choice, std::string_view file_name)
+        : cells_(cells), choice_(choice), file_name_(file_name)
     {
     }
 
@@ -113,18 +123,13 @@ public:
             ++in_annotation_;
             return;
         }
+        if (depth_ == 0) {
+            note_table_style(name, attributes);
+        }
         if (is(name, table_ns, "table")) {
             ++depth_;
             if (depth_ == 1) {
-                const char* found = ns_attribute(attributes, table_ns, "name");
-                const std::string_view table_name = found != nullptr ? found : "";
-                names.add(table_name);
-                ++table_;
-                reading_ =
-                    !read && (table_ == chosen_ || (!wanted_.empty() && table_name == wanted_));
-                if (reading_) {
-                    cells_->start_sheet(table_name);
-                }
+                start_table(attributes);
             }
             return;
         }
@@ -194,6 +199,55 @@ public:
 
 private:
     void append(std::string_view text) { shown_.append(text); }
+
+    // The automatic styles of tables that hide them (table:display="false"),
+    // which come before the tables.
+    void note_table_style(std::string_view name, const char** attributes)
+    {
+        if (is(name, style_ns, "style")) {
+            const char* family = ns_attribute(attributes, style_ns, "family");
+            const char* style = ns_attribute(attributes, style_ns, "name");
+            in_table_style_ = family != nullptr && std::string_view(family) == "table";
+            style_name_ = style != nullptr ? style : "";
+        } else if (in_table_style_ && is(name, style_ns, "table-properties")) {
+            const char* display = ns_attribute(attributes, table_ns, "display");
+            if (display != nullptr && std::string_view(display) == "false" &&
+                hidden_count_ < hidden_styles_.size()) {
+                hidden_styles_[hidden_count_++] = style_name_;
+            }
+        }
+    }
+
+    bool is_hidden_style(std::string_view style) const
+    {
+        return std::find(hidden_styles_.begin(),
+                         hidden_styles_.begin() + static_cast<std::ptrdiff_t>(hidden_count_),
+                         style) !=
+               hidden_styles_.begin() + static_cast<std::ptrdiff_t>(hidden_count_);
+    }
+
+    void start_table(const char** attributes)
+    {
+        const char* found = ns_attribute(attributes, table_ns, "name");
+        const std::string_view table_name = found != nullptr ? found : "";
+        const char* style = ns_attribute(attributes, table_ns, "style-name");
+        const bool hidden = style != nullptr && is_hidden_style(style);
+        names.add(table_name, hidden);
+        ++table_;
+        reading_ = !read && (choice_.first_visible
+                                 ? !hidden
+                                 : table_ == choice_.chosen ||
+                                       (!choice_.wanted.empty() && table_name == choice_.wanted));
+        if (reading_ && hidden && choice_.opened_on) {
+            refuse_hidden_active(cells_->errors(), file_name_, table_name);
+            reading_ = false;
+            failed = true;
+            return;
+        }
+        if (reading_) {
+            cells_->start_sheet(table_name);
+        }
+    }
 
     void start_cell(const char** attributes)
     {
@@ -301,8 +355,12 @@ private:
     }
 
     sheet_cells* cells_;
-    int chosen_;
-    std::string_view wanted_;
+    choice choice_;
+    std::string_view file_name_;
+    std::array<std::string, 64> hidden_styles_;
+    std::size_t hidden_count_ = 0;
+    std::string style_name_;
+    bool in_table_style_ = false;
     bool reading_ = false;
     int table_ = -1;
     int depth_ = 0;
@@ -366,19 +424,25 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
         !request.sheet.empty() && numbered.ec == std::errc{} && numbered.ptr == end && number >= 1;
     const std::string_view wanted =
         request.sheet.empty() ? std::string_view(active) : request.sheet;
-    auto content = std::make_unique<content_part>(
-        &cells, is_number ? number - 1 : (wanted.empty() ? 0 : -1), wanted);
+    content_part::choice choice;
+    choice.chosen = is_number ? number - 1 : -1;
+    choice.wanted = wanted;
+    choice.first_visible = wanted.empty();
+    choice.opened_on = request.sheet.empty();
+    auto content = std::make_unique<content_part>(&cells, choice, request.file_name);
     if (!archive.read("content.xml", *content)) {
         return report_archive_fault(archive, cells);
     }
     if (content->failed || content->read) {
         return !content->failed;
     }
-    const int chosen = choose_sheet(content->names, 0, request, cells.errors());
+    const int chosen = choose_sheet(content->names, -1, request, cells.errors());
     if (chosen < 0) {
         return false;
     }
-    content = std::make_unique<content_part>(&cells, chosen, std::string_view());
+    content_part::choice again;
+    again.chosen = chosen;
+    content = std::make_unique<content_part>(&cells, again, request.file_name);
     if (!archive.read("content.xml", *content)) {
         return report_archive_fault(archive, cells);
     }

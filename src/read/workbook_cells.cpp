@@ -12,7 +12,7 @@
 #include "read/workbook_archive.h"
 #include "text/quoting.h"
 
-void sheet_names::add(std::string_view name)
+void sheet_names::add(std::string_view name, bool hidden)
 {
     if (count_ == most || used_ + name.size() > bytes_.size()) {
         cut_ = true;
@@ -21,6 +21,7 @@ void sheet_names::add(std::string_view name)
     const auto at = static_cast<std::size_t>(count_);
     starts_[at] = used_;
     lengths_[at] = name.size();
+    hidden_[at] = hidden;
     std::copy(name.begin(), name.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(used_));
     used_ += name.size();
     ++count_;
@@ -51,7 +52,17 @@ int choose_sheet(const sheet_names& names, int active, const workbook_request& r
         return -1;
     }
     if (request.sheet.empty()) {
-        return active >= 0 && active < names.count() ? active : 0;
+        if (active >= 0 && active < names.count()) {
+            return names.hidden(active)
+                       ? refuse_hidden_active(errors, request.file_name, names.name(active))
+                       : active;
+        }
+        for (int index = 0; index < names.count(); ++index) {
+            if (!names.hidden(index)) {
+                return index;
+            }
+        }
+        return 0;
     }
     const int named = names.find(request.sheet);
     if (named >= 0) {
@@ -76,6 +87,15 @@ int choose_sheet(const sheet_names& names, int active, const workbook_request& r
         write_quoted(errors, names.name(index), false);
     }
     errors << std::endl;
+    return -1;
+}
+
+int refuse_hidden_active(std::ostream& errors, std::string_view file_name, std::string_view sheet)
+{
+    start_input_message(errors, file_name);
+    errors << "the sheet that the workbook opens on, ";
+    write_quoted(errors, sheet, false);
+    errors << ", is hidden; name the sheet to read with --sheet=NAME" << std::endl;
     return -1;
 }
 

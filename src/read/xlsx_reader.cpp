@@ -102,10 +102,15 @@ public:
             if (names.count() < sheet_names::most) {
                 ids[static_cast<std::size_t>(names.count())] = id != nullptr ? id : "";
             }
-            names.add(sheet_name != nullptr ? sheet_name : "");
+            const char* state = local_attribute(attributes, "state", false);
+            const bool hidden = state != nullptr && (std::string_view(state) == "hidden" ||
+                                                     std::string_view(state) == "veryHidden");
+            names.add(sheet_name != nullptr ? sheet_name : "", hidden);
         } else if (element == "workbookView" && !view_seen) {
             view_seen = true;
+            // A view without activeTab opens on the first sheet.
             const char* tab = local_attribute(attributes, "activeTab", false);
+            active = 0;
             if (tab != nullptr) {
                 std::from_chars(tab, tab + std::char_traits<char>::length(tab), active);
             }
@@ -121,7 +126,8 @@ public:
 
     sheet_names names;
     std::array<std::string, sheet_names::most> ids;
-    int active = 0;
+    // The sheet the workbook opens on, -1 where it names none.
+    int active = -1;
     bool view_seen = false;
     bool from_1904 = false;
     bool ended = false;

@@ -158,6 +158,24 @@ def write_xlsx(rng, path, beyond):
     return argument, sheets[target].title, layout
 
 
+def shows_percentage(code):
+    """Whether a number format shows a percentage: a per cent sign outside
+    quotes, escapes and brackets. Such a number is read as the text that
+    shows it, its value times 100 with the sign."""
+    at = 0
+    while at < len(code):
+        c = code[at]
+        if c in '"[':
+            close = code.find('"' if c == '"' else ']', at + 1)
+            at = len(code) if close < 0 else close
+        elif c in '\\_*':
+            at += 1
+        elif c == '%':
+            return True
+        at += 1
+    return False
+
+
 def read_xlsx(path, sheet_title):
     book = openpyxl.load_workbook(path, data_only=True)
     sheet = book[sheet_title]
@@ -174,6 +192,8 @@ def read_xlsx(path, sheet_title):
                 cells[place] = ('boolean', float(value), 'TRUE' if value else 'FALSE')
             elif isinstance(value, (datetime.datetime, datetime.date)):
                 cells[place] = ('date', None, iso(value))
+            elif isinstance(value, (int, float)) and shows_percentage(cell.number_format):
+                cells[place] = ('text', 0.0, '%.15g%%' % (value * 100))
             elif isinstance(value, int) and value == 0:
                 # openpyxl reads -0 as the integer 0, without its sign.
                 cells[place] = ('number', 'zero', '')
@@ -289,7 +309,10 @@ def read_ods(path, sheet_name):
                           if p.qname[1] == 'p']
             shown = '\n'.join(paragraphs)
             value = None
-            if kind in ('float', 'percentage', 'currency'):
+            if kind == 'percentage':
+                number = float(cell.getAttrNS(OFFICENS, 'value'))
+                value = ('text', 0.0, shown or '%.15g%%' % (number * 100))
+            elif kind in ('float', 'currency'):
                 value = ('number', float(cell.getAttrNS(OFFICENS, 'value')), shown)
             elif kind == 'date':
                 date = cell.getAttrNS(OFFICENS, 'date-value')

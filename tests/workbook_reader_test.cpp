@@ -213,6 +213,30 @@ TEST(workbook_reader, reads_no_hidden_sheet_unless_it_is_named)
     }
 }
 
+// A number shown as a percentage (12.5% for 0.125) may be meant as either;
+// it comes as the text the sheet shows, which no figure reads, whether the
+// format is the workbook's or built in, and in gnumeric's .ods, which saves
+// it as a float in a percentage style.
+TEST(workbook_reader, gives_a_percentage_as_the_text_it_shows)
+{
+    struct percentage_case {
+        const char* file;
+        const char* built_in;
+    };
+    for (const percentage_case& test :
+         {percentage_case{"percentages.xlsx", "25%"}, percentage_case{"percentages.ods", "25.00%"},
+          percentage_case{"percentages_gnumeric.ods", "25.00%"}}) {
+        const reading got = read_fixture(test.file);
+        ASSERT_TRUE(got.read) << test.file << got.errors;
+        EXPECT_EQ(got.at(0, 0).kind, cell_kind::text) << test.file;
+        EXPECT_EQ(got.text(0, 0), "12.5%") << test.file;
+        EXPECT_EQ(got.at(0, 1).kind, cell_kind::number) << test.file;
+        EXPECT_EQ(got.at(0, 1).number, 7) << test.file;
+        EXPECT_EQ(got.at(0, 2).kind, cell_kind::text) << test.file;
+        EXPECT_EQ(got.text(0, 2), test.built_in) << test.file;
+    }
+}
+
 // A directory entry's name holds 64 bytes; a longer length is refused,
 // naming the entry, in any of the entries of the directory's first sector.
 TEST(workbook_reader, refuses_a_directory_entry_whose_name_is_longer_than_it_holds)

@@ -4,10 +4,12 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "text/quoting.h"
 
@@ -17,6 +19,7 @@ constexpr std::string_view table_ns = "urn:oasis:names:tc:opendocument:xmlns:tab
 constexpr std::string_view office_ns = "urn:oasis:names:tc:opendocument:xmlns:office:1.0|";
 constexpr std::string_view text_ns = "urn:oasis:names:tc:opendocument:xmlns:text:1.0|";
 constexpr std::string_view style_ns = "urn:oasis:names:tc:opendocument:xmlns:style:1.0|";
+constexpr std::string_view number_ns = "urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0|";
 constexpr std::string_view config_ns = "urn:oasis:names:tc:opendocument:xmlns:config:1.0|";
 constexpr std::string_view calcext_ns =
     "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0|";
@@ -97,6 +100,32 @@ private:
     bool found_ = false;
 };
 
+// The data styles that show a percentage, by name: styles.xml's, where
+// gnumeric writes them, and content.xml's automatic ones.
+class percentage_styles : public xml_events {
+public:
+    void start(std::string_view name, const char** attributes) override
+    {
+        const char* style = ns_attribute(attributes, style_ns, "name");
+        if (style != nullptr && is(name, number_ns, "percentage-style") && count_ < names_.size()) {
+            names_[count_++] = style;
+        }
+    }
+    void end(std::string_view /*name*/) override {}
+    void text(std::string_view /*text*/) override {}
+    bool done() const override { return false; }
+
+    bool has(std::string_view style) const
+    {
+        const auto end = names_.begin() + static_cast<std::ptrdiff_t>(count_);
+        return std::find(names_.begin(), end, style) != end;
+    }
+
+private:
+    std::array<std::string, 256> names_;
+    std::size_t count_ = 0;
+};
+
 // content.xml, once for the sheets' names and once for the chosen sheet's
 // cells.
 class content_part : public xml_events {
@@ -112,8 +141,9 @@ public:
         bool opened_on = false;
     };
 
-    content_part(sheet_cells* cells, const choice& choice, std::string_view file_name)
-        : cells_(cells), choice_(choice), file_name_(file_name)
+    content_part(sheet_cells* cells, const choice& choice, std::string_view file_name,
+                 percentage_styles& percentages)
+        : cells_(cells), choice_(choice), file_name_(file_name), percentages_(percentages)
     {
     }
 
@@ -125,6 +155,7 @@ public:
         }
         if (depth_ == 0) {
             note_table_style(name, attributes);
+            note_percentage_style(name, attributes);
         }
         if (is(name, table_ns, "table")) {
             ++depth_;
@@ -218,6 +249,34 @@ private:
         }
     }
 
+    // The automatic data styles that show a percentage, and the cell styles
+    // that show their numbers by a data style, which come before the tables
+    // (gnumeric writes a percentage so, as a float in such a style).
+    void note_percentage_style(std::string_view name, const char** attributes)
+    {
+        const char* style = ns_attribute(attributes, style_ns, "name");
+        if (style == nullptr) {
+            return;
+        }
+        percentages_.start(name, attributes);
+        if (is(name, style_ns, "style")) {
+            const char* data = ns_attribute(attributes, style_ns, "data-style-name");
+            if (data != nullptr && cell_style_count_ < cell_styles_.size()) {
+                cell_styles_[cell_style_count_++] = {style, data};
+            }
+        }
+    }
+
+    bool shows_percentage(std::string_view cell_style) const
+    {
+        for (std::size_t at = 0; at < cell_style_count_; ++at) {
+            if (cell_styles_[at].first == cell_style) {
+                return percentages_.has(cell_styles_[at].second);
+            }
+        }
+        return false;
+    }
+
     bool is_hidden_style(std::string_view style) const
     {
         return std::find(hidden_styles_.begin(),
@@ -265,6 +324,7 @@ private:
         date_ = kept(ns_attribute(attributes, office_ns, "date-value"));
         boolean_ = kept(ns_attribute(attributes, office_ns, "boolean-value"));
         string_ = kept(ns_attribute(attributes, office_ns, "string-value"));
+        style_ = kept(ns_attribute(attributes, table_ns, "style-name"));
     }
 
     std::ostream& cell_message()
@@ -287,16 +347,26 @@ private:
         cell_kind kind = cell_kind::text;
         double number = 0;
         std::string_view text = shown_.text();
+        std::array<char, 40> percentage{};
         if (error_) {
             kind = cell_kind::error;
         } else if (type_ == "float" || type_ == "percentage" || type_ == "currency") {
-            kind = cell_kind::number;
+            // A percentage is read as the spreadsheet shows it, which no
+            // figure reads (see sheet_cells::show_as_percentage).
+            kind = type_ == "percentage" || (type_ == "float" && shows_percentage(style_))
+                       ? cell_kind::text
+                       : cell_kind::number;
             const auto read = std::from_chars(value_.data(), value_.data() + value_.size(), number);
             if (read.ec != std::errc{} || read.ptr != value_.data() + value_.size()) {
                 cell_message() << "the stored number ";
                 write_quoted(cells_->errors(), value_, false);
                 cells_->errors() << " cannot be read" << std::endl;
                 return;
+            }
+            if (kind == cell_kind::text && text.empty()) {
+                const int length =
+                    std::snprintf(percentage.data(), percentage.size(), "%.15g%%", number * 100);
+                text = {percentage.data(), static_cast<std::size_t>(length)};
             }
         } else if (type_ == "date") {
             kind = cell_kind::date;
@@ -378,7 +448,11 @@ private:
     std::string date_;
     std::string boolean_;
     std::string string_;
+    std::string style_;
     cell_text shown_;
+    percentage_styles& percentages_;
+    std::array<std::pair<std::string, std::string>, 1024> cell_styles_;
+    std::size_t cell_style_count_ = 0;
 };
 
 }  // namespace
@@ -429,7 +503,11 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
     choice.wanted = wanted;
     choice.first_visible = wanted.empty();
     choice.opened_on = request.sheet.empty();
-    auto content = std::make_unique<content_part>(&cells, choice, request.file_name);
+    const auto percentages = std::make_unique<percentage_styles>();
+    if (archive.has("styles.xml") && !archive.read("styles.xml", *percentages)) {
+        return report_archive_fault(archive, cells);
+    }
+    auto content = std::make_unique<content_part>(&cells, choice, request.file_name, *percentages);
     if (!archive.read("content.xml", *content)) {
         return report_archive_fault(archive, cells);
     }
@@ -442,7 +520,7 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
     }
     content_part::choice again;
     again.chosen = chosen;
-    content = std::make_unique<content_part>(&cells, again, request.file_name);
+    content = std::make_unique<content_part>(&cells, again, request.file_name, *percentages);
     if (!archive.read("content.xml", *content)) {
         return report_archive_fault(archive, cells);
     }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 
 #include "read/entry_messages.h"
@@ -202,6 +203,15 @@ bool sheet_cells::set_text(int row, int column, std::string_view text)
 {
     grid_cell& cell = grid_.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
     return add_text(text, cell, row, column);
+}
+
+bool sheet_cells::show_as_percentage(int row, int column)
+{
+    grid_cell& cell = grid_.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    std::array<char, 40> shown{};
+    const int length = std::snprintf(shown.data(), shown.size(), "%.15g%%", cell.number * 100);
+    cell.kind = cell_kind::text;
+    return add_text({shown.data(), static_cast<std::size_t>(length)}, cell, row, column);
 }
 
 void cell_text::append(std::string_view piece)

@@ -73,6 +73,12 @@ public:
     bool put_pending(int row, int column);
     bool set_text(int row, int column, std::string_view text);
 
+    // Makes the number cell at `row` and `column`, which the sheet shows as
+    // a percentage, the text that shows it (its value times 100 with a per
+    // cent sign), which no figure reads: a figure shown so may be meant as
+    // the number stored or as the one shown.
+    bool show_as_percentage(int row, int column);
+
     // Whether a cell at `row` and `column` may still be put.
     static bool fits(int row, int column)
     {

@@ -209,6 +209,28 @@ bool code_shows_date(std::string_view code)
     return false;
 }
 
+// Whether a number format shows its number as a percentage: a per cent
+// sign outside quotes, escapes and brackets, or one of the built-in 0% and
+// 0.00%.
+bool code_shows_percent(std::string_view code)
+{
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '"') {
+            const std::size_t close = code.find('"', i + 1);
+            i = close == std::string_view::npos ? code.size() : close;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;
+        } else if (c == '[') {
+            const std::size_t close = code.find(']', i + 1);
+            i = close == std::string_view::npos ? code.size() : close;
+        } else if (c == '%') {
+            return true;
+        }
+    }
+    return false;
+}
+
 class styles_part : public xml_events {
 public:
     void start(std::string_view name, const char** attributes) override
@@ -224,6 +246,7 @@ public:
                 format >= 0 && format < format_limit) {
                 custom_set_[static_cast<std::size_t>(format)] = true;
                 custom_date_[static_cast<std::size_t>(format)] = code_shows_date(code);
+                custom_percent_[static_cast<std::size_t>(format)] = code_shows_percent(code);
             }
         } else if (element == "cellXfs") {
             in_cell_formats_ = true;
@@ -238,6 +261,8 @@ public:
                                     custom_set_[static_cast<std::size_t>(format)];
                 date_styles[count_] = custom ? custom_date_[static_cast<std::size_t>(format)]
                                              : is_builtin_date(format);
+                percent_styles[count_] = custom ? custom_percent_[static_cast<std::size_t>(format)]
+                                                : format == 9 || format == 10;
             }
             ++count_;
         }
@@ -252,12 +277,14 @@ public:
     void text(std::string_view /*text*/) override {}
     bool done() const override { return ended_; }
 
-    // Whether the cell style of each index shows a date.
+    // Whether the cell style of each index shows a date, or a percentage.
     std::bitset<65536> date_styles;
+    std::bitset<65536> percent_styles;
 
 private:
     std::bitset<format_limit> custom_set_;
     std::bitset<format_limit> custom_date_;
+    std::bitset<format_limit> custom_percent_;
     std::size_t count_ = 0;
     bool in_cell_formats_ = false;
     bool ended_ = false;
@@ -655,6 +682,12 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
         }
         for (std::size_t at = 0; at < sheet->styled_count; ++at) {
             const shared_cell& styled = sheet->styled[at];
+            if (styles->percent_styles[static_cast<std::size_t>(styled.index)]) {
+                if (!cells.show_as_percentage(styled.row, styled.column)) {
+                    return false;
+                }
+                continue;
+            }
             if (!styles->date_styles[static_cast<std::size_t>(styled.index)]) {
                 continue;
             }

@@ -237,6 +237,23 @@ TEST(workbook_reader, gives_a_percentage_as_the_text_it_shows)
     }
 }
 
+// A number that its format shows divided by 1,000 or 1,000,000 (#,##0.0,
+// shows 1329100 as 1,329.1) may be meant as either; it comes as a text that
+// says so, which no figure reads. Grouping alone leaves a number as it is.
+TEST(workbook_reader, gives_a_number_shown_divided_as_a_text_that_says_so)
+{
+    for (const char* file : {"divided.xlsx", "divided.ods"}) {
+        const reading got = read_fixture(file);
+        ASSERT_TRUE(got.read) << file << got.errors;
+        EXPECT_EQ(got.at(0, 0).kind, cell_kind::text) << file;
+        EXPECT_EQ(got.text(0, 0), "1329100, shown divided by 1000") << file;
+        EXPECT_EQ(got.at(0, 1).kind, cell_kind::text) << file;
+        EXPECT_EQ(got.text(0, 1), "2500000, shown divided by 1000000") << file;
+        EXPECT_EQ(got.at(0, 2).kind, cell_kind::number) << file;
+        EXPECT_EQ(got.at(0, 2).number, 1234.5) << file;
+    }
+}
+
 // A directory entry's name holds 64 bytes; a longer length is refused,
 // naming the entry, in any of the entries of the directory's first sector.
 TEST(workbook_reader, refuses_a_directory_entry_whose_name_is_longer_than_it_holds)

@@ -100,30 +100,59 @@ private:
     bool found_ = false;
 };
 
-// The data styles that show a percentage, by name: styles.xml's, where
-// gnumeric writes them, and content.xml's automatic ones.
-class percentage_styles : public xml_events {
+// The data styles that show a number otherwise than as it is stored, by
+// name: as a percentage, or divided (number:display-factor, as LibreOffice
+// saves a format such as #,##0, that shows thousands); styles.xml's, where
+// LibreOffice and gnumeric write them, and content.xml's automatic ones.
+class shown_styles : public xml_events {
 public:
     void start(std::string_view name, const char** attributes) override
     {
-        const char* style = ns_attribute(attributes, style_ns, "name");
-        if (style != nullptr && is(name, number_ns, "percentage-style") && count_ < names_.size()) {
-            names_[count_++] = style;
+        if (is(name, number_ns, "number-style") || is(name, number_ns, "currency-style") ||
+            is(name, number_ns, "percentage-style")) {
+            const char* style = ns_attribute(attributes, style_ns, "name");
+            current_ = style != nullptr ? style : "";
+            if (is(name, number_ns, "percentage-style")) {
+                add(0);
+            }
+        } else if (is(name, number_ns, "number") && !current_.empty()) {
+            const char* factor = ns_attribute(attributes, number_ns, "display-factor");
+            double divisor = 1;
+            if (factor != nullptr) {
+                std::from_chars(factor, factor + std::char_traits<char>::length(factor), divisor);
+            }
+            if (divisor != 1 && divisor > 0) {
+                add(divisor);
+            }
         }
     }
     void end(std::string_view /*name*/) override {}
     void text(std::string_view /*text*/) override {}
     bool done() const override { return false; }
 
-    bool has(std::string_view style) const
+    // What the data style `style` divides its number by before showing it:
+    // 1 where it shows it as it is, 0 where it shows a percentage.
+    double divisor(std::string_view style) const
     {
-        const auto end = names_.begin() + static_cast<std::ptrdiff_t>(count_);
-        return std::find(names_.begin(), end, style) != end;
+        for (std::size_t at = 0; at < count_; ++at) {
+            if (styles_[at].first == style) {
+                return styles_[at].second;
+            }
+        }
+        return 1;
     }
 
 private:
-    std::array<std::string, 256> names_;
+    void add(double divisor)
+    {
+        if (count_ < styles_.size()) {
+            styles_[count_++] = {current_, divisor};
+        }
+    }
+
+    std::array<std::pair<std::string, double>, 256> styles_;
     std::size_t count_ = 0;
+    std::string current_;
 };
 
 // content.xml, once for the sheets' names and once for the chosen sheet's
@@ -142,8 +171,8 @@ public:
     };
 
     content_part(sheet_cells* cells, const choice& choice, std::string_view file_name,
-                 percentage_styles& percentages)
-        : cells_(cells), choice_(choice), file_name_(file_name), percentages_(percentages)
+                 shown_styles& shown)
+        : cells_(cells), choice_(choice), file_name_(file_name), shown_styles_(shown)
     {
     }
 
@@ -155,7 +184,7 @@ public:
         }
         if (depth_ == 0) {
             note_table_style(name, attributes);
-            note_percentage_style(name, attributes);
+            note_cell_style(name, attributes);
         }
         if (is(name, table_ns, "table")) {
             ++depth_;
@@ -249,17 +278,13 @@ private:
         }
     }
 
-    // The automatic data styles that show a percentage, and the cell styles
-    // that show their numbers by a data style, which come before the tables
-    // (gnumeric writes a percentage so, as a float in such a style).
-    void note_percentage_style(std::string_view name, const char** attributes)
+    // The cell styles that show their numbers by a data style, and the
+    // automatic data styles, which come before the tables.
+    void note_cell_style(std::string_view name, const char** attributes)
     {
+        shown_styles_.start(name, attributes);
         const char* style = ns_attribute(attributes, style_ns, "name");
-        if (style == nullptr) {
-            return;
-        }
-        percentages_.start(name, attributes);
-        if (is(name, style_ns, "style")) {
+        if (style != nullptr && is(name, style_ns, "style")) {
             const char* data = ns_attribute(attributes, style_ns, "data-style-name");
             if (data != nullptr && cell_style_count_ < cell_styles_.size()) {
                 cell_styles_[cell_style_count_++] = {style, data};
@@ -267,14 +292,16 @@ private:
         }
     }
 
-    bool shows_percentage(std::string_view cell_style) const
+    // What the cell style `cell_style` divides its numbers by before it
+    // shows them, as shown_styles::divisor() says.
+    double divisor(std::string_view cell_style) const
     {
         for (std::size_t at = 0; at < cell_style_count_; ++at) {
             if (cell_styles_[at].first == cell_style) {
-                return percentages_.has(cell_styles_[at].second);
+                return shown_styles_.divisor(cell_styles_[at].second);
             }
         }
-        return false;
+        return 1;
     }
 
     bool is_hidden_style(std::string_view style) const
@@ -347,15 +374,11 @@ private:
         cell_kind kind = cell_kind::text;
         double number = 0;
         std::string_view text = shown_.text();
-        std::array<char, 40> percentage{};
+        std::array<char, 80> shown{};
         if (error_) {
             kind = cell_kind::error;
         } else if (type_ == "float" || type_ == "percentage" || type_ == "currency") {
-            // A percentage is read as the spreadsheet shows it, which no
-            // figure reads (see sheet_cells::show_as_percentage).
-            kind = type_ == "percentage" || (type_ == "float" && shows_percentage(style_))
-                       ? cell_kind::text
-                       : cell_kind::number;
+            kind = cell_kind::number;
             const auto read = std::from_chars(value_.data(), value_.data() + value_.size(), number);
             if (read.ec != std::errc{} || read.ptr != value_.data() + value_.size()) {
                 cell_message() << "the stored number ";
@@ -363,10 +386,23 @@ private:
                 cells_->errors() << " cannot be read" << std::endl;
                 return;
             }
-            if (kind == cell_kind::text && text.empty()) {
-                const int length =
-                    std::snprintf(percentage.data(), percentage.size(), "%.15g%%", number * 100);
-                text = {percentage.data(), static_cast<std::size_t>(length)};
+            // A number shown as a percentage, or divided, is read as the
+            // text that shows it, which no figure reads (see
+            // sheet_cells::show_as_percentage and show_as_divided).
+            const double divided_by = type_ == "percentage" ? 0 : divisor(style_);
+            int length = -1;
+            if (divided_by == 0) {
+                length = text.empty()
+                             ? std::snprintf(shown.data(), shown.size(), "%.15g%%", number * 100)
+                             : 0;
+            } else if (divided_by != 1) {
+                length = std::snprintf(shown.data(), shown.size(), "%.17g, shown divided by %.17g",
+                                       number, divided_by);
+            }
+            if (length >= 0) {
+                kind = cell_kind::text;
+                text = length > 0 ? std::string_view(shown.data(), static_cast<std::size_t>(length))
+                                  : text;
             }
         } else if (type_ == "date") {
             kind = cell_kind::date;
@@ -450,7 +486,7 @@ private:
     std::string string_;
     std::string style_;
     cell_text shown_;
-    percentage_styles& percentages_;
+    shown_styles& shown_styles_;
     std::array<std::pair<std::string, std::string>, 1024> cell_styles_;
     std::size_t cell_style_count_ = 0;
 };
@@ -503,11 +539,11 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
     choice.wanted = wanted;
     choice.first_visible = wanted.empty();
     choice.opened_on = request.sheet.empty();
-    const auto percentages = std::make_unique<percentage_styles>();
-    if (archive.has("styles.xml") && !archive.read("styles.xml", *percentages)) {
+    const auto shown = std::make_unique<shown_styles>();
+    if (archive.has("styles.xml") && !archive.read("styles.xml", *shown)) {
         return report_archive_fault(archive, cells);
     }
-    auto content = std::make_unique<content_part>(&cells, choice, request.file_name, *percentages);
+    auto content = std::make_unique<content_part>(&cells, choice, request.file_name, *shown);
     if (!archive.read("content.xml", *content)) {
         return report_archive_fault(archive, cells);
     }
@@ -520,7 +556,7 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
     }
     content_part::choice again;
     again.chosen = chosen;
-    content = std::make_unique<content_part>(&cells, again, request.file_name, *percentages);
+    content = std::make_unique<content_part>(&cells, again, request.file_name, *shown);
     if (!archive.read("content.xml", *content)) {
         return report_archive_fault(archive, cells);
     }

@@ -214,6 +214,16 @@ bool sheet_cells::show_as_percentage(int row, int column)
     return add_text({shown.data(), static_cast<std::size_t>(length)}, cell, row, column);
 }
 
+bool sheet_cells::show_as_divided(int row, int column, double divisor)
+{
+    grid_cell& cell = grid_.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    std::array<char, 80> shown{};
+    const int length = std::snprintf(shown.data(), shown.size(), "%.17g, shown divided by %.17g",
+                                     cell.number, divisor);
+    cell.kind = cell_kind::text;
+    return add_text({shown.data(), static_cast<std::size_t>(length)}, cell, row, column);
+}
+
 void cell_text::append(std::string_view piece)
 {
     std::size_t characters = 0;

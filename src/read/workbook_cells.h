@@ -78,6 +78,10 @@ public:
     // cent sign), which no figure reads: a figure shown so may be meant as
     // the number stored or as the one shown.
     bool show_as_percentage(int row, int column);
+    // The same for a number that the sheet shows divided by `divisor` (a
+    // format such as #,##0, that shows thousands): the text gives the
+    // number and the divisor, and no figure reads it.
+    bool show_as_divided(int row, int column, double divisor);
 
     // Whether a cell at `row` and `column` may still be put.
     static bool fits(int row, int column)

@@ -4,7 +4,9 @@
 #include <array>
 #include <bitset>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -231,6 +233,40 @@ bool code_shows_percent(std::string_view code)
     return false;
 }
 
+// How many times a number format divides its number by 1,000 before it
+// shows it (#,##0, shows thousands, 0.0,, millions): the commas right after
+// the digits of its first section that no digit follows.
+int code_divides_by_thousands(std::string_view code)
+{
+    const auto is_digit = [](char c) { return c == '0' || c == '#' || c == '?'; };
+    int thousands = 0;
+    bool after_digit = false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == ';') {
+            break;
+        }
+        if (c == ',' && after_digit) {
+            if (i + 1 < code.size() && is_digit(code[i + 1])) {
+                continue;
+            }
+            ++thousands;
+            continue;
+        }
+        after_digit = is_digit(c) || c == '.';
+        if (c == '"') {
+            const std::size_t close = code.find('"', i + 1);
+            i = close == std::string_view::npos ? code.size() : close;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;
+        } else if (c == '[') {
+            const std::size_t close = code.find(']', i + 1);
+            i = close == std::string_view::npos ? code.size() : close;
+        }
+    }
+    return thousands;
+}
+
 class styles_part : public xml_events {
 public:
     void start(std::string_view name, const char** attributes) override
@@ -247,6 +283,8 @@ public:
                 custom_set_[static_cast<std::size_t>(format)] = true;
                 custom_date_[static_cast<std::size_t>(format)] = code_shows_date(code);
                 custom_percent_[static_cast<std::size_t>(format)] = code_shows_percent(code);
+                custom_thousands_[static_cast<std::size_t>(format)] =
+                    static_cast<std::uint8_t>(std::min(code_divides_by_thousands(code), 255));
             }
         } else if (element == "cellXfs") {
             in_cell_formats_ = true;
@@ -263,6 +301,8 @@ public:
                                              : is_builtin_date(format);
                 percent_styles[count_] = custom ? custom_percent_[static_cast<std::size_t>(format)]
                                                 : format == 9 || format == 10;
+                thousands[count_] =
+                    custom ? custom_thousands_[static_cast<std::size_t>(format)] : 0;
             }
             ++count_;
         }
@@ -280,11 +320,14 @@ public:
     // Whether the cell style of each index shows a date, or a percentage.
     std::bitset<65536> date_styles;
     std::bitset<65536> percent_styles;
+    // How many times the cell style of each index divides by 1,000.
+    std::array<std::uint8_t, 65536> thousands{};
 
 private:
     std::bitset<format_limit> custom_set_;
     std::bitset<format_limit> custom_date_;
     std::bitset<format_limit> custom_percent_;
+    std::array<std::uint8_t, format_limit> custom_thousands_{};
     std::size_t count_ = 0;
     bool in_cell_formats_ = false;
     bool ended_ = false;
@@ -684,6 +727,15 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
             const shared_cell& styled = sheet->styled[at];
             if (styles->percent_styles[static_cast<std::size_t>(styled.index)]) {
                 if (!cells.show_as_percentage(styled.row, styled.column)) {
+                    return false;
+                }
+                continue;
+            }
+            const std::uint8_t thousands =
+                styles->thousands[static_cast<std::size_t>(styled.index)];
+            if (thousands > 0) {
+                if (!cells.show_as_divided(styled.row, styled.column,
+                                           std::pow(1000.0, thousands))) {
                     return false;
                 }
                 continue;

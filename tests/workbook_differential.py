@@ -441,7 +441,7 @@ def crafted_xlsx(path, from_1904):
     strings = ('<sst xmlns="%s"><si><t>Wheat</t></si>'
                '<si><r><t>Pun</t></r><r><rPr><b/></rPr><t xml:space="preserve">jab </t></r>'
                '<rPh sb="0" eb="1"><t>ぱ</t></rPh></si><si><t>گندم</t></si>'
-               '<si><t xml:space="preserve">  spaced  </t></si></sst>' % MAIN)
+               '<si><t xml:space="preserve">  spaced  </t></si><si><t/></si></sst>' % MAIN)
     sheet = ('<worksheet xmlns="%s"><sheetData>'
              '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>'
              '<c r="C1" t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c>'
@@ -456,6 +456,7 @@ def crafted_xlsx(path, from_1904):
              '<c r="E4" t="b"><v>0</v></c><c r="F4" s="6"><v>2151300</v></c></row>'
              '<row><c><v>7</v></c><c t="s"><v>0</v></c><c r="E5"><v>-0.5</v></c></row>'
              '<row r="9"><c r="BL9"><v>1E+300</v></c></row>'
+             '<row r="12"><c r="C12" t="s"><v>4</v></c></row>'
              '</sheetData></worksheet>' % MAIN)
     with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as archive:
         archive.writestr('[Content_Types].xml',

@@ -202,6 +202,12 @@ bool sheet_cells::put_pending(int row, int column)
 bool sheet_cells::set_text(int row, int column, std::string_view text)
 {
     grid_cell& cell = grid_.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    // An empty text (an empty shared string) is an empty cell, as a
+    // spreadsheet shows it and its CSV export writes it.
+    if (text.empty()) {
+        cell = grid_cell{};
+        return true;
+    }
     return add_text(text, cell, row, column);
 }
 

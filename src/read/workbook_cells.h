@@ -69,7 +69,8 @@ public:
     // limits that is not empty, or text beyond its room, ends the reading
     // with a message. Empty cells are left out.
     bool put(int row, int column, cell_kind kind, double number, std::string_view text);
-    // The same for a text cell whose text comes later, by set_text().
+    // The same for a text cell whose text comes later, by set_text(); an
+    // empty text leaves the cell empty.
     bool put_pending(int row, int column);
     bool set_text(int row, int column, std::string_view text);
 

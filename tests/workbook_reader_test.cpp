@@ -190,6 +190,21 @@ TEST(workbook_reader, reads_the_sheet_that_an_xls_workbook_opens_on)
     EXPECT_EQ(first.text(0, 0), "first");
 }
 
+// A chart embedded in an .xls sheet is a substream within the sheet's: the
+// sheet's cells, and the sheets after it, are read past it.
+TEST(workbook_reader, reads_an_xls_sheet_past_its_embedded_chart)
+{
+    const reading data = read_fixture("embedded_chart.xls");
+    ASSERT_TRUE(data.read) << data.errors;
+    EXPECT_EQ(data.grid->origin.sheet_name, "Data");
+    ASSERT_EQ(data.grid->rows, 3);
+    EXPECT_EQ(data.at(2, 0).number, 3);
+    const reading after = read_fixture("embedded_chart.xls", "After");
+    ASSERT_TRUE(after.read) << after.errors;
+    EXPECT_EQ(after.grid->origin.sheet_name, "After");
+    EXPECT_EQ(after.at(0, 0).number, 4);
+}
+
 // A hidden sheet is never read unless it is named: a workbook that names no
 // sheet to open on opens on the first one that is not hidden, and one that
 // opens on a hidden sheet is refused, as which sheet is meant is unclear.

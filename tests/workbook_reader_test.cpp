@@ -190,6 +190,19 @@ TEST(workbook_reader, reads_the_sheet_that_an_xls_workbook_opens_on)
     EXPECT_EQ(first.text(0, 0), "first");
 }
 
+// A chart sheet holds no cells: the workbook that opens on one is refused,
+// naming it, and its other sheets are read by name.
+TEST(workbook_reader, refuses_a_chart_sheet)
+{
+    const reading chart = read_fixture("chart_sheet.xlsx");
+    EXPECT_FALSE(chart.read);
+    EXPECT_EQ(chart.errors, "production-report: chart_sheet.xlsx: sheet 'Chart' is not a sheet of "
+                            "cells (a chart sheet, or missing)\n");
+    const reading data = read_fixture("chart_sheet.xlsx", "Data");
+    ASSERT_TRUE(data.read) << data.errors;
+    EXPECT_EQ(data.at(0, 0).number, 1);
+}
+
 // A chart embedded in an .xls sheet is a substream within the sheet's: the
 // sheet's cells, and the sheets after it, are read past it.
 TEST(workbook_reader, reads_an_xls_sheet_past_its_embedded_chart)

@@ -155,7 +155,10 @@ public:
             return;
         }
         if (id != nullptr && id == sheet_id_) {
-            sheet = resolve(folder_, target);
+            // A chart sheet's part holds no cells.
+            if (!ends_with(type, "/chartsheet")) {
+                sheet = resolve(folder_, target);
+            }
         } else if (ends_with(type, "/sharedStrings")) {
             shared_strings = resolve(folder_, target);
         } else if (ends_with(type, "/styles")) {

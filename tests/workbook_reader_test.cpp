@@ -243,8 +243,8 @@ TEST(workbook_reader, reads_no_hidden_sheet_unless_it_is_named)
 
 // A number shown as a percentage (12.5% for 0.125) may be meant as either;
 // it comes as the text the sheet shows, which no figure reads, whether the
-// format is the workbook's or built in, and in gnumeric's .ods, which saves
-// it as a float in a percentage style.
+// format is the workbook's or built in, in gnumeric's .ods, which saves it
+// as a float in a percentage style, and in an .xls.
 TEST(workbook_reader, gives_a_percentage_as_the_text_it_shows)
 {
     struct percentage_case {
@@ -253,7 +253,8 @@ TEST(workbook_reader, gives_a_percentage_as_the_text_it_shows)
     };
     for (const percentage_case& test :
          {percentage_case{"percentages.xlsx", "25%"}, percentage_case{"percentages.ods", "25.00%"},
-          percentage_case{"percentages_gnumeric.ods", "25.00%"}}) {
+          percentage_case{"percentages_gnumeric.ods", "25.00%"},
+          percentage_case{"percentages.xls", "25%"}}) {
         const reading got = read_fixture(test.file);
         ASSERT_TRUE(got.read) << test.file << got.errors;
         EXPECT_EQ(got.at(0, 0).kind, cell_kind::text) << test.file;
@@ -270,7 +271,7 @@ TEST(workbook_reader, gives_a_percentage_as_the_text_it_shows)
 // says so, which no figure reads. Grouping alone leaves a number as it is.
 TEST(workbook_reader, gives_a_number_shown_divided_as_a_text_that_says_so)
 {
-    for (const char* file : {"divided.xlsx", "divided.ods"}) {
+    for (const char* file : {"divided.xlsx", "divided.ods", "divided.xls"}) {
         const reading got = read_fixture(file);
         ASSERT_TRUE(got.read) << file << got.errors;
         EXPECT_EQ(got.at(0, 0).kind, cell_kind::text) << file;

@@ -264,6 +264,20 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
             case FREEXL_CELL_DOUBLE:
                 put = cells.put(at_row, at_column, cell_kind::number, value.value.double_value, {});
                 break;
+            // A number that its format shows as a percentage, or divided,
+            // comes as the text that says so, as in an .xlsx.
+            case FREEXL_CELL_PERCENT:
+                put =
+                    cells.put(at_row, at_column, cell_kind::number, value.value.double_value, {}) &&
+                    cells.show_as_percentage(at_row, at_column);
+                break;
+            case FREEXL_CELL_THOUSANDS:
+            case FREEXL_CELL_MILLIONS:
+                put =
+                    cells.put(at_row, at_column, cell_kind::number, value.value.double_value, {}) &&
+                    cells.show_as_divided(at_row, at_column,
+                                          value.type == FREEXL_CELL_THOUSANDS ? 1e3 : 1e6);
+                break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
             case FREEXL_CELL_TIME:

@@ -227,7 +227,8 @@ TEST(workbook_reader, reads_no_hidden_sheet_unless_it_is_named)
     ASSERT_TRUE(first_visible.read) << first_visible.errors;
     EXPECT_EQ(first_visible.grid->origin.sheet_name, "Data");
     EXPECT_EQ(first_visible.at(0, 0).number, 2);
-    for (const char* file : {"hidden_first_sheet.xlsx", "hidden_first_sheet_gnumeric.ods"}) {
+    for (const char* file : {"hidden_first_sheet.xlsx", "hidden_first_sheet_gnumeric.ods",
+                             "hidden_first_sheet_gnumeric.xls"}) {
         const reading opened_on_hidden = read_fixture(file);
         EXPECT_FALSE(opened_on_hidden.read) << file;
         EXPECT_EQ(opened_on_hidden.errors, std::string("production-report: ") + file +

@@ -6,9 +6,10 @@ is given, an address-space limit (RLIMIT_AS) that the program runs under.
 The workbooks are made here with Python's zipfile: a zip bomb (a sheet of
 gigabytes of spaces, a few megabytes packed), an entity bomb in the sheet's
 XML, a document type that would pull an outside file, a sheet of a million
-rows, a cell of more than 32,767 characters, an archive cut short, an
+rows, a cell of more than 32,767 characters, a number stored as a NaN or an
+infinity (as no spreadsheet stores one), an archive cut short, an
 encrypted entry, an encrypted package as Office writes one, and a zip that
-is no workbook; and as .ods: a zip bomb, an entity bomb, a million rows,
+is no workbook; and as .ods: a zip bomb, an entity bomb, a million rows, a NaN,
 and one cell repeated over a million rows of 16,384 columns. A cell of exactly 32,767 characters is read.
 
 An .xls workbook whose sheets span 12 million cells (wide.xls, a fixture)
@@ -330,6 +331,14 @@ def main():
         ('million rows', xlsx(million_rows()), "sheet 'Data': cell A65: the sheet goes on beyond row 64"),
         ('too long a cell', xlsx(long_cell(32768)), 'cell A1: the cell holds more than 32,767 characters'),
         ('cut short', whole[:len(whole) // 2], 'damaged or cut short'),
+        ('stored NaN', xlsx([SHEET_START, '<row r="1"><c r="A1"><v>nan</v></c></row>',
+                             SHEET_END]), "cell A1: the stored number 'nan' cannot be read"),
+        ('stored infinity', xlsx([SHEET_START, '<row r="1"><c r="A1"><v>-inf</v></c></row>',
+                                  SHEET_END]), "cell A1: the stored number '-inf' cannot be read"),
+        ('ods stored NaN', ods([ODS_START, '<table:table-row><table:table-cell '
+                                'office:value-type="float" office:value="NaN"/>'
+                                '</table:table-row>', ODS_END]),
+         "cell A1: the stored number 'NaN' cannot be read"),
         ('encrypted entry', encrypted_entry(), 'encrypted'),
         ('encrypted package', encrypted_package(), 'encrypted'),
         ('no workbook', not_a_workbook(), 'neither an .xlsx nor an .ods workbook'),

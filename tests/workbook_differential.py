@@ -158,6 +158,41 @@ def write_xlsx(rng, path, beyond):
     return argument, sheets[target].title, layout
 
 
+def shows_percentage(code):
+    """Whether a number format shows a percentage: a per cent sign outside
+    quotes, escapes and brackets. Such a number is read as the text that
+    shows it, its value times 100 with the sign."""
+    at = 0
+    while at < len(code):
+        c = code[at]
+        if c in '"[':
+            close = code.find('"' if c == '"' else ']', at + 1)
+            at = len(code) if close < 0 else close
+        elif c in '\\_*':
+            at += 1
+        elif c == '%':
+            return True
+        at += 1
+    return False
+
+
+def divided_by_thousands(code):
+    """How many times a number format divides by 1,000 before it shows its
+    number: the commas right after the digits of its first section that no
+    digit follows (#,##0, shows thousands). Such a number is read as a text
+    that gives the number and the divisor."""
+    section = code.split(';')[0]
+    count = 0
+    for at, c in enumerate(section):
+        if c != ',' or at == 0:
+            continue
+        before = section[:at].rstrip(',')
+        after = section[at + 1:at + 2]
+        if before and before[-1] in '0#?.' and after not in ('0', '#', '?'):
+            count += 1
+    return count
+
+
 def read_xlsx(path, sheet_title):
     book = openpyxl.load_workbook(path, data_only=True)
     sheet = book[sheet_title]
@@ -174,6 +209,11 @@ def read_xlsx(path, sheet_title):
                 cells[place] = ('boolean', float(value), 'TRUE' if value else 'FALSE')
             elif isinstance(value, (datetime.datetime, datetime.date)):
                 cells[place] = ('date', None, iso(value))
+            elif isinstance(value, (int, float)) and shows_percentage(cell.number_format):
+                cells[place] = ('text', 0.0, '%.15g%%' % (value * 100))
+            elif isinstance(value, (int, float)) and divided_by_thousands(cell.number_format):
+                cells[place] = ('text', 0.0, '%.17g, shown divided by %.17g' % (
+                    value, 1000.0 ** divided_by_thousands(cell.number_format)))
             elif isinstance(value, int) and value == 0:
                 # openpyxl reads -0 as the integer 0, without its sign.
                 cells[place] = ('number', 'zero', '')
@@ -289,7 +329,10 @@ def read_ods(path, sheet_name):
                           if p.qname[1] == 'p']
             shown = '\n'.join(paragraphs)
             value = None
-            if kind in ('float', 'percentage', 'currency'):
+            if kind == 'percentage':
+                number = float(cell.getAttrNS(OFFICENS, 'value'))
+                value = ('text', 0.0, shown or '%.15g%%' % (number * 100))
+            elif kind in ('float', 'currency'):
                 value = ('number', float(cell.getAttrNS(OFFICENS, 'value')), shown)
             elif kind == 'date':
                 date = cell.getAttrNS(OFFICENS, 'date-value')
@@ -389,14 +432,16 @@ def crafted_xlsx(path, from_1904):
               '<numFmt numFmtId="164" formatCode="yyyy"/>'
               '<numFmt numFmtId="165" formatCode="0.00%%"/>'
               '<numFmt numFmtId="166" formatCode="&quot;Year &quot;0"/>'
-              '<numFmt numFmtId="167" formatCode="d\\-mmm"/></numFmts>'
-              '<cellXfs count="6"><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="14"/>'
-              '<xf numFmtId="165"/><xf numFmtId="166"/><xf numFmtId="167"/></cellXfs>'
+              '<numFmt numFmtId="167" formatCode="d\\-mmm"/>'
+              '<numFmt numFmtId="168" formatCode="#,##0.0,&quot;k&quot;"/></numFmts>'
+              '<cellXfs count="7"><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="14"/>'
+              '<xf numFmtId="165"/><xf numFmtId="166"/><xf numFmtId="167"/><xf numFmtId="168"/>'
+              '</cellXfs>'
               '</styleSheet>' % MAIN)
     strings = ('<sst xmlns="%s"><si><t>Wheat</t></si>'
                '<si><r><t>Pun</t></r><r><rPr><b/></rPr><t xml:space="preserve">jab </t></r>'
                '<rPh sb="0" eb="1"><t>ぱ</t></rPh></si><si><t>گندم</t></si>'
-               '<si><t xml:space="preserve">  spaced  </t></si></sst>' % MAIN)
+               '<si><t xml:space="preserve">  spaced  </t></si><si><t/></si></sst>' % MAIN)
     sheet = ('<worksheet xmlns="%s"><sheetData>'
              '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>'
              '<c r="C1" t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c>'
@@ -408,9 +453,10 @@ def crafted_xlsx(path, from_1904):
              '<row r="4"><c r="A4" t="str"><f>"a"&amp;"bc"</f><v>abc</v></c>'
              '<c r="B4"><f>1/3</f><v>0.33333333333333331</v></c>'
              '<c r="C4" t="b"><f>TRUE()</f><v>1</v></c><c r="D4" t="e"><f>1/0</f><v>#DIV/0!</v></c>'
-             '<c r="E4" t="b"><v>0</v></c></row>'
+             '<c r="E4" t="b"><v>0</v></c><c r="F4" s="6"><v>2151300</v></c></row>'
              '<row><c><v>7</v></c><c t="s"><v>0</v></c><c r="E5"><v>-0.5</v></c></row>'
              '<row r="9"><c r="BL9"><v>1E+300</v></c></row>'
+             '<row r="12"><c r="C12" t="s"><v>4</v></c></row>'
              '</sheetData></worksheet>' % MAIN)
     with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as archive:
         archive.writestr('[Content_Types].xml',

@@ -190,6 +190,100 @@ TEST(workbook_reader, reads_the_sheet_that_an_xls_workbook_opens_on)
     EXPECT_EQ(first.text(0, 0), "first");
 }
 
+// A chart sheet holds no cells: the workbook that opens on one is refused,
+// naming it, and its other sheets are read by name.
+TEST(workbook_reader, refuses_a_chart_sheet)
+{
+    const reading chart = read_fixture("chart_sheet.xlsx");
+    EXPECT_FALSE(chart.read);
+    EXPECT_EQ(chart.errors, "production-report: chart_sheet.xlsx: sheet 'Chart' is not a sheet of "
+                            "cells (a chart sheet, or missing)\n");
+    const reading data = read_fixture("chart_sheet.xlsx", "Data");
+    ASSERT_TRUE(data.read) << data.errors;
+    EXPECT_EQ(data.at(0, 0).number, 1);
+}
+
+// A chart embedded in an .xls sheet is a substream within the sheet's: the
+// sheet's cells, and the sheets after it, are read past it.
+TEST(workbook_reader, reads_an_xls_sheet_past_its_embedded_chart)
+{
+    const reading data = read_fixture("embedded_chart.xls");
+    ASSERT_TRUE(data.read) << data.errors;
+    EXPECT_EQ(data.grid->origin.sheet_name, "Data");
+    ASSERT_EQ(data.grid->rows, 3);
+    EXPECT_EQ(data.at(2, 0).number, 3);
+    const reading after = read_fixture("embedded_chart.xls", "After");
+    ASSERT_TRUE(after.read) << after.errors;
+    EXPECT_EQ(after.grid->origin.sheet_name, "After");
+    EXPECT_EQ(after.at(0, 0).number, 4);
+}
+
+// A hidden sheet is never read unless it is named: a workbook that names no
+// sheet to open on opens on the first one that is not hidden, and one that
+// opens on a hidden sheet is refused, as which sheet is meant is unclear.
+TEST(workbook_reader, reads_no_hidden_sheet_unless_it_is_named)
+{
+    const reading first_visible = read_fixture("hidden_first_sheet.ods");
+    ASSERT_TRUE(first_visible.read) << first_visible.errors;
+    EXPECT_EQ(first_visible.grid->origin.sheet_name, "Data");
+    EXPECT_EQ(first_visible.at(0, 0).number, 2);
+    for (const char* file : {"hidden_first_sheet.xlsx", "hidden_first_sheet_gnumeric.ods",
+                             "hidden_first_sheet_gnumeric.xls"}) {
+        const reading opened_on_hidden = read_fixture(file);
+        EXPECT_FALSE(opened_on_hidden.read) << file;
+        EXPECT_EQ(opened_on_hidden.errors, std::string("production-report: ") + file +
+                                               ": the sheet that the workbook opens on, 'Old', "
+                                               "is hidden; name the sheet to read with "
+                                               "--sheet=NAME\n");
+        const reading named = read_fixture(file, "Old");
+        ASSERT_TRUE(named.read) << file << named.errors;
+        EXPECT_EQ(named.grid->origin.sheet_name, "Old");
+        EXPECT_EQ(named.at(0, 0).number, 1);
+    }
+}
+
+// A number shown as a percentage (12.5% for 0.125) may be meant as either;
+// it comes as the text the sheet shows, which no figure reads, whether the
+// format is the workbook's or built in, in gnumeric's .ods, which saves it
+// as a float in a percentage style, and in an .xls.
+TEST(workbook_reader, gives_a_percentage_as_the_text_it_shows)
+{
+    struct percentage_case {
+        const char* file;
+        const char* built_in;
+    };
+    for (const percentage_case& test :
+         {percentage_case{"percentages.xlsx", "25%"}, percentage_case{"percentages.ods", "25.00%"},
+          percentage_case{"percentages_gnumeric.ods", "25.00%"},
+          percentage_case{"percentages.xls", "25%"}}) {
+        const reading got = read_fixture(test.file);
+        ASSERT_TRUE(got.read) << test.file << got.errors;
+        EXPECT_EQ(got.at(0, 0).kind, cell_kind::text) << test.file;
+        EXPECT_EQ(got.text(0, 0), "12.5%") << test.file;
+        EXPECT_EQ(got.at(0, 1).kind, cell_kind::number) << test.file;
+        EXPECT_EQ(got.at(0, 1).number, 7) << test.file;
+        EXPECT_EQ(got.at(0, 2).kind, cell_kind::text) << test.file;
+        EXPECT_EQ(got.text(0, 2), test.built_in) << test.file;
+    }
+}
+
+// A number that its format shows divided by 1,000 or 1,000,000 (#,##0.0,
+// shows 1329100 as 1,329.1) may be meant as either; it comes as a text that
+// says so, which no figure reads. Grouping alone leaves a number as it is.
+TEST(workbook_reader, gives_a_number_shown_divided_as_a_text_that_says_so)
+{
+    for (const char* file : {"divided.xlsx", "divided.ods", "divided.xls"}) {
+        const reading got = read_fixture(file);
+        ASSERT_TRUE(got.read) << file << got.errors;
+        EXPECT_EQ(got.at(0, 0).kind, cell_kind::text) << file;
+        EXPECT_EQ(got.text(0, 0), "1329100, shown divided by 1000") << file;
+        EXPECT_EQ(got.at(0, 1).kind, cell_kind::text) << file;
+        EXPECT_EQ(got.text(0, 1), "2500000, shown divided by 1000000") << file;
+        EXPECT_EQ(got.at(0, 2).kind, cell_kind::number) << file;
+        EXPECT_EQ(got.at(0, 2).number, 1234.5) << file;
+    }
+}
+
 // A directory entry's name holds 64 bytes; a longer length is refused,
 // naming the entry, in any of the entries of the directory's first sector.
 TEST(workbook_reader, refuses_a_directory_entry_whose_name_is_longer_than_it_holds)

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "text/quoting.h"
 
@@ -16,6 +19,8 @@ namespace {
 constexpr std::string_view table_ns = "urn:oasis:names:tc:opendocument:xmlns:table:1.0|";
 constexpr std::string_view office_ns = "urn:oasis:names:tc:opendocument:xmlns:office:1.0|";
 constexpr std::string_view text_ns = "urn:oasis:names:tc:opendocument:xmlns:text:1.0|";
+constexpr std::string_view style_ns = "urn:oasis:names:tc:opendocument:xmlns:style:1.0|";
+constexpr std::string_view number_ns = "urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0|";
 constexpr std::string_view config_ns = "urn:oasis:names:tc:opendocument:xmlns:config:1.0|";
 constexpr std::string_view calcext_ns =
     "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0|";
@@ -96,14 +101,79 @@ private:
     bool found_ = false;
 };
 
+// The data styles that show a number otherwise than as it is stored, by
+// name: as a percentage, or divided (number:display-factor, as LibreOffice
+// saves a format such as #,##0, that shows thousands); styles.xml's, where
+// LibreOffice and gnumeric write them, and content.xml's automatic ones.
+class shown_styles : public xml_events {
+public:
+    void start(std::string_view name, const char** attributes) override
+    {
+        if (is(name, number_ns, "number-style") || is(name, number_ns, "currency-style") ||
+            is(name, number_ns, "percentage-style")) {
+            const char* style = ns_attribute(attributes, style_ns, "name");
+            current_ = style != nullptr ? style : "";
+            if (is(name, number_ns, "percentage-style")) {
+                add(0);
+            }
+        } else if (is(name, number_ns, "number") && !current_.empty()) {
+            const char* factor = ns_attribute(attributes, number_ns, "display-factor");
+            double divisor = 1;
+            if (factor != nullptr) {
+                std::from_chars(factor, factor + std::char_traits<char>::length(factor), divisor);
+            }
+            if (divisor != 1 && divisor > 0) {
+                add(divisor);
+            }
+        }
+    }
+    void end(std::string_view /*name*/) override {}
+    void text(std::string_view /*text*/) override {}
+    bool done() const override { return false; }
+
+    // What the data style `style` divides its number by before showing it:
+    // 1 where it shows it as it is, 0 where it shows a percentage.
+    double divisor(std::string_view style) const
+    {
+        for (std::size_t at = 0; at < count_; ++at) {
+            if (styles_[at].first == style) {
+                return styles_[at].second;
+            }
+        }
+        return 1;
+    }
+
+private:
+    void add(double divisor)
+    {
+        if (count_ < styles_.size()) {
+            styles_[count_++] = {current_, divisor};
+        }
+    }
+
+    std::array<std::pair<std::string, double>, 256> styles_;
+    std::size_t count_ = 0;
+    std::string current_;
+};
+
 // content.xml, once for the sheets' names and once for the chosen sheet's
 // cells.
 class content_part : public xml_events {
 public:
-    // Reads the table of index `chosen` (from 0), or else the first one
-    // named `wanted`, if either is given.
-    content_part(sheet_cells* cells, int chosen, std::string_view wanted)
-        : cells_(cells), chosen_(chosen), wanted_(wanted)
+    // Which table is read: the one of index `chosen` (from 0), or else the
+    // first one named `wanted`, if either is given; with `first_visible`,
+    // the first that is not hidden. With `opened_on`, `wanted` is the table
+    // that the workbook opens on, refused if it is hidden.
+    struct choice {
+        int chosen = -1;
+        std::string_view wanted;
+        bool first_visible = false;
+        bool opened_on = false;
+    };
+
+    content_part(sheet_cells* cells, const choice& choice, std::string_view file_name,
+                 shown_styles& shown)
+        : cells_(cells), choice_(choice), file_name_(file_name), shown_styles_(shown)
     {
     }
 
@@ -113,18 +183,14 @@ public:
             ++in_annotation_;
             return;
         }
+        if (depth_ == 0) {
+            note_table_style(name, attributes);
+            note_cell_style(name, attributes);
+        }
         if (is(name, table_ns, "table")) {
             ++depth_;
             if (depth_ == 1) {
-                const char* found = ns_attribute(attributes, table_ns, "name");
-                const std::string_view table_name = found != nullptr ? found : "";
-                names.add(table_name);
-                ++table_;
-                reading_ =
-                    !read && (table_ == chosen_ || (!wanted_.empty() && table_name == wanted_));
-                if (reading_) {
-                    cells_->start_sheet(table_name);
-                }
+                start_table(attributes);
             }
             return;
         }
@@ -195,6 +261,81 @@ public:
 private:
     void append(std::string_view text) { shown_.append(text); }
 
+    // The automatic styles of tables that hide them (table:display="false"),
+    // which come before the tables.
+    void note_table_style(std::string_view name, const char** attributes)
+    {
+        if (is(name, style_ns, "style")) {
+            const char* family = ns_attribute(attributes, style_ns, "family");
+            const char* style = ns_attribute(attributes, style_ns, "name");
+            in_table_style_ = family != nullptr && std::string_view(family) == "table";
+            style_name_ = style != nullptr ? style : "";
+        } else if (in_table_style_ && is(name, style_ns, "table-properties")) {
+            const char* display = ns_attribute(attributes, table_ns, "display");
+            if (display != nullptr && std::string_view(display) == "false" &&
+                hidden_count_ < hidden_styles_.size()) {
+                hidden_styles_[hidden_count_++] = style_name_;
+            }
+        }
+    }
+
+    // The cell styles that show their numbers by a data style, and the
+    // automatic data styles, which come before the tables.
+    void note_cell_style(std::string_view name, const char** attributes)
+    {
+        shown_styles_.start(name, attributes);
+        const char* style = ns_attribute(attributes, style_ns, "name");
+        if (style != nullptr && is(name, style_ns, "style")) {
+            const char* data = ns_attribute(attributes, style_ns, "data-style-name");
+            if (data != nullptr && cell_style_count_ < cell_styles_.size()) {
+                cell_styles_[cell_style_count_++] = {style, data};
+            }
+        }
+    }
+
+    // What the cell style `cell_style` divides its numbers by before it
+    // shows them, as shown_styles::divisor() says.
+    double divisor(std::string_view cell_style) const
+    {
+        for (std::size_t at = 0; at < cell_style_count_; ++at) {
+            if (cell_styles_[at].first == cell_style) {
+                return shown_styles_.divisor(cell_styles_[at].second);
+            }
+        }
+        return 1;
+    }
+
+    bool is_hidden_style(std::string_view style) const
+    {
+        return std::find(hidden_styles_.begin(),
+                         hidden_styles_.begin() + static_cast<std::ptrdiff_t>(hidden_count_),
+                         style) !=
+               hidden_styles_.begin() + static_cast<std::ptrdiff_t>(hidden_count_);
+    }
+
+    void start_table(const char** attributes)
+    {
+        const char* found = ns_attribute(attributes, table_ns, "name");
+        const std::string_view table_name = found != nullptr ? found : "";
+        const char* style = ns_attribute(attributes, table_ns, "style-name");
+        const bool hidden = style != nullptr && is_hidden_style(style);
+        names.add(table_name, hidden);
+        ++table_;
+        reading_ = !read && (choice_.first_visible
+                                 ? !hidden
+                                 : table_ == choice_.chosen ||
+                                       (!choice_.wanted.empty() && table_name == choice_.wanted));
+        if (reading_ && hidden && choice_.opened_on) {
+            refuse_hidden_active(cells_->errors(), file_name_, table_name);
+            reading_ = false;
+            failed = true;
+            return;
+        }
+        if (reading_) {
+            cells_->start_sheet(table_name);
+        }
+    }
+
     void start_cell(const char** attributes)
     {
         in_cell_ = true;
@@ -211,6 +352,7 @@ private:
         date_ = kept(ns_attribute(attributes, office_ns, "date-value"));
         boolean_ = kept(ns_attribute(attributes, office_ns, "boolean-value"));
         string_ = kept(ns_attribute(attributes, office_ns, "string-value"));
+        style_ = kept(ns_attribute(attributes, table_ns, "style-name"));
     }
 
     std::ostream& cell_message()
@@ -233,16 +375,38 @@ private:
         cell_kind kind = cell_kind::text;
         double number = 0;
         std::string_view text = shown_.text();
+        std::array<char, 80> shown{};
         if (error_) {
             kind = cell_kind::error;
         } else if (type_ == "float" || type_ == "percentage" || type_ == "currency") {
             kind = cell_kind::number;
+            // No spreadsheet stores an infinity or a NaN, which the reading
+            // of a double would take ("inf", "nan").
             const auto read = std::from_chars(value_.data(), value_.data() + value_.size(), number);
-            if (read.ec != std::errc{} || read.ptr != value_.data() + value_.size()) {
+            if (read.ec != std::errc{} || read.ptr != value_.data() + value_.size() ||
+                !std::isfinite(number)) {
                 cell_message() << "the stored number ";
                 write_quoted(cells_->errors(), value_, false);
                 cells_->errors() << " cannot be read" << std::endl;
                 return;
+            }
+            // A number shown as a percentage, or divided, is read as the
+            // text that shows it, which no figure reads (see
+            // sheet_cells::show_as_percentage and show_as_divided).
+            const double divided_by = type_ == "percentage" ? 0 : divisor(style_);
+            int length = -1;
+            if (divided_by == 0) {
+                length = text.empty()
+                             ? std::snprintf(shown.data(), shown.size(), "%.15g%%", number * 100)
+                             : 0;
+            } else if (divided_by != 1) {
+                length = std::snprintf(shown.data(), shown.size(), "%.17g, shown divided by %.17g",
+                                       number, divided_by);
+            }
+            if (length >= 0) {
+                kind = cell_kind::text;
+                text = length > 0 ? std::string_view(shown.data(), static_cast<std::size_t>(length))
+                                  : text;
             }
         } else if (type_ == "date") {
             kind = cell_kind::date;
@@ -301,8 +465,12 @@ private:
     }
 
     sheet_cells* cells_;
-    int chosen_;
-    std::string_view wanted_;
+    choice choice_;
+    std::string_view file_name_;
+    std::array<std::string, 64> hidden_styles_;
+    std::size_t hidden_count_ = 0;
+    std::string style_name_;
+    bool in_table_style_ = false;
     bool reading_ = false;
     int table_ = -1;
     int depth_ = 0;
@@ -320,7 +488,11 @@ private:
     std::string date_;
     std::string boolean_;
     std::string string_;
+    std::string style_;
     cell_text shown_;
+    shown_styles& shown_styles_;
+    std::array<std::pair<std::string, std::string>, 1024> cell_styles_;
+    std::size_t cell_style_count_ = 0;
 };
 
 }  // namespace
@@ -366,19 +538,29 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
         !request.sheet.empty() && numbered.ec == std::errc{} && numbered.ptr == end && number >= 1;
     const std::string_view wanted =
         request.sheet.empty() ? std::string_view(active) : request.sheet;
-    auto content = std::make_unique<content_part>(
-        &cells, is_number ? number - 1 : (wanted.empty() ? 0 : -1), wanted);
+    content_part::choice choice;
+    choice.chosen = is_number ? number - 1 : -1;
+    choice.wanted = wanted;
+    choice.first_visible = wanted.empty();
+    choice.opened_on = request.sheet.empty();
+    const auto shown = std::make_unique<shown_styles>();
+    if (archive.has("styles.xml") && !archive.read("styles.xml", *shown)) {
+        return report_archive_fault(archive, cells);
+    }
+    auto content = std::make_unique<content_part>(&cells, choice, request.file_name, *shown);
     if (!archive.read("content.xml", *content)) {
         return report_archive_fault(archive, cells);
     }
     if (content->failed || content->read) {
         return !content->failed;
     }
-    const int chosen = choose_sheet(content->names, 0, request, cells.errors());
+    const int chosen = choose_sheet(content->names, -1, request, cells.errors());
     if (chosen < 0) {
         return false;
     }
-    content = std::make_unique<content_part>(&cells, chosen, std::string_view());
+    content_part::choice again;
+    again.chosen = chosen;
+    content = std::make_unique<content_part>(&cells, again, request.file_name, *shown);
     if (!archive.read("content.xml", *content)) {
         return report_archive_fault(archive, cells);
     }

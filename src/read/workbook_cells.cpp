@@ -6,13 +6,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 
 #include "read/entry_messages.h"
 #include "read/workbook_archive.h"
 #include "text/quoting.h"
 
-void sheet_names::add(std::string_view name)
+void sheet_names::add(std::string_view name, bool hidden)
 {
     if (count_ == most || used_ + name.size() > bytes_.size()) {
         cut_ = true;
@@ -21,6 +22,7 @@ void sheet_names::add(std::string_view name)
     const auto at = static_cast<std::size_t>(count_);
     starts_[at] = used_;
     lengths_[at] = name.size();
+    hidden_[at] = hidden;
     std::copy(name.begin(), name.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(used_));
     used_ += name.size();
     ++count_;
@@ -51,7 +53,17 @@ int choose_sheet(const sheet_names& names, int active, const workbook_request& r
         return -1;
     }
     if (request.sheet.empty()) {
-        return active >= 0 && active < names.count() ? active : 0;
+        if (active >= 0 && active < names.count()) {
+            return names.hidden(active)
+                       ? refuse_hidden_active(errors, request.file_name, names.name(active))
+                       : active;
+        }
+        for (int index = 0; index < names.count(); ++index) {
+            if (!names.hidden(index)) {
+                return index;
+            }
+        }
+        return 0;
     }
     const int named = names.find(request.sheet);
     if (named >= 0) {
@@ -76,6 +88,15 @@ int choose_sheet(const sheet_names& names, int active, const workbook_request& r
         write_quoted(errors, names.name(index), false);
     }
     errors << std::endl;
+    return -1;
+}
+
+int refuse_hidden_active(std::ostream& errors, std::string_view file_name, std::string_view sheet)
+{
+    start_input_message(errors, file_name);
+    errors << "the sheet that the workbook opens on, ";
+    write_quoted(errors, sheet, false);
+    errors << ", is hidden; name the sheet to read with --sheet=NAME" << std::endl;
     return -1;
 }
 
@@ -181,7 +202,32 @@ bool sheet_cells::put_pending(int row, int column)
 bool sheet_cells::set_text(int row, int column, std::string_view text)
 {
     grid_cell& cell = grid_.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    // An empty text (an empty shared string) is an empty cell, as a
+    // spreadsheet shows it and its CSV export writes it.
+    if (text.empty()) {
+        cell = grid_cell{};
+        return true;
+    }
     return add_text(text, cell, row, column);
+}
+
+bool sheet_cells::show_as_percentage(int row, int column)
+{
+    grid_cell& cell = grid_.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    std::array<char, 40> shown{};
+    const int length = std::snprintf(shown.data(), shown.size(), "%.15g%%", cell.number * 100);
+    cell.kind = cell_kind::text;
+    return add_text({shown.data(), static_cast<std::size_t>(length)}, cell, row, column);
+}
+
+bool sheet_cells::show_as_divided(int row, int column, double divisor)
+{
+    grid_cell& cell = grid_.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    std::array<char, 80> shown{};
+    const int length = std::snprintf(shown.data(), shown.size(), "%.17g, shown divided by %.17g",
+                                     cell.number, divisor);
+    cell.kind = cell_kind::text;
+    return add_text({shown.data(), static_cast<std::size_t>(length)}, cell, row, column);
 }
 
 void cell_text::append(std::string_view piece)

@@ -2,6 +2,7 @@
 #define WORKBOOK_CELLS_H
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <iosfwd>
 #include <string>
@@ -19,9 +20,11 @@ class sheet_names {  // NOLINT(cppcoreguidelines-pro-type-member-init)
 public:
     static constexpr int most = 256;
 
-    void add(std::string_view name);
+    // Adds a sheet; `hidden` where the workbook hides its tab.
+    void add(std::string_view name, bool hidden = false);
     int count() const { return count_; }
     std::string_view name(int index) const;
+    bool hidden(int index) const { return hidden_[static_cast<std::size_t>(index)]; }
     // The index of the sheet named `name`, or -1.
     int find(std::string_view name) const;
 
@@ -30,15 +33,22 @@ private:
     std::size_t used_ = 0;
     std::array<std::size_t, most> starts_{};
     std::array<std::size_t, most> lengths_{};
+    std::bitset<most> hidden_;
     int count_ = 0;
     bool cut_ = false;
 };
 
 // The index of the sheet that `request` asks for among `names`, given the
-// index of the sheet the workbook opens on; or -1 after a message saying
-// that no sheet has that name or number, which lists the sheets.
+// index of the sheet the workbook opens on (-1 where it names none, when a
+// spreadsheet opens on the first sheet that is not hidden); or -1 after a
+// message saying that no sheet has that name or number, which lists the
+// sheets, or that the sheet the workbook opens on is hidden.
 int choose_sheet(const sheet_names& names, int active, const workbook_request& request,
                  std::ostream& errors);
+
+// Says that the sheet the workbook opens on is hidden, so that which sheet
+// is meant cannot be told, and returns -1.
+int refuse_hidden_active(std::ostream& errors, std::string_view file_name, std::string_view sheet);
 
 // The cells of the sheet being read, as they go into the grid.
 class sheet_cells {
@@ -59,9 +69,20 @@ public:
     // limits that is not empty, or text beyond its room, ends the reading
     // with a message. Empty cells are left out.
     bool put(int row, int column, cell_kind kind, double number, std::string_view text);
-    // The same for a text cell whose text comes later, by set_text().
+    // The same for a text cell whose text comes later, by set_text(); an
+    // empty text leaves the cell empty.
     bool put_pending(int row, int column);
     bool set_text(int row, int column, std::string_view text);
+
+    // Makes the number cell at `row` and `column`, which the sheet shows as
+    // a percentage, the text that shows it (its value times 100 with a per
+    // cent sign), which no figure reads: a figure shown so may be meant as
+    // the number stored or as the one shown.
+    bool show_as_percentage(int row, int column);
+    // The same for a number that the sheet shows divided by `divisor` (a
+    // format such as #,##0, that shows thousands): the text gives the
+    // number and the divisor, and no figure reads it.
+    bool show_as_divided(int row, int column, double divisor);
 
     // Whether a cell at `row` and `column` may still be put.
     static bool fits(int row, int column)

@@ -28,7 +28,7 @@ struct open_workbook {
 
 // The sheet that the workbook opens on: its window record (WINDOW1, which
 // comes early in the workbook's stream) gives the tab. The library does not
-// say, so the record is looked for in the bytes; 0 where none is found.
+// say, so the record is looked for in the bytes; -1 where none is found.
 int active_tab(const char* data, std::size_t size, int sheets)
 {
     constexpr std::string_view window_record{"\x3d\x00\x12\x00", 4};
@@ -38,10 +38,10 @@ int active_tab(const char* data, std::size_t size, int sheets)
         if (std::memcmp(data + at, window_record.data(), window_record.size()) == 0) {
             const int tab = static_cast<unsigned char>(data[at + tab_at]) |
                             (static_cast<unsigned char>(data[at + tab_at + 1]) << 8U);
-            return tab < sheets ? tab : 0;
+            return tab < sheets ? tab : -1;
         }
     }
-    return 0;
+    return -1;
 }
 
 // The cells that the sheets' dimension records (DIMENSIONS, which the
@@ -227,7 +227,9 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
             name == nullptr) {
             name = "";
         }
-        names.add(name);
+        int hidden = 0;
+        freexl_get_worksheet_hidden(book.handle, static_cast<unsigned short>(index), &hidden);
+        names.add(name, hidden != 0);
     }
     const int chosen =
         choose_sheet(names, active_tab(data, size, names.count()), request, cells.errors());
@@ -263,6 +265,20 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
                 break;
             case FREEXL_CELL_DOUBLE:
                 put = cells.put(at_row, at_column, cell_kind::number, value.value.double_value, {});
+                break;
+            // A number that its format shows as a percentage, or divided,
+            // comes as the text that says so, as in an .xlsx.
+            case FREEXL_CELL_PERCENT:
+                put =
+                    cells.put(at_row, at_column, cell_kind::number, value.value.double_value, {}) &&
+                    cells.show_as_percentage(at_row, at_column);
+                break;
+            case FREEXL_CELL_THOUSANDS:
+            case FREEXL_CELL_MILLIONS:
+                put =
+                    cells.put(at_row, at_column, cell_kind::number, value.value.double_value, {}) &&
+                    cells.show_as_divided(at_row, at_column,
+                                          value.type == FREEXL_CELL_THOUSANDS ? 1e3 : 1e6);
                 break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:

@@ -4,7 +4,9 @@
 #include <array>
 #include <bitset>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -102,10 +104,15 @@ public:
             if (names.count() < sheet_names::most) {
                 ids[static_cast<std::size_t>(names.count())] = id != nullptr ? id : "";
             }
-            names.add(sheet_name != nullptr ? sheet_name : "");
+            const char* state = local_attribute(attributes, "state", false);
+            const bool hidden = state != nullptr && (std::string_view(state) == "hidden" ||
+                                                     std::string_view(state) == "veryHidden");
+            names.add(sheet_name != nullptr ? sheet_name : "", hidden);
         } else if (element == "workbookView" && !view_seen) {
             view_seen = true;
+            // A view without activeTab opens on the first sheet.
             const char* tab = local_attribute(attributes, "activeTab", false);
+            active = 0;
             if (tab != nullptr) {
                 std::from_chars(tab, tab + std::char_traits<char>::length(tab), active);
             }
@@ -121,7 +128,8 @@ public:
 
     sheet_names names;
     std::array<std::string, sheet_names::most> ids;
-    int active = 0;
+    // The sheet the workbook opens on, -1 where it names none.
+    int active = -1;
     bool view_seen = false;
     bool from_1904 = false;
     bool ended = false;
@@ -147,7 +155,10 @@ public:
             return;
         }
         if (id != nullptr && id == sheet_id_) {
-            sheet = resolve(folder_, target);
+            // A chart sheet's part holds no cells.
+            if (!ends_with(type, "/chartsheet")) {
+                sheet = resolve(folder_, target);
+            }
         } else if (ends_with(type, "/sharedStrings")) {
             shared_strings = resolve(folder_, target);
         } else if (ends_with(type, "/styles")) {
@@ -203,6 +214,62 @@ bool code_shows_date(std::string_view code)
     return false;
 }
 
+// Whether a number format shows its number as a percentage: a per cent
+// sign outside quotes, escapes and brackets, or one of the built-in 0% and
+// 0.00%.
+bool code_shows_percent(std::string_view code)
+{
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '"') {
+            const std::size_t close = code.find('"', i + 1);
+            i = close == std::string_view::npos ? code.size() : close;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;
+        } else if (c == '[') {
+            const std::size_t close = code.find(']', i + 1);
+            i = close == std::string_view::npos ? code.size() : close;
+        } else if (c == '%') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// How many times a number format divides its number by 1,000 before it
+// shows it (#,##0, shows thousands, 0.0,, millions): the commas right after
+// the digits of its first section that no digit follows.
+int code_divides_by_thousands(std::string_view code)
+{
+    const auto is_digit = [](char c) { return c == '0' || c == '#' || c == '?'; };
+    int thousands = 0;
+    bool after_digit = false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == ';') {
+            break;
+        }
+        if (c == ',' && after_digit) {
+            if (i + 1 < code.size() && is_digit(code[i + 1])) {
+                continue;
+            }
+            ++thousands;
+            continue;
+        }
+        after_digit = is_digit(c) || c == '.';
+        if (c == '"') {
+            const std::size_t close = code.find('"', i + 1);
+            i = close == std::string_view::npos ? code.size() : close;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;
+        } else if (c == '[') {
+            const std::size_t close = code.find(']', i + 1);
+            i = close == std::string_view::npos ? code.size() : close;
+        }
+    }
+    return thousands;
+}
+
 class styles_part : public xml_events {
 public:
     void start(std::string_view name, const char** attributes) override
@@ -218,6 +285,9 @@ public:
                 format >= 0 && format < format_limit) {
                 custom_set_[static_cast<std::size_t>(format)] = true;
                 custom_date_[static_cast<std::size_t>(format)] = code_shows_date(code);
+                custom_percent_[static_cast<std::size_t>(format)] = code_shows_percent(code);
+                custom_thousands_[static_cast<std::size_t>(format)] =
+                    static_cast<std::uint8_t>(std::min(code_divides_by_thousands(code), 255));
             }
         } else if (element == "cellXfs") {
             in_cell_formats_ = true;
@@ -232,6 +302,10 @@ public:
                                     custom_set_[static_cast<std::size_t>(format)];
                 date_styles[count_] = custom ? custom_date_[static_cast<std::size_t>(format)]
                                              : is_builtin_date(format);
+                percent_styles[count_] = custom ? custom_percent_[static_cast<std::size_t>(format)]
+                                                : format == 9 || format == 10;
+                thousands[count_] =
+                    custom ? custom_thousands_[static_cast<std::size_t>(format)] : 0;
             }
             ++count_;
         }
@@ -246,12 +320,17 @@ public:
     void text(std::string_view /*text*/) override {}
     bool done() const override { return ended_; }
 
-    // Whether the cell style of each index shows a date.
+    // Whether the cell style of each index shows a date, or a percentage.
     std::bitset<65536> date_styles;
+    std::bitset<65536> percent_styles;
+    // How many times the cell style of each index divides by 1,000.
+    std::array<std::uint8_t, 65536> thousands{};
 
 private:
     std::bitset<format_limit> custom_set_;
     std::bitset<format_limit> custom_date_;
+    std::bitset<format_limit> custom_percent_;
+    std::array<std::uint8_t, format_limit> custom_thousands_{};
     std::size_t count_ = 0;
     bool in_cell_formats_ = false;
     bool ended_ = false;
@@ -473,8 +552,11 @@ private:
             return;
         }
         double number = 0;
+        // No spreadsheet stores an infinity or a NaN, which the reading of a
+        // double would take ("inf", "nan").
         const auto read = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (read.ec != std::errc{} || read.ptr != value.data() + value.size()) {
+        if (read.ec != std::errc{} || read.ptr != value.data() + value.size() ||
+            !std::isfinite(number)) {
             cell_message() << "the stored number ";
             write_quoted(cells_.errors(), value, false);
             cells_.errors() << " cannot be read" << std::endl;
@@ -649,6 +731,21 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
         }
         for (std::size_t at = 0; at < sheet->styled_count; ++at) {
             const shared_cell& styled = sheet->styled[at];
+            if (styles->percent_styles[static_cast<std::size_t>(styled.index)]) {
+                if (!cells.show_as_percentage(styled.row, styled.column)) {
+                    return false;
+                }
+                continue;
+            }
+            const std::uint8_t thousands =
+                styles->thousands[static_cast<std::size_t>(styled.index)];
+            if (thousands > 0) {
+                if (!cells.show_as_divided(styled.row, styled.column,
+                                           std::pow(1000.0, thousands))) {
+                    return false;
+                }
+                continue;
+            }
             if (!styles->date_styles[static_cast<std::size_t>(styled.index)]) {
                 continue;
             }

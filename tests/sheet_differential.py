@@ -2,7 +2,8 @@
 """Differential test of the sheet reader against Python's csv module.
 
 Writes random sheets (comma, semicolon and tab delimiters, a `sep=` line,
-minimal and full quoting, LF and CRLF, UTF-8 with and without its byte-order
+minimal and full quoting, LF, CRLF and a lone CR, blank lines before the
+first, UTF-8 with and without its byte-order
 mark and UTF-16 of both byte orders with and without one, years or states
 down, with and without a header row (of words or years) and a label column,
 pandas' index column, a column or a row of totals, a title and a note row,
@@ -121,6 +122,14 @@ def is_whole(text):
     return bool(reduced is not None and not parentheses and re.match(r'[+-]?\d+\Z', reduced))
 
 
+def is_short_whole(text):
+    """A whole number of at most three digits, negative by a minus or by
+    parentheses."""
+    reduced = reduce(text)[0]
+    return bool(reduced is not None and re.match(r'[+-]?\d+\Z', reduced) and
+                sum(ch.isdigit() for ch in reduced) <= 3)
+
+
 def is_word(text):
     """A label by its form: a cell that is no figure either way."""
     if not text:
@@ -144,9 +153,10 @@ def word_form(word):
 
 def first_line(data):
     """The first line as the program takes it to decide: up to a line break
-    that is not between quotes, or the end of the 450th word."""
+    that is not between quotes, or the end of the 450th word; blank lines
+    before it are taken with it."""
     taken = bytearray()
-    words, in_word, in_quotes = 0, False, False
+    words, in_word, in_quotes, blank = 0, False, False, True
     for byte in data:
         taken.append(byte)
         c = chr(byte)
@@ -157,16 +167,36 @@ def first_line(data):
                 if words == FIGURE_COUNT:
                     break
             in_word = False
-            if c == '\n' and not in_quotes:
+            if c == '\n' and not in_quotes and not blank:
                 break
         else:
             in_word = True
+            blank = False
     return bytes(taken)
 
 
-def is_utf16_without_mark(data):
-    return len(data) >= 4 and ((data[0] and not data[1] and data[2] and not data[3]) or
-                               (not data[0] and data[1] and not data[2] and data[3]))
+def utf16_character(high, low):
+    """A character below U+0100 beside a NUL, or one of U+0100 to U+07FF."""
+    return low != 0 if high == 0 else 1 <= high <= 7
+
+
+def is_utf16_without_mark(data, big_endian=None):
+    if len(data) < 4:
+        return False
+    little = utf16_character(data[1], data[0]) and utf16_character(data[3], data[2])
+    big = not little and utf16_character(data[0], data[1]) and utf16_character(data[2], data[3])
+    return {None: little or big, False: little, True: big}[big_endian]
+
+
+def up_to_a_lone_cr(text):
+    """The first row of the first line: a CR outside quotes, not before LF
+    nor last, ends it."""
+    in_quotes = False
+    for i, c in enumerate(text):
+        in_quotes ^= c == '"'
+        if c == '\r' and not in_quotes and i + 1 < len(text) and text[i + 1] != '\n':
+            return text[:i + 1]
+    return text
 
 
 def kind_of(data):
@@ -186,7 +216,7 @@ def kind_of(data):
     forms = [word_form(w) for w in words]
     if all(f == 'figure' for f in forms):
         # As many figures between tabs as a row of a table: a sheet.
-        tab_fields = len(text.rstrip(' \t\n\v\f\r').split('\t'))
+        tab_fields = len(up_to_a_lone_cr(text).rstrip(' \t\n\v\f\r').split('\t'))
         if '\t' in text and tab_fields in (15, 16, 30, 31):
             return 'sheet'
         return 'words'
@@ -248,6 +278,11 @@ def next_line(text):
     return re.match(r'([^"\n]|"[^"]*")*\n?', text).group(0)
 
 
+def next_row(text):
+    """The first row: up to a line break outside quotes, a lone CR too."""
+    return re.match(r'([^"\r\n]|"[^"]*")*(\r\n|\r|\n)?', text).group(0)
+
+
 def delimiter_of(text):
     """The delimiter and the text of the rows."""
     line = next_line(text)
@@ -256,7 +291,7 @@ def delimiter_of(text):
         return bare[4], text[len(line):]
     rest = text
     for _ in range(8):
-        line = next_line(rest)
+        line = next_row(rest)
         count, commas_between_digits = delimiter_counts(line)
         if sum(count.values()) or not line:
             break
@@ -370,7 +405,7 @@ def find_table(rows, comma_sheet):
             if point[0] == 'figure' and comma[0] == 'figure':
                 if repr(point[1]) != repr(comma[1]):
                     ambiguous = True
-                elif not is_whole(text) or sum(ch.isdigit() for ch in reduce(text)[0]) > 3:
+                elif not is_short_whole(text):
                     only_grouped_whole = False
                 continue
             only_grouped_whole = False
@@ -451,9 +486,9 @@ def read_sheet(data):
         text = data[2:].decode('utf-16-le')
     elif data[:2] == b'\xfe\xff':
         text = data[2:].decode('utf-16-be')
-    elif len(data) >= 4 and data[0] and not data[1] and data[2] and not data[3]:
+    elif is_utf16_without_mark(data, big_endian=False):
         text = data.decode('utf-16-le')
-    elif len(data) >= 4 and not data[0] and data[1] and not data[2] and data[3]:
+    elif is_utf16_without_mark(data, big_endian=True):
         text = data.decode('utf-16-be')
     else:
         text = data.decode('utf-8')
@@ -614,7 +649,9 @@ def random_sheet(rng):
         rows.append([] if rng.random() < 0.5 else [''] * len(rows[0]))
     out = io.StringIO()
     quoting = csv.QUOTE_ALL if rng.random() < 0.3 else csv.QUOTE_MINIMAL
-    line_end = rng.choice(['\n', '\r\n'])
+    line_end = rng.choice(['\n', '\r\n', '\n', '\r\n', '\r'])
+    if rng.random() < 0.05:
+        out.write(line_end * rng.choice([1, 2]))  # blank lines before the first
     if rng.random() < 0.05:
         out.write('sep=' + delimiter + line_end)
     csv.writer(out, delimiter=delimiter, quoting=quoting,

@@ -274,6 +274,26 @@ TEST(sheet_text, counts_a_quoted_crlf_as_one_line_and_finds_the_delimiter_beyond
               "label may not have\n");
 }
 
+TEST(sheet_text, finds_the_delimiter_in_the_first_row_when_rows_end_with_a_lone_cr)
+{
+    // States down between semicolons, each label quoted with a comma in it:
+    // the commas of the rows after the first are no delimiters.
+    const std::string text = make_sheet(
+        state_count, year_count + 1, ';',
+        [](int state, int field) {
+            return field == 0 ? "\"State, " + std::to_string(state + 1) + "\""
+                              : grid_text(field - 1, state);
+        },
+        "\r");
+    // Also after a line that names the delimiter and a title.
+    for (const std::string& before : {std::string(), std::string("sep=;\rWheat 2001-2015\r")}) {
+        const sheet_reading got = read_sheet_text(before + text);
+        ASSERT_TRUE(got.read) << got.errors;
+        EXPECT_EQ(got.labels.states[29].text(), "State, 30");
+        EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+    }
+}
+
 TEST(sheet_text, quotes_line_breaks_and_crlf_as_rfc_4180_has_them)
 {
     // A header row whose labels hold a delimiter, a doubled quote and a
@@ -326,6 +346,34 @@ TEST(sheet_text, converts_utf16_of_either_byte_order_and_skips_a_utf8_mark)
     const sheet_reading got = read_sheet_text(utf8);
     ASSERT_TRUE(got.read) << got.errors;
     EXPECT_EQ(got.table[0][0], 0.0);
+}
+
+TEST(sheet_text, finds_utf16_without_a_mark_that_starts_beyond_ascii_or_blank)
+{
+    // A header of Persian labels, its first word "year"; then ASCII rows.
+    std::u16string text = u"\u0633\u0627\u0644";
+    for (int state = 1; state <= state_count; ++state) {
+        text += u",s";
+        text += static_cast<char16_t>(u'0' + state % 10);
+    }
+    text += u"\r\n";
+    for (int year = 0; year < year_count; ++year) {
+        text += static_cast<char16_t>(u'a' + year);
+        for (int state = 0; state < state_count; ++state) {
+            text += state == 0 && year == 0 ? u",0.5" : u",1";
+        }
+        text += u"\r\n";
+    }
+    // Also after a blank line, whose line break comes before four bytes.
+    for (const std::u16string& before : {std::u16string(), std::u16string(u"\r\n")}) {
+        for (const bool big_endian : {false, true}) {
+            const report_run run =
+                run_on(utf16(before + text, big_endian).substr(2), {}, output_format::csv);
+            EXPECT_EQ(run.status, 0) << run.errors;
+            EXPECT_NE(run.out.find("figure,a,s1,0.5\r\n"), std::string::npos)
+                << run.out.substr(0, 80);
+        }
+    }
 }
 
 TEST(sheet_text, reads_words_in_utf16_as_in_utf8)
@@ -415,19 +463,24 @@ TEST(sheet_text, decodes_utf16_characters_beyond_the_basic_plane)
 
 TEST(sheet_table, reads_30_rows_of_15_figures_between_tabs_states_down)
 {
-    // The same report as the table given year by year as words.
-    const std::string sheet = make_sheet(
-        state_count, year_count, '\t', [](int state, int year) { return grid_text(year, state); });
+    // The same report as the table given year by year as words, whichever
+    // line break ends the rows: a lone CR too, as Excel's "Macintosh"
+    // formats write, which is no white space of one long line.
     std::string words;
     for (int year = 0; year < year_count; ++year) {
         for (int state = 0; state < state_count; ++state) {
             words += grid_text(year, state) + (state + 1 < state_count ? " " : "\n");
         }
     }
-    const report_run got = run_on(sheet);
-    EXPECT_EQ(got.status, 0) << got.errors;
-    EXPECT_EQ(got.errors, "");
-    EXPECT_EQ(got.out, run_on(words).out);
+    for (const char* line_end : {"\n", "\r\n", "\r"}) {
+        const std::string sheet = make_sheet(
+            state_count, year_count, '\t',
+            [](int state, int year) { return grid_text(year, state); }, line_end);
+        const report_run got = run_on(sheet);
+        EXPECT_EQ(got.status, 0) << got.errors;
+        EXPECT_EQ(got.errors, "");
+        EXPECT_EQ(got.out, run_on(words).out) << testing::PrintToString(line_end);
+    }
 }
 
 TEST(sheet_table, leaves_out_totals_to_the_decimals_the_sheet_shows)
@@ -509,6 +562,11 @@ TEST(sheet_text, skips_blank_rows_wherever_they_are)
     const sheet_reading got = read_sheet_text(text);
     ASSERT_TRUE(got.read) << got.errors;
     EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+    // The program tells the sheet from words by its first line that is
+    // not blank.
+    const report_run run = run_on(text);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
     // A spreadsheet counts the blank rows: the first figure row is row 3.
     std::string bad = text;
     bad.replace(bad.find("\n0,") + 1, 1, "x");
@@ -560,6 +618,17 @@ std::string grid_with(int row, int field, const std::string& text, char delimite
 std::string grid_of(int rows, int fields, char delimiter = ',')
 {
     return make_sheet(rows, fields, delimiter, grid_text);
+}
+
+// The figures of grid_text() as whole numbers grouped by full stops, as
+// German spreadsheets write them: 1.087.
+std::string grouped_whole_text(int year, int state)
+{
+    const int value = year * 100 + state * 3;
+    if (value < 1000) {
+        return std::to_string(value);
+    }
+    return std::to_string(value / 1000) + "." + std::to_string(1000 + value % 1000).substr(1);
 }
 
 const std::string table_shapes = "; a table is 15 years by 30 states, or 30 states by 15 years";
@@ -719,6 +788,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 4: cell C4: '1.234' could be read two ways, with the full stop as the "
                     "decimal mark or between thousands, and no other figure of the sheet shows "
                     "which"},
+        // German whole numbers grouped by full stops, a negative one in
+        // parentheses: no figure shows the decimal mark.
+        sheet_fault{"grouped_whole_numbers_beside_a_negative_in_parentheses",
+                    [] {
+                        std::string text =
+                            make_sheet(year_count, state_count, ',', grouped_whole_text);
+                        text.replace(text.find("\n100,103,"), 9, "\n100,(12),");
+                        return text;
+                    }(),
+                    "t.csv",
+                    "t.csv:11: cell A11: '1.000' could be read two ways, with the full stop as "
+                    "the decimal mark or between thousands, and no other figure of the sheet "
+                    "shows which"},
         sheet_fault{"decimal_marks_disagree",
                     [] {
                         std::string text = grid_with(1, 1, "0,5", ';');

@@ -66,7 +66,17 @@ delimiter_counts count_delimiters(std::string_view line)
             field_start = false;
             continue;
         }
-        field_start = c == ',' || c == ';' || c == '\t';
+        // The line ends at its first line break outside quotes, a lone CR
+        // as much as LF; one with no delimiter before its last text (a
+        // title, `sep=;`) gives way to the next.
+        if (c == '\r' || c == '\n') {
+            if (before_text.tabs + before_text.semicolons + before_text.commas > 0) {
+                break;
+            }
+            all = delimiter_counts{};
+            before_text = delimiter_counts{};
+        }
+        field_start = c == ',' || c == ';' || c == '\t' || c == '\r' || c == '\n';
         all.tabs += c == '\t' ? 1 : 0;
         all.semicolons += c == ';' ? 1 : 0;
         if (c == ',') {

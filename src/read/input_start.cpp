@@ -211,6 +211,20 @@ std::size_t tab_fields(std::string_view line)
     return fields;
 }
 
+// The first line up to a lone CR outside double quotes, which ends a line
+// as LF does (Excel's "Macintosh" formats end each with one).
+std::string_view up_to_a_lone_carriage_return(std::string_view line)
+{
+    bool in_quotes = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        in_quotes = in_quotes != (line[i] == '"');
+        if (line[i] == '\r' && !in_quotes && i + 1 < line.size() && line[i + 1] != '\n') {
+            return line.substr(0, i + 1);
+        }
+    }
+    return line;
+}
+
 }  // namespace
 
 std::string_view input_start::take_first_line()
@@ -220,6 +234,10 @@ std::string_view input_start::take_first_line()
     std::size_t words = 0;
     bool in_word = false;
     bool in_quotes = false;
+    // Blank lines before the first are taken with it, and the first four
+    // bytes of UTF-16 (with a NUL) whatever their line breaks.
+    bool blank = true;
+    bool nul = false;
     try {
         while (length < capacity) {
             const int c = source_->sbumpc();
@@ -237,11 +255,13 @@ std::string_view input_start::take_first_line()
                     break;
                 }
                 in_word = false;
-                if (byte == '\n' && !in_quotes) {
+                if (byte == '\n' && !in_quotes && !blank && (length >= 4 || !nul)) {
                     break;
                 }
             } else {
                 in_word = true;
+                blank = false;
+                nul = nul || byte == '\0';
             }
         }
     } catch (...) {
@@ -332,9 +352,9 @@ input_finding classify_input(std::string_view first_line)
         start = end;
     }
     if (!found) {
-        // Figures between tabs, as many as a table's row: a sheet, read by
-        // its shape.
-        if (has_tab && is_row_width(tab_fields(line))) {
+        // Figures between tabs, as many in the first row as a table's row
+        // has: a sheet, read by its shape.
+        if (has_tab && is_row_width(tab_fields(up_to_a_lone_carriage_return(line)))) {
             finding.kind = input_kind::sheet;
         }
         return finding;

@@ -27,8 +27,9 @@ public:
     input_start& operator=(const input_start&) = delete;
     ~input_start() override = default;
 
-    // Takes the first line of the source: up to and including its line
-    // break (one between double quotes does not end it), but no more than
+    // Takes the first line of the source that is not blank, with the blank
+    // lines before it: up to and including its line break (one between
+    // double quotes does not end it), but no more than
     // `capacity` bytes, nor anything after the character that ends the 450th
     // word, nor more than a UTF-16 byte-order mark. Returns what it took. A
     // read error ends it; the error comes again to whoever reads on after

@@ -214,6 +214,23 @@ private:
                figure.comma != figure_reading::out_of_range;
     }
 
+    // Whether a cell that reads the same with either decimal mark is a
+    // whole number of at most three digits, its sign written as a minus or
+    // as parentheses: `-12` and `(12)` alike.
+    bool is_short_whole_number(int row, int column, const cell_figure& figure) const
+    {
+        if (figure.whole) {
+            return figure.digits <= 3;
+        }
+        const std::string_view text = text_of(row, column);
+        if (cell(row, column).kind != cell_kind::text || text.size() < 3 || text.front() != '(' ||
+            text.back() != ')') {
+            return false;
+        }
+        const cell_figure inside = read_cell_figure(text.substr(1, text.size() - 2));
+        return inside.whole && inside.digits <= 3;
+    }
+
     bool is_word(int row, int column) const
     {
         return !is_empty(row, column) && is_word(row, column, reading_of(row, column));
@@ -473,7 +490,7 @@ private:
                 }
                 return true;
             }
-            if (!figure.whole || figure.digits > 3) {
+            if (!is_short_whole_number(row, column, figure)) {
                 only_grouped_whole_numbers_ = false;
             }
             return true;

@@ -26,6 +26,22 @@ public:
 
 }  // namespace
 
+namespace {
+
+// Whether `high` and `low` could be the bytes of a character of UTF-16
+// text that starts a sheet: one below U+0100 beside a NUL, or one of
+// U+0100 to U+07FF (Latin, Greek, Cyrillic, Hebrew, Arabic, Persian ...),
+// whose high byte is a control character that no text of bytes has.
+bool is_utf16_character(int high, int low)
+{
+    if (high == 0) {
+        return low > 0;
+    }
+    return high >= 1 && high <= 7 && low >= 0;
+}
+
+}  // namespace
+
 text_start recognise_text_start(std::string_view start)
 {
     text_start found;
@@ -37,9 +53,10 @@ text_start recognise_text_start(std::string_view start)
     } else if (start.substr(0, 3) == utf8_byte_order_mark) {
         found.mark_length = 3;
     } else if (start.size() >= 4) {
-        if (start[0] != 0 && start[1] == 0 && start[2] != 0 && start[3] == 0) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(start[i]); };
+        if (is_utf16_character(byte(1), byte(0)) && is_utf16_character(byte(3), byte(2))) {
             found.encoding = text_encoding::utf16_little_endian;
-        } else if (start[0] == 0 && start[1] != 0 && start[2] == 0 && start[3] != 0) {
+        } else if (is_utf16_character(byte(0), byte(1)) && is_utf16_character(byte(2), byte(3))) {
             found.encoding = text_encoding::utf16_big_endian;
         }
     }
@@ -59,7 +76,14 @@ void text_decoder::start()
     }
     started_ = true;
     take_byte_order_mark();
-    first_line_length_ = take_line_ahead().size();
+    // Blank lines before the first are taken with it.
+    for (;;) {
+        const std::string_view line = take_line_ahead();
+        first_line_length_ += line.size();
+        if (line.empty() || line.find_first_not_of(" \t\n\v\f\r") != std::string_view::npos) {
+            break;
+        }
+    }
 }
 
 std::string_view text_decoder::take_line_ahead()
@@ -137,8 +161,9 @@ void text_decoder::take_byte_order_mark()
         }
         return;
     }
-    // UTF-16 without a mark has a NUL byte in either of its first two.
-    if ((first[0] == 0) == (first[1] == 0) || !take() || !take()) {
+    // UTF-16 without a mark starts with a character that it could hold.
+    if ((!is_utf16_character(first[1], first[0]) && !is_utf16_character(first[0], first[1])) ||
+        !take() || !take()) {
         return;
     }
     found = seen();
@@ -148,11 +173,13 @@ void text_decoder::take_byte_order_mark()
     const bool big = found.encoding == text_encoding::utf16_big_endian;
     utf16_ = true;
     big_endian_ = big;
-    // The four bytes are two characters below U+0100: each one byte of
+    // The four bytes are two characters below U+0800: each one byte of
     // UTF-8 when below U+0080, and two otherwise.
     pending_length_ = 0;
     for (std::size_t i = 0; i < 2; ++i) {
-        const auto unit = static_cast<unsigned>(big ? first[2 * i + 1] : first[2 * i]);
+        const auto high = static_cast<unsigned>(big ? first[2 * i] : first[2 * i + 1]);
+        const auto low = static_cast<unsigned>(big ? first[2 * i + 1] : first[2 * i]);
+        const unsigned unit = (high << 8U) | low;
         if (unit < 0x80) {
             pending_[pending_length_++] = static_cast<char>(unit);
         } else {

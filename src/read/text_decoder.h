@@ -14,7 +14,8 @@
 
 // What the first bytes of a text show of its encoding: a byte-order mark
 // of UTF-8 or of UTF-16 in either byte order, or UTF-16 without a mark, by
-// a NUL byte beside each of its first two characters (on the same side).
+// a NUL byte beside each of its first two characters (on the same side),
+// or for a character of U+0100 to U+07FF, its high byte 1 to 7.
 // `start` is the first bytes, as many as there are up to four; fewer tell
 // less. `mark_length` is the bytes of the mark, which are no part of the
 // text.
@@ -44,9 +45,10 @@ public:
     explicit text_decoder(std::streambuf& source) : source_(source) {}
 
     // Takes the byte-order mark, or finds UTF-16 without one, then the
-    // first line: up to and including its line break (one between double
-    // quotes does not end it), at most the line buffer's size. Once only:
-    // a second call does nothing.
+    // first line that is not blank, with the blank lines before it: up to
+    // and including its line break (one between double quotes does not end
+    // it), at most the line buffer's size. Once only: a second call does
+    // nothing.
     void start();
 
     std::string_view first_line() const { return {line_.data(), first_line_length_}; }

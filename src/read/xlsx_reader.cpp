@@ -189,71 +189,38 @@ bool is_builtin_date(long long format)
            (format >= 45 && format <= 47) || (format >= 50 && format <= 58);
 }
 
-bool code_shows_date(std::string_view code)
-{
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        if (c == '"') {
-            const std::size_t close = code.find('"', i + 1);
-            i = close == std::string_view::npos ? code.size() : close;
-        } else if (c == '\\' || c == '_' || c == '*') {
-            ++i;
-        } else if (c == '[') {
-            const std::size_t close = code.find(']', i + 1);
-            const std::string_view inside = code.substr(i + 1, close - i - 1);
-            if (inside == "h" || inside == "hh" || inside == "m" || inside == "mm" ||
-                inside == "s" || inside == "ss") {
-                return true;
-            }
-            i = close == std::string_view::npos ? code.size() : close;
-        } else if (c == 'y' || c == 'Y' || c == 'd' || c == 'D' || c == 'm' || c == 'M' ||
-                   c == 'h' || c == 'H' || c == 's' || c == 'S') {
-            return true;
-        }
-    }
-    return false;
-}
+// What a format code of the workbook's does to the number it shows, read
+// from the characters it writes as its own: quoted text, escaped and
+// padding characters and brackets are skipped, bar the elapsed-time
+// brackets ([h], [mm], [ss]), which show a time.
+struct format_code_reading {
+    // Date or time letters: the number shows as a date or a time.
+    bool date = false;
+    // A per cent sign: the number shows as a percentage.
+    bool percent = false;
+    // How many times the first section divides the number by 1,000 before
+    // it shows it (#,##0, shows thousands, 0.0,, millions): the commas right
+    // after its digits that no digit follows.
+    int thousands = 0;
+};
 
-// Whether a number format shows its number as a percentage: a per cent
-// sign outside quotes, escapes and brackets, or one of the built-in 0% and
-// 0.00%.
-bool code_shows_percent(std::string_view code)
-{
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        if (c == '"') {
-            const std::size_t close = code.find('"', i + 1);
-            i = close == std::string_view::npos ? code.size() : close;
-        } else if (c == '\\' || c == '_' || c == '*') {
-            ++i;
-        } else if (c == '[') {
-            const std::size_t close = code.find(']', i + 1);
-            i = close == std::string_view::npos ? code.size() : close;
-        } else if (c == '%') {
-            return true;
-        }
-    }
-    return false;
-}
-
-// How many times a number format divides its number by 1,000 before it
-// shows it (#,##0, shows thousands, 0.0,, millions): the commas right after
-// the digits of its first section that no digit follows.
-int code_divides_by_thousands(std::string_view code)
+format_code_reading read_format_code(std::string_view code)
 {
     const auto is_digit = [](char c) { return c == '0' || c == '#' || c == '?'; };
-    int thousands = 0;
+    format_code_reading reading;
+    bool first_section = true;
     bool after_digit = false;
     for (std::size_t i = 0; i < code.size(); ++i) {
         const char c = code[i];
         if (c == ';') {
-            break;
+            first_section = false;
+            after_digit = false;
+            continue;
         }
         if (c == ',' && after_digit) {
-            if (i + 1 < code.size() && is_digit(code[i + 1])) {
-                continue;
+            if (first_section && (i + 1 == code.size() || !is_digit(code[i + 1]))) {
+                ++reading.thousands;
             }
-            ++thousands;
             continue;
         }
         after_digit = is_digit(c) || c == '.';
@@ -264,10 +231,20 @@ int code_divides_by_thousands(std::string_view code)
             ++i;
         } else if (c == '[') {
             const std::size_t close = code.find(']', i + 1);
+            const std::string_view inside = code.substr(i + 1, close - i - 1);
+            if (inside == "h" || inside == "hh" || inside == "m" || inside == "mm" ||
+                inside == "s" || inside == "ss") {
+                reading.date = true;
+            }
             i = close == std::string_view::npos ? code.size() : close;
+        } else if (c == '%') {
+            reading.percent = true;
+        } else if (c == 'y' || c == 'Y' || c == 'd' || c == 'D' || c == 'm' || c == 'M' ||
+                   c == 'h' || c == 'H' || c == 's' || c == 'S') {
+            reading.date = true;
         }
     }
-    return thousands;
+    return reading;
 }
 
 class styles_part : public xml_events {
@@ -283,11 +260,12 @@ public:
                 std::from_chars(id, id + std::char_traits<char>::length(id), format).ec ==
                     std::errc{} &&
                 format >= 0 && format < format_limit) {
+                const format_code_reading reading = read_format_code(code);
                 custom_set_[static_cast<std::size_t>(format)] = true;
-                custom_date_[static_cast<std::size_t>(format)] = code_shows_date(code);
-                custom_percent_[static_cast<std::size_t>(format)] = code_shows_percent(code);
+                custom_date_[static_cast<std::size_t>(format)] = reading.date;
+                custom_percent_[static_cast<std::size_t>(format)] = reading.percent;
                 custom_thousands_[static_cast<std::size_t>(format)] =
-                    static_cast<std::uint8_t>(std::min(code_divides_by_thousands(code), 255));
+                    static_cast<std::uint8_t>(std::min(reading.thousands, 255));
             }
         } else if (element == "cellXfs") {
             in_cell_formats_ = true;

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -375,7 +374,7 @@ private:
         cell_kind kind = cell_kind::text;
         double number = 0;
         std::string_view text = shown_.text();
-        std::array<char, 80> shown{};
+        shown_number shown{};
         if (error_) {
             kind = cell_kind::error;
         } else if (type_ == "float" || type_ == "percentage" || type_ == "currency") {
@@ -390,23 +389,16 @@ private:
                 cells_->errors() << " cannot be read" << std::endl;
                 return;
             }
-            // A number shown as a percentage, or divided, is read as the
-            // text that shows it, which no figure reads (see
-            // sheet_cells::show_as_percentage and show_as_divided).
+            // A number shown as a percentage (by the cell's own text where
+            // it has one), or divided, is read as the text that shows it,
+            // which no figure reads.
             const double divided_by = type_ == "percentage" ? 0 : divisor(style_);
-            int length = -1;
             if (divided_by == 0) {
-                length = text.empty()
-                             ? std::snprintf(shown.data(), shown.size(), "%.15g%%", number * 100)
-                             : 0;
-            } else if (divided_by != 1) {
-                length = std::snprintf(shown.data(), shown.size(), "%.17g, shown divided by %.17g",
-                                       number, divided_by);
-            }
-            if (length >= 0) {
                 kind = cell_kind::text;
-                text = length > 0 ? std::string_view(shown.data(), static_cast<std::size_t>(length))
-                                  : text;
+                text = text.empty() ? percentage_text(number, shown) : text;
+            } else if (divided_by != 1) {
+                kind = cell_kind::text;
+                text = divided_text(number, divided_by, shown);
             }
         } else if (type_ == "date") {
             kind = cell_kind::date;

@@ -211,23 +211,33 @@ bool sheet_cells::set_text(int row, int column, std::string_view text)
     return add_text(text, cell, row, column);
 }
 
+std::string_view percentage_text(double number, shown_number& room)
+{
+    const int length = std::snprintf(room.data(), room.size(), "%.15g%%", number * 100);
+    return {room.data(), static_cast<std::size_t>(length)};
+}
+
+std::string_view divided_text(double number, double divisor, shown_number& room)
+{
+    const int length =
+        std::snprintf(room.data(), room.size(), "%.17g, shown divided by %.17g", number, divisor);
+    return {room.data(), static_cast<std::size_t>(length)};
+}
+
 bool sheet_cells::show_as_percentage(int row, int column)
 {
     grid_cell& cell = grid_.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-    std::array<char, 40> shown{};
-    const int length = std::snprintf(shown.data(), shown.size(), "%.15g%%", cell.number * 100);
+    shown_number room{};
     cell.kind = cell_kind::text;
-    return add_text({shown.data(), static_cast<std::size_t>(length)}, cell, row, column);
+    return add_text(percentage_text(cell.number, room), cell, row, column);
 }
 
 bool sheet_cells::show_as_divided(int row, int column, double divisor)
 {
     grid_cell& cell = grid_.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-    std::array<char, 80> shown{};
-    const int length = std::snprintf(shown.data(), shown.size(), "%.17g, shown divided by %.17g",
-                                     cell.number, divisor);
+    shown_number room{};
     cell.kind = cell_kind::text;
-    return add_text({shown.data(), static_cast<std::size_t>(length)}, cell, row, column);
+    return add_text(divided_text(cell.number, divisor, room), cell, row, column);
 }
 
 void cell_text::append(std::string_view piece)

@@ -50,6 +50,15 @@ int choose_sheet(const sheet_names& names, int active, const workbook_request& r
 // is meant cannot be told, and returns -1.
 int refuse_hidden_active(std::ostream& errors, std::string_view file_name, std::string_view sheet);
 
+// Room for the text that shows a number otherwise than as it is stored.
+using shown_number = std::array<char, 80>;
+// The text of a number that a sheet shows as a percentage: its value times
+// 100 with a per cent sign, written into `room`.
+std::string_view percentage_text(double number, shown_number& room);
+// The text of a number that a sheet shows divided by `divisor` (a format
+// such as #,##0, that shows thousands): the number and the divisor.
+std::string_view divided_text(double number, double divisor, shown_number& room);
+
 // The cells of the sheet being read, as they go into the grid.
 class sheet_cells {
 public:
@@ -75,13 +84,11 @@ public:
     bool set_text(int row, int column, std::string_view text);
 
     // Makes the number cell at `row` and `column`, which the sheet shows as
-    // a percentage, the text that shows it (its value times 100 with a per
-    // cent sign), which no figure reads: a figure shown so may be meant as
-    // the number stored or as the one shown.
+    // a percentage, its percentage_text(), which no figure reads: a figure
+    // shown so may be meant as the number stored or as the one shown.
     bool show_as_percentage(int row, int column);
-    // The same for a number that the sheet shows divided by `divisor` (a
-    // format such as #,##0, that shows thousands): the text gives the
-    // number and the divisor, and no figure reads it.
+    // The same for a number that the sheet shows divided by `divisor`: its
+    // divided_text().
     bool show_as_divided(int row, int column, double divisor);
 
     // Whether a cell at `row` and `column` may still be put.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <ostream>
@@ -379,11 +378,7 @@ private:
             kind = cell_kind::error;
         } else if (type_ == "float" || type_ == "percentage" || type_ == "currency") {
             kind = cell_kind::number;
-            // No spreadsheet stores an infinity or a NaN, which the reading
-            // of a double would take ("inf", "nan").
-            const auto read = std::from_chars(value_.data(), value_.data() + value_.size(), number);
-            if (read.ec != std::errc{} || read.ptr != value_.data() + value_.size() ||
-                !std::isfinite(number)) {
+            if (!read_stored_number(value_, number)) {
                 cell_message() << "the stored number ";
                 write_quoted(cells_->errors(), value_, false);
                 cells_->errors() << " cannot be read" << std::endl;

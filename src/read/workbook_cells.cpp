@@ -211,6 +211,13 @@ bool sheet_cells::set_text(int row, int column, std::string_view text)
     return add_text(text, cell, row, column);
 }
 
+bool read_stored_number(std::string_view value, double& number)
+{
+    const auto read = std::from_chars(value.data(), value.data() + value.size(), number);
+    return read.ec == std::errc{} && read.ptr == value.data() + value.size() &&
+           std::isfinite(number);
+}
+
 std::string_view percentage_text(double number, shown_number& room)
 {
     const int length = std::snprintf(room.data(), room.size(), "%.15g%%", number * 100);

@@ -50,6 +50,11 @@ int choose_sheet(const sheet_names& names, int active, const workbook_request& r
 // is meant cannot be told, and returns -1.
 int refuse_hidden_active(std::ostream& errors, std::string_view file_name, std::string_view sheet);
 
+// Reads the number that an .xlsx or .ods cell stores, as its whole text:
+// false where it is none, or an infinity or a NaN, which no spreadsheet
+// stores but which the reading of a double would take ("inf", "nan").
+bool read_stored_number(std::string_view value, double& number);
+
 // Room for the text that shows a number otherwise than as it is stored.
 using shown_number = std::array<char, 80>;
 // The text of a number that a sheet shows as a percentage: its value times

@@ -530,11 +530,7 @@ private:
             return;
         }
         double number = 0;
-        // No spreadsheet stores an infinity or a NaN, which the reading of a
-        // double would take ("inf", "nan").
-        const auto read = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (read.ec != std::errc{} || read.ptr != value.data() + value.size() ||
-            !std::isfinite(number)) {
+        if (!read_stored_number(value, number)) {
             cell_message() << "the stored number ";
             write_quoted(cells_.errors(), value, false);
             cells_.errors() << " cannot be read" << std::endl;

@@ -2,6 +2,7 @@
 """Runs the examples of the docs and checks what they say they give.
 
 Usage: docs_test.py PROGRAM SOURCE_DIR MAN_PAGE
+       docs_test.py --help-examples PROGRAM SOURCE_DIR
 
 The examples are the fenced ``sh`` blocks of README.md and examples/README.md
 and the .EX blocks of the man page's EXAMPLES. Each runs in a scratch folder
@@ -290,7 +291,40 @@ def check_manual_options(program, man_page):
                 fail(man_page, "the OPTIONS do not list %s, which --help lists" % form)
 
 
+def check_help_examples(program, source_dir):
+    """Every example of --help, run as written in a copy of examples/: each
+    must exit with status 0 and leave the example files as they were."""
+    helped = subprocess.run([program, "--help"], stdout=subprocess.PIPE, check=True)
+    text = helped.stdout.decode()
+    examples = text.partition("\nExamples:\n")[2].partition("\n\n")[0]
+    # A line is the command, then, two spaces or more away, what it gives.
+    commands = [re.split(r"\s{2,}", line.strip())[0] for line in examples.split("\n")
+                if line.strip()]
+    if not commands:
+        fail(program, "--help gives no examples")
+    path = os.path.dirname(program) + os.pathsep + os.environ.get("PATH", "")
+    source = os.path.join(source_dir, "examples")
+    for command in commands:
+        with tempfile.TemporaryDirectory(prefix="docs-") as folder:
+            shutil.copytree(source, folder, dirs_exist_ok=True)
+            result = run(command, folder, path)
+            if result.returncode != 0:
+                fail("--help", "'%s' exited with status %d in examples/; its output:\n%s"
+                     % (command, result.returncode, normalised(result.stdout)[:2000]))
+            for file in sorted(os.listdir(source)):
+                copy = os.path.join(folder, file)
+                original = open(os.path.join(source, file), "rb").read()
+                if not os.path.isfile(copy) or open(copy, "rb").read() != original:
+                    fail("--help", "'%s' overwrites or removes %s" % (command, file))
+    for failure in failures:
+        print(failure)
+    print("help examples: %d run; failed: %d" % (len(commands), len(failures)))
+    return 1 if failures else 0
+
+
 def main():
+    if sys.argv[1:2] == ["--help-examples"]:
+        return check_help_examples(os.path.abspath(sys.argv[2]), sys.argv[3])
     program, source_dir, man_page = sys.argv[1:4]
     program = os.path.abspath(program)
     path = os.path.dirname(program) + os.pathsep + os.environ.get("PATH", "")

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "command_line.h"
+#include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
 #include "run_report.h"
@@ -19,6 +20,7 @@ int main(int argc, char* argv[])
     read_input_as_bytes();
     show_utf8_on_console();
 
+    argv = utf8_arguments(argc, argv);
     const command_line command = read_command_line(argc, argv, std::cerr);
     if (command.asked != request::report) {
         return answer_without_report(command, std::cout, std::cerr);

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -79,7 +80,15 @@ void show_utf8_on_console()
 
 bool is_system_help_switch(std::string_view argument)
 {
-    return argument == "/?";
+    // As Windows' own programs take them, in either case: /?, /h, /help,
+    // and -? beside -h.
+    const auto is = [argument](std::string_view name) {
+        return argument.size() == name.size() &&
+               std::equal(name.begin(), name.end(), argument.begin(), [](char a, char b) {
+                   return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+               });
+    };
+    return is("/?") || is("/h") || is("/help") || is("-?");
 }
 
 namespace {
@@ -92,6 +101,17 @@ void write_to_error(const char* text, unsigned size)
 }
 
 }  // namespace
+
+void wait_for_key_on_own_console()
+{
+    // The console has no process but this one when it was made for it, as
+    // when a file is dropped on the program's icon: it closes as the program
+    // ends, and the message with it, unless the program waits.
+    std::array<DWORD, 2> processes{};
+    if (GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1) {
+        wait_for_key();
+    }
+}
 
 void wait_for_key()
 {

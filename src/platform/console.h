@@ -25,6 +25,13 @@
 // from the console's input, dropping what was typed before.
 void wait_for_key();
 
+// After a message that ends the run before any report, such as a usage
+// error: on Windows, waits as wait_for_key() does when the console is the
+// program's own, made for it alone (as when files are dropped on its icon),
+// which would otherwise close at once with the message; elsewhere, and in a
+// console that another program shares, returns at once.
+void wait_for_key_on_own_console();
+
 // The three standard streams, by what they are for.
 enum class standard_stream { input, output, error };
 
@@ -59,7 +66,8 @@ void occupy_closed_standard_streams();
 void show_utf8_on_console();
 
 // Whether `argument` asks for the help in the system's own way besides
-// --help and -h: `/?` on Windows; nothing elsewhere, where it is a name.
+// --help and -h: `/?`, `/h`, `/help` (in either case) and `-?` on Windows;
+// nothing elsewhere, where they are names.
 bool is_system_help_switch(std::string_view argument);
 
 // Drops what was typed or pasted at the terminal of standard input and not

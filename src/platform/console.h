@@ -42,7 +42,9 @@ bool is_terminal(standard_stream which);
 // Makes standard input that is not typed at a console give its bytes as
 // they are, as a file named on the command line gives them: on Windows it is
 // otherwise read in text mode, which ends it at a 0x1A byte and reads CR LF
-// as one newline. Elsewhere there is nothing to do.
+// as one newline. What is typed at a Windows console std::cin then reads in
+// UTF-8, taken from the console in UTF-16, which gives any letter. Elsewhere
+// there is nothing to do.
 void read_input_as_bytes();
 
 // Makes standard output give the bytes written to it as they are: on

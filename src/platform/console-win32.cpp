@@ -187,9 +187,10 @@ namespace {
 
 constexpr std::array<char, 21> hint{"press any key to end"};
 
-void write_to_error(const char* text, unsigned size)
+void write_to_screen(HANDLE screen, const char* text, DWORD size)
 {
-    _write(_fileno(stderr), text, size);
+    DWORD written = 0;
+    WriteFile(screen, text, size, &written, nullptr);
 }
 
 }  // namespace
@@ -220,21 +221,20 @@ void wait_for_key()
         return;
     }
     FlushConsoleInputBuffer(keyboard);
-    const bool hinting = is_terminal(standard_stream::error);
-    if (hinting) {
-        write_to_error(hint.data(), hint.size() - 1);
-    }
+    // The hint stands where messages do when they reach the console, else
+    // on the console that shows the report.
+    const HANDLE screen =
+        GetStdHandle(is_terminal(standard_stream::error) ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    write_to_screen(screen, hint.data(), hint.size() - 1);
     // Function and arrow keys arrive as two codes, the first 0 or 0xE0.
     const int first = _getch();
     if (first == 0 || first == 0xE0) {
         _getch();
     }
-    if (hinting) {
-        std::array<char, hint.size() + 1> blank{};
-        blank.fill(' ');
-        blank.front() = '\r';
-        blank.back() = '\r';
-        write_to_error(blank.data(), blank.size());
-    }
+    std::array<char, hint.size() + 1> blank{};
+    blank.fill(' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    write_to_screen(screen, blank.data(), static_cast<DWORD>(blank.size()));
     CloseHandle(keyboard);
 }

@@ -22,7 +22,8 @@
 // so, and one with a handler of its own keeps it.
 //
 // On Windows it waits when standard output is a console, and reads the key
-// from the console's input, dropping what was typed before.
+// from the console's input, dropping what was typed before; the hint stands
+// on that console also when standard error goes elsewhere.
 void wait_for_key();
 
 // After a message that ends the run before any report, such as a usage

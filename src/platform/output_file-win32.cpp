@@ -196,6 +196,14 @@ bool commit_output(output_file& output, std::ostream& errors)
     static wide_name wide_target{};
     to_wide(output.temporary.c_str(), wide_temporary.data(), wide_temporary.size());
     to_wide(output.target.c_str(), wide_target.data(), wide_target.size());
+    // The file replaced stays hidden (or a system file, or kept out of the
+    // index) as it was.
+    const DWORD replaced = GetFileAttributesW(wide_target.data());
+    constexpr DWORD kept =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (replaced != INVALID_FILE_ATTRIBUTES && (replaced & kept) != 0) {
+        SetFileAttributesW(wide_temporary.data(), FILE_ATTRIBUTE_ARCHIVE | (replaced & kept));
+    }
     if (MoveFileExW(wide_temporary.data(), wide_target.data(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
         const DWORD code = GetLastError();

@@ -153,15 +153,25 @@ void restore_code_page()
 
 }  // namespace
 
+void show_utf8_on_named_console()
+{
+    static bool shown = false;
+    if (shown) {
+        return;
+    }
+    shown = true;
+    callers_code_page = GetConsoleOutputCP();
+    if (callers_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0) {
+        std::atexit(restore_code_page);
+    }
+}
+
 void show_utf8_on_console()
 {
     if (!is_terminal(standard_stream::output) && !is_terminal(standard_stream::error)) {
         return;
     }
-    callers_code_page = GetConsoleOutputCP();
-    if (callers_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0) {
-        std::atexit(restore_code_page);
-    }
+    show_utf8_on_named_console();
     // Messages and prompts reach the console as they are, for it to decode:
     // the C runtime's text mode would take each byte for a character. The
     // console starts a new line at a newline by itself.

@@ -68,6 +68,11 @@ void occupy_closed_standard_streams();
 // terminal's own settings decide.
 void show_utf8_on_console();
 
+// The same for the console that -o names (CON, CONOUT$), where standard
+// output and error may both go elsewhere: on Windows, what is written to it
+// shows in UTF-8 until the program ends. Nothing to do elsewhere.
+void show_utf8_on_named_console();
+
 // Whether `argument` asks for the help in the system's own way besides
 // --help and -h: `/?`, `/h`, `/help` (in either case) and `-?` on Windows;
 // nothing elsewhere, where they are names.

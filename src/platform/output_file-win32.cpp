@@ -10,6 +10,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/console.h"
 #include "platform/file_names.h"
 #include "platform/signals.h"
 
@@ -46,6 +47,12 @@ int descriptor_for(HANDLE handle, bool text)
 
 bool write_directly(output_file& output, HANDLE handle, bool text, std::ostream& errors)
 {
+    // A console shows labels beyond its code page only in UTF-8. Opened
+    // for writing alone it has no console mode to tell it from NUL, which
+    // the code page does not matter to.
+    if (GetFileType(handle) == FILE_TYPE_CHAR) {
+        show_utf8_on_named_console();
+    }
     output.fd = descriptor_for(handle, text);
     if (output.fd < 0) {
         CloseHandle(handle);

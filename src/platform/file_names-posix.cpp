@@ -2,6 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ostream>
+#include <string_view>
+
+#include "text/quoting.h"
 
 std::string open_for_reading(std::ifstream& file, const char* name)
 {
@@ -16,4 +20,9 @@ std::string open_for_reading(std::ifstream& file, const char* name)
 const char* default_code_page()
 {
     return nullptr;
+}
+
+void write_quoted_name(std::ostream& out, std::string_view name)
+{
+    write_shell_quoted_name(out, name);
 }

@@ -2,9 +2,13 @@
 
 #include <array>
 #include <cerrno>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 #include <windows.h>
+
+#include "text/quoting.h"
 
 bool to_wide(const char* name, wchar_t* wide, std::size_t capacity)
 {
@@ -100,4 +104,16 @@ const char* default_code_page()
     const std::string text = "CP" + std::to_string(code_page);
     text.copy(name.data(), name.size() - 1);
     return name.data();
+}
+
+void write_quoted_name(std::ostream& out, std::string_view name)
+{
+    // cmd takes a name as it is but where it has a space or a character of
+    // its own syntax; a name cannot hold a double quote.
+    const bool quoted = name.empty() || name.find_first_of(" \t&|<>^()%!,;=") != name.npos;
+    if (quoted) {
+        out << '"' << name << '"';
+    } else {
+        out << name;
+    }
 }

@@ -177,12 +177,14 @@ double number_width(double value, bool percent)
     if (!std::isfinite(value)) {
         return text_width(std::isnan(value) ? "nan" : "-inf", false);
     }
-    const double shown = std::abs(percent ? value * 100.0 : value);
-    // At most 309 digits before the point.
-    std::array<char, 320> digits{};
-    const int length = std::snprintf(digits.data(), digits.size(), "%.1f", shown);
-    const int whole = std::max(1, length - 2);
-    double width = whole + 1.0 + 0.55;  // the digits and the point
+    // The digits before the point, of the number rounded to a tenth (at
+    // most 309 of a double).
+    const double shown = std::abs(percent ? value * 100.0 : value) + 0.05;
+    int whole = 1;
+    for (double power = 10.0; power <= shown && whole < 309; power *= 10.0) {
+        ++whole;
+    }
+    double width = whole + 1.0 + 0.55;  // the digits, the point and a tenth
     if (percent) {
         width += 1.0 + 1.6;  // the sign, the per cent sign
     } else {

@@ -151,6 +151,17 @@ def check_widths(sheet, columns, widths, problems, name):
             problems.append('%s column %s: width %r for %.1f' % (name, letter, got, needed))
 
 
+def check_heading_row(sheet, labels, widths, problems):
+    """The header row tall enough for the states' names that wrap."""
+    lines = 1
+    for s, label in enumerate(labels):
+        width = sheet.column_dimensions[openpyxl.utils.get_column_letter(s + 2)].width
+        lines = max(lines, math.ceil(widths.width(label, True) / (width - 0.5)))
+    height = sheet.row_dimensions[1].height
+    if lines > 1 and (height is None or height < 15 * lines):
+        problems.append('%s header row %r high for %d lines' % (sheet.title, height, lines))
+
+
 def check_print(sheet, pages_tall, titles, problems):
     setup = sheet.page_setup
     fit = sheet.sheet_properties.pageSetUpPr
@@ -306,6 +317,7 @@ def check(program, figures, text_path, work, label, soffice, widths=None,
         problems.append('the totals are not bold #,##0.0')
     if widths:
         check_widths(sheet, columns, widths, problems, 'Figures')
+        check_heading_row(sheet, state_labels, widths, problems)
     check_print(sheet, 0, True, problems)
 
     growth_sheet, growth = book['Growth'], values['Growth']
@@ -346,6 +358,7 @@ def check(program, figures, text_path, work, label, soffice, widths=None,
             problems.append('colour scale %r' % [colour.rgb for colour in scale.color])
     if widths:
         check_widths(growth_sheet, columns, widths, problems, 'Growth')
+        check_heading_row(growth_sheet, state_labels, widths, problems)
     check_print(growth_sheet, 0, True, problems)
 
     check_summary(book, values, state_labels, state_totals, year_totals, best, weakest, problems)

@@ -4,8 +4,8 @@ and recalculated by LibreOffice and by gnumeric.
 
 For the example table, the example as LibreOffice exports it with Persian
 labels (tests/fixtures/exports/libreoffice_fa.csv), a sheet with long
-Persian and hostile labels (tests/fixtures/page_labels.txt), and tables of
-equal totals: the workbook passes xlsx_output_test.py's checks with the
+Persian and hostile labels (tests/fixtures/page_labels.txt), one with
+names of 100 characters, and tables of equal totals: the workbook passes xlsx_output_test.py's checks with the
 columns' widths; LibreOffice prints it on at most 6 pages, none of them
 blank but for its header and footer; and with every saved value of a
 formula taken out, LibreOffice and gnumeric recalculate the Summary's best
@@ -60,6 +60,14 @@ def tables(source):
     sheet = [['Year'] + states] + [[years[y]] + [repr(v) for v in wheat[y]]
                                    for y in range(YEARS)]
     found.append(('labels', wheat, (years, states), sheet, False))
+
+    # Names of 100 characters, which wrap in the widest columns.
+    long_names = [('State %d, ' % (s + 1) + 'a name that goes on ' * 5)[:100]
+                  for s in range(STATES)]
+    sheet = [['Year'] + long_names] + [['Year %d' % (y + 1)] + [repr(v) for v in wheat[y]]
+                                       for y in range(YEARS)]
+    found.append(('long', wheat, (['Year %d' % (y + 1) for y in range(YEARS)], long_names),
+                  sheet, False))
 
     # Every total equal: the first state is both.
     found.append(('equal', [[1.5] * STATES for _ in range(YEARS)], None, None, False))

@@ -201,6 +201,28 @@ void set_width(lxw_worksheet* sheet, int column, double width)
     worksheet_set_column(sheet, at, at, std::min(width, widest_column), nullptr);
 }
 
+// The widths of a sheet's columns, the label column first.
+using column_widths = std::array<double, state_count + 2>;
+
+// Sets the columns' widths, `count` of them, and makes the header row tall
+// enough for the states' names that wrap in their columns.
+void set_widths(lxw_worksheet* sheet, const report_results& results, const column_widths& widths,
+                int count)
+{
+    double lines = 1.0;
+    for (int column = 0; column < count; ++column) {
+        const double width = std::min(widths[column], widest_column);
+        set_width(sheet, column, width);
+        if (column >= 1 && column <= state_count) {
+            const double name = text_width(results.labels.states[column - 1].text(), true);
+            lines = std::max(lines, std::ceil((name - 1.5) / (width - 1.5)));
+        }
+    }
+    if (lines > 1.0) {
+        worksheet_set_row(sheet, 0, 15.0 * lines, nullptr);
+    }
+}
+
 // Landscape, one page wide (and at most `pages_tall` tall, 0 for as many as
 // it takes), the header row and the label column on every page, the sheet
 // and the page in the margins.
@@ -256,7 +278,7 @@ void write_state_headings(lxw_worksheet* sheet, const report_results& results,
 void write_figures(lxw_worksheet* sheet, const report_results& results, const cell_formats& formats)
 {
     write_state_headings(sheet, results, formats, "Year", "Total");
-    std::array<double, state_count + 2> widths{};
+    column_widths widths{};
     widths[0] = std::max(text_width("Year", true), text_width("Total", true));
     for (int state = 0; state < state_count; ++state) {
         widths[state + 1] = std::max(text_width(results.labels.states[state].text(), true),
@@ -295,9 +317,7 @@ void write_figures(lxw_worksheet* sheet, const report_results& results, const ce
     worksheet_write_formula_num(sheet, total_row, total_column, formula.c_str(), formats.total,
                                 all);
     widths[total_column] = std::max(widths[total_column], number_width(all, false) * 1.1);
-    for (int column = 0; column <= total_column; ++column) {
-        set_width(sheet, column, widths[column]);
-    }
+    set_widths(sheet, results, widths, total_column + 1);
     worksheet_ignore_errors(
         sheet, LXW_IGNORE_NUMBER_STORED_AS_TEXT,
         ("A1:" + column_name(total_column) + "1 A2:A" + std::to_string(year_count + 1)).c_str());
@@ -326,7 +346,7 @@ double write_rate(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, double 
 void write_growth(lxw_worksheet* sheet, const report_results& results, const cell_formats& formats)
 {
     write_state_headings(sheet, results, formats, "Years", "");
-    std::array<double, state_count + 1> widths{};
+    column_widths widths{};
     widths[0] = text_width("Years", true);
     for (int state = 0; state < state_count; ++state) {
         widths[state + 1] = text_width(results.labels.states[state].text(), true);
@@ -359,9 +379,7 @@ void write_growth(lxw_worksheet* sheet, const report_results& results, const cel
     scale.max_value = limit > 0.0 ? limit : 1.0;
     scale.max_color = growth_colour;
     worksheet_conditional_format_range(sheet, 1, 1, year_pair_count, state_count, &scale);
-    for (int column = 0; column <= state_count; ++column) {
-        set_width(sheet, column, widths[column]);
-    }
+    set_widths(sheet, results, widths, state_count + 1);
     worksheet_ignore_errors(sheet, LXW_IGNORE_NUMBER_STORED_AS_TEXT,
                             ("B1:" + column_name(state_count) + "1").c_str());
     worksheet_freeze_panes(sheet, 1, 1);

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <new>
@@ -44,7 +43,8 @@ std::string label_text(const table_label& label)
     return std::string(label.text());
 }
 
-// The first sheet: the table with its totals, whose places the charts name.
+// The Figures sheet: the table with its totals, whose places the charts and
+// the names name.
 constexpr int total_column = state_count + 1;
 constexpr int total_row = year_count + 1;
 
@@ -66,7 +66,7 @@ constexpr lxw_color_t growth_colour = 0x4393C3;
 constexpr const char* figure_format = "#,##0.0";
 constexpr const char* rate_format = "+0.0%;-0.0%;0.0%";
 
-// The text is measured in the digits of its font, and widened by a sixth
+// The text is measured in the digits of its font, and widened by 15 in 100
 // for a viewer that draws it in a wider font than the one it sizes the
 // columns by (gnumeric where Calibri is not installed).
 constexpr double widening = 1.15;

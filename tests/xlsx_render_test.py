@@ -144,13 +144,20 @@ def summary_problems(tool, rows, labels, figures):
 def main():
     program, source = sys.argv[1], sys.argv[2]
     soffice = shutil.which('soffice')
+    missing = [tool for tool in ('soffice', 'ssconvert', 'pdfinfo', 'pdftotext', 'hb-shape')
+               if not shutil.which(tool)]
+    if missing:
+        print('missing %s: run tools/install-deps' % ', '.join(missing), file=sys.stderr)
+        return 1
     failures = 0
+    count = 0
     widths = output.TextWidths()
     with tempfile.TemporaryDirectory() as work:
         env = dict(os.environ, HOME=os.path.join(work, 'home'))
         made = []
         os.makedirs(os.path.join(work, 'recalc'))
         for name, figures, labels, given, note in tables(source):
+            count += 1
             if given is None:
                 text_path = os.path.join(work, name + '.txt')
                 with open(text_path, 'w') as out:
@@ -211,7 +218,7 @@ def main():
             if problems:
                 failures += 1
                 print('%s: %s' % (name, '; '.join(problems[:6])), file=sys.stderr)
-    print('%d passed, %d failed' % (len(made) - failures, failures))
+    print('%d passed, %d failed' % (count - failures, failures))
     return 1 if failures else 0
 
 

@@ -555,7 +555,7 @@ void write_summary(lxw_workbook* book, lxw_worksheet* sheet, const report_result
     chart_legend_set_position(years, LXW_CHART_LEGEND_NONE);
     lxw_chart_options year_place{};
     year_place.x_scale = 1.1;
-    year_place.y_scale = 1.75;
+    year_place.y_scale = 2.4;
     worksheet_insert_chart_opt(sheet, 9, 0, years, &year_place);
 
     const std::string row = "$" + std::to_string(total_row + 1);
@@ -591,7 +591,7 @@ void write_summary(lxw_workbook* book, lxw_worksheet* sheet, const report_result
     lxw_chart_options state_place{};
     state_place.x_offset = 560;
     state_place.x_scale = 1.6;
-    state_place.y_scale = 1.75;
+    state_place.y_scale = 2.4;
     worksheet_insert_chart_opt(sheet, 9, 0, states_chart, &state_place);
     set_print(sheet, 1, false);
 }

@@ -60,3 +60,7 @@ void stop_removing_on_signal()
         }
     }
 }
+
+ending_signals_held::ending_signals_held() = default;
+
+ending_signals_held::~ending_signals_held() = default;

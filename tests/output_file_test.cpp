@@ -390,6 +390,55 @@ TEST_F(output_file, a_signal_at_any_moment_leaves_one_whole_file_and_nothing_els
     EXPECT_GT(completed, 0);
 }
 
+TEST_F(output_file, a_signal_at_any_moment_leaves_no_scratch_file)
+{
+    // An .xls read from standard input is copied to a scratch file for the
+    // library that reads it, and the workbook written is built in one:
+    // neither stays in the folder for temporary files.
+    const std::string scratch = folder + "/scratch";
+    ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
+    const std::string workbook = fixtures + "/workbooks/states_down.xls";
+    const std::string output = folder + "/report.xlsx";
+    const int completed = signal_at_random_moments(
+        20270104, 60,
+        [&] {
+            int figures = -1;
+            const pid_t child = start_on_pipe(
+                output, {"--format=xlsx"},
+                [&] {
+                    setenv("TMPDIR", scratch.c_str(), 1);
+                    const int input = open(workbook.c_str(), O_RDONLY);
+                    if (input < 0 || dup2(input, 0) < 0) {
+                        _exit(126);
+                    }
+                },
+                figures);
+            close(figures);
+            return child;
+        },
+        [&](const std::string& when, bool ended_first) {
+            DIR* listing = opendir(scratch.c_str());
+            ASSERT_NE(listing, nullptr);
+            std::vector<std::string> left;
+            while (const dirent* entry = readdir(listing)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..") {
+                    left.push_back(name);
+                    unlinkat(dirfd(listing), name.c_str(), 0);
+                }
+            }
+            closedir(listing);
+            EXPECT_THAT(left, testing::IsEmpty()) << when;
+            if (ended_first) {
+                EXPECT_EQ(access(output.c_str(), F_OK), 0) << when;
+            }
+            EXPECT_THAT(names_in_folder(), testing::IsSubsetOf({"report.xlsx", "scratch"})) << when;
+            unlink(output.c_str());
+        });
+    EXPECT_GT(completed, 0);
+    rmdir(scratch.c_str());
+}
+
 TEST_F(output_file, a_signal_that_the_caller_ignores_stays_ignored)
 {
     // As under nohup: the hang-up comes while the figures do, and the run

@@ -112,12 +112,20 @@ bool any_guarded()
 ending_signals_held::ending_signals_held()
 {
     const sigset_t ending = ending_set();
-    sigprocmask(SIG_BLOCK, &ending, &callers_mask_);
+    held_ = sigprocmask(SIG_BLOCK, &ending, &callers_mask_) == 0;
 }
 
 ending_signals_held::~ending_signals_held()
 {
-    sigprocmask(SIG_SETMASK, &callers_mask_, nullptr);
+    release();
+}
+
+void ending_signals_held::release()
+{
+    if (held_) {
+        sigprocmask(SIG_SETMASK, &callers_mask_, nullptr);
+        held_ = false;
+    }
 }
 
 bool remove_on_ending_signal(int folder, const char* name)

@@ -64,3 +64,5 @@ void stop_removing_on_signal()
 ending_signals_held::ending_signals_held() = default;
 
 ending_signals_held::~ending_signals_held() = default;
+
+void ending_signals_held::release() {}

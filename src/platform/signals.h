@@ -56,9 +56,13 @@ public:
     ending_signals_held& operator=(const ending_signals_held&) = delete;
     ~ending_signals_held();
 
+    // Lets them through again before the object goes.
+    void release();
+
 private:
 #ifndef _WIN32
     sigset_t callers_mask_{};
+    bool held_ = false;
 #endif
 };
 

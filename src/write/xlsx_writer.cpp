@@ -10,6 +10,7 @@
 #include <xlsxwriter.h>
 
 #include "platform/scratch_file.h"
+#include "platform/signals.h"
 #include "platform/workbook_libraries.h"
 
 namespace {
@@ -178,6 +179,10 @@ bool write_xlsx(const report_results& results, output_sink& out, std::ostream& e
                << std::endl;
         return false;
     }
+    // The library makes files of its own in the folder for temporary files,
+    // each removed only once it is open: no ending signal may come in
+    // between and leave one there.
+    ending_signals_held held;
     lxw_workbook* book = workbook_new(file.path());
     if (book == nullptr) {
         errors << "production-report: the workbook could not be started" << std::endl;
@@ -187,6 +192,7 @@ bool write_xlsx(const report_results& results, output_sink& out, std::ostream& e
     write_growth(book, workbook_add_worksheet(book, "Growth"), results);
     write_summary(book, workbook_add_worksheet(book, "Summary"), results);
     const lxw_error closed = workbook_close(book);
+    held.release();
     if (closed != LXW_NO_ERROR) {
         errors << "production-report: the workbook could not be made: " << lxw_strerror(closed)
                << std::endl;

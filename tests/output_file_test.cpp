@@ -362,32 +362,66 @@ int signal_at_random_moments(unsigned seed, int runs, Start start, Check check)
     return completed;
 }
 
+// The ways to run the program in the tests of signals at random moments:
+// as it runs, and (with root) with an empty file system over its
+// /proc/self/fd, so that a temporary file without a name could not be given
+// one, and named ones are made instead, which the signal handler must
+// remove.
+struct temporary_files {
+    const char* name;
+    bool hide_descriptors;
+};
+constexpr std::array<temporary_files, 2> ways_of_temporary_files{{
+    {"without names", false},
+    {"named, /proc/self/fd hidden", true},
+}};
+
+// In the child, before the program starts (with the same process number):
+// what `way` asks for, or _exit.
+void run_so(const temporary_files& way)
+{
+    const std::string descriptors = "/proc/" + std::to_string(getpid()) + "/fd";
+    if (way.hide_descriptors &&
+        (unshare(CLONE_NEWNS) != 0 ||
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         mount("tmpfs", descriptors.c_str(), "tmpfs", 0, "size=16k") != 0)) {
+        _exit(125);
+    }
+}
+
 TEST_F(output_file, a_signal_at_any_moment_leaves_one_whole_file_and_nothing_else)
 {
     // From the start to the rename: the old file or the new one stays (the
     // new one too when the signal comes just after the rename), and never a
     // temporary file.
-    const int completed = signal_at_random_moments(
-        20270103, 60,
-        [&] {
-            write_old_file(0644);
-            int figures = -1;
-            const pid_t child = start_on_pipe(
-                path, {}, [] {}, figures);
-            if (child >= 0) {
-                EXPECT_EQ(write(figures, good_table.data(), good_table.size()),
-                          static_cast<ssize_t>(good_table.size()));
-                close(figures);
-            }
-            return child;
-        },
-        [&](const std::string& when, bool ended_first) {
-            const std::string written = read_file(path);
-            EXPECT_TRUE(written == good_report || (!ended_first && written == old_content)) << when;
-            EXPECT_THAT(names_in_folder(), testing::ElementsAre("report.txt")) << when;
-        });
-    // The moments reach past the end of a run, so some runs end first.
-    EXPECT_GT(completed, 0);
+    for (const temporary_files& way : ways_of_temporary_files) {
+        if (way.hide_descriptors && geteuid() != 0) {
+            continue;  // mounting needs root
+        }
+        SCOPED_TRACE(way.name);
+        const int completed = signal_at_random_moments(
+            20270103, 60,
+            [&] {
+                write_old_file(0644);
+                int figures = -1;
+                const pid_t child = start_on_pipe(
+                    path, {}, [&] { run_so(way); }, figures);
+                if (child >= 0) {
+                    EXPECT_EQ(write(figures, good_table.data(), good_table.size()),
+                              static_cast<ssize_t>(good_table.size()));
+                    close(figures);
+                }
+                return child;
+            },
+            [&](const std::string& when, bool ended_first) {
+                const std::string written = read_file(path);
+                EXPECT_TRUE(written == good_report || (!ended_first && written == old_content))
+                    << when;
+                EXPECT_THAT(names_in_folder(), testing::ElementsAre("report.txt")) << when;
+            });
+        // The moments reach past the end of a run, so some runs end first.
+        EXPECT_GT(completed, 0);
+    }
 }
 
 TEST_F(output_file, a_signal_at_any_moment_leaves_no_scratch_file)
@@ -399,43 +433,51 @@ TEST_F(output_file, a_signal_at_any_moment_leaves_no_scratch_file)
     ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
     const std::string workbook = fixtures + "/workbooks/states_down.xls";
     const std::string output = folder + "/report.xlsx";
-    const int completed = signal_at_random_moments(
-        20270104, 60,
-        [&] {
-            int figures = -1;
-            const pid_t child = start_on_pipe(
-                output, {"--format=xlsx"},
-                [&] {
-                    setenv("TMPDIR", scratch.c_str(), 1);
-                    const int input = open(workbook.c_str(), O_RDONLY);
-                    if (input < 0 || dup2(input, 0) < 0) {
-                        _exit(126);
+    for (const temporary_files& way : ways_of_temporary_files) {
+        if (way.hide_descriptors && geteuid() != 0) {
+            continue;  // mounting needs root
+        }
+        SCOPED_TRACE(way.name);
+        const int completed = signal_at_random_moments(
+            20270104, 60,
+            [&] {
+                int figures = -1;
+                const pid_t child = start_on_pipe(
+                    output, {"--format=xlsx"},
+                    [&] {
+                        run_so(way);
+                        setenv("TMPDIR", scratch.c_str(), 1);
+                        const int input = open(workbook.c_str(), O_RDONLY);
+                        if (input < 0 || dup2(input, 0) < 0) {
+                            _exit(126);
+                        }
+                    },
+                    figures);
+                close(figures);
+                return child;
+            },
+            [&](const std::string& when, bool ended_first) {
+                DIR* listing = opendir(scratch.c_str());
+                ASSERT_NE(listing, nullptr);
+                std::vector<std::string> left;
+                while (const dirent* entry = readdir(listing)) {
+                    const std::string name = entry->d_name;
+                    if (name != "." && name != "..") {
+                        left.push_back(name);
+                        unlinkat(dirfd(listing), name.c_str(), 0);
                     }
-                },
-                figures);
-            close(figures);
-            return child;
-        },
-        [&](const std::string& when, bool ended_first) {
-            DIR* listing = opendir(scratch.c_str());
-            ASSERT_NE(listing, nullptr);
-            std::vector<std::string> left;
-            while (const dirent* entry = readdir(listing)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..") {
-                    left.push_back(name);
-                    unlinkat(dirfd(listing), name.c_str(), 0);
                 }
-            }
-            closedir(listing);
-            EXPECT_THAT(left, testing::IsEmpty()) << when;
-            if (ended_first) {
-                EXPECT_EQ(access(output.c_str(), F_OK), 0) << when;
-            }
-            EXPECT_THAT(names_in_folder(), testing::IsSubsetOf({"report.xlsx", "scratch"})) << when;
-            unlink(output.c_str());
-        });
-    EXPECT_GT(completed, 0);
+                closedir(listing);
+                EXPECT_THAT(left, testing::IsEmpty()) << when;
+                if (ended_first) {
+                    EXPECT_EQ(access(output.c_str(), F_OK), 0) << when;
+                }
+                EXPECT_THAT(names_in_folder(), testing::IsSubsetOf({"report.xlsx", "scratch"}))
+                    << when;
+                unlink(output.c_str());
+            });
+        EXPECT_GT(completed, 0);
+    }
     rmdir(scratch.c_str());
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -134,19 +135,21 @@ bool find_place(const char* path, place& found)
 }
 
 // A name for a temporary file, not guessed easily: `.production-report-`
-// and six letters or digits.
+// and six letters or digits, from the system's random numbers (or, should
+// they fail, the clock and the process's number).
 std::string temporary_name()
 {
-    static std::uint64_t state = 0;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    state += static_cast<std::uint64_t>(now.tv_nsec) ^
-             (static_cast<std::uint64_t>(getpid()) << 32U) ^ 0x9e3779b97f4a7c15ULL;
-    // splitmix64
-    std::uint64_t bits = state;
-    bits = (bits ^ (bits >> 30U)) * 0xbf58476d1ce4e5b9ULL;
-    bits = (bits ^ (bits >> 27U)) * 0x94d049bb133111ebULL;
-    bits ^= bits >> 31U;
+    std::uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        static std::uint64_t count = 0;
+        bits = static_cast<std::uint64_t>(now.tv_nsec) ^
+               (static_cast<std::uint64_t>(getpid()) << 32U) ^ (++count * 0x9e3779b97f4a7c15ULL);
+        bits = (bits ^ (bits >> 30U)) * 0xbf58476d1ce4e5b9ULL;
+        bits = (bits ^ (bits >> 27U)) * 0x94d049bb133111ebULL;
+        bits ^= bits >> 31U;
+    }
     constexpr std::string_view letters =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string name = ".production-report-";
@@ -170,7 +173,7 @@ bool is_standard_output(const struct stat& status)
     struct stat output {};
     const int flags = fcntl(STDOUT_FILENO, F_GETFL);
     return flags != -1 && (flags & O_ACCMODE) != O_RDONLY && fstat(STDOUT_FILENO, &output) == 0 &&
-           output.st_dev == status.st_dev && output.st_ino == status.st_ino;
+           same_file(output, status);
 }
 
 // The permissions of a new file: 0666 less the umask.

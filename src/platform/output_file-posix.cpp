@@ -57,13 +57,8 @@ bool may_follow(int folder, const struct stat& link)
     return !sticky_and_open || link.st_uid == geteuid() || link.st_uid == shared.st_uid;
 }
 
-// Where the file that `path` names lives: the folder, open, and the name in
-// it, symbolic links followed as opening the path would, which need not
-// exist yet (a dangling link names the file it would create). Each link is
-// read through a descriptor of its own, and each folder opened from the
-// one before, so that what is found is what was looked at. False with
-// errno set when a link cannot be read, may not be followed, or they go
-// round in circles; `folder` is then closed.
+// Where a file lives: its folder, open, and its name in it; whether it
+// exists, and what it is then.
 struct place {
     int folder = -1;
     std::string name;
@@ -71,6 +66,12 @@ struct place {
     struct stat status {};
 };
 
+// Where the file that `path` names lives, symbolic links followed as
+// opening the path would; it need not exist yet (a dangling link names the
+// file it would create). Each link is read through a descriptor of its own,
+// and each folder opened from the one before, so that what is found is what
+// was looked at. False with errno set when a link cannot be read, may not
+// be followed, or they go round in circles; `folder` is then closed.
 bool find_place(const char* path, place& found)
 {
     std::string folder;

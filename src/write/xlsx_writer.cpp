@@ -14,6 +14,7 @@
 #include <xlsxwriter.h>
 
 #include "platform/scratch_file.h"
+#include "platform/signals.h"
 #include "platform/workbook_libraries.h"
 #include "write/chart_scale.h"
 
@@ -646,6 +647,10 @@ bool write_xlsx(const report_results& results, output_sink& out, std::ostream& e
                << std::endl;
         return false;
     }
+    // The library makes files of its own in the folder for temporary files,
+    // each removed only once it is open: no ending signal may come in
+    // between and leave one there.
+    ending_signals_held held;
     lxw_workbook* book = workbook_new(file.path());
     if (book == nullptr) {
         errors << "production-report: the workbook could not be started" << std::endl;
@@ -653,6 +658,7 @@ bool write_xlsx(const report_results& results, output_sink& out, std::ostream& e
     }
     const bool written = write_sheets(book, results);
     const lxw_error closed = workbook_close(book);
+    held.release();
     if (!written) {
         errors << "production-report: there is not enough memory to make the workbook" << std::endl;
         return false;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -188,6 +189,69 @@ TEST(workbook_reader, reads_the_sheet_that_an_xls_workbook_opens_on)
     ASSERT_TRUE(first.read) << first.errors;
     EXPECT_EQ(first.grid->origin.sheet_name, "First");
     EXPECT_EQ(first.text(0, 0), "first");
+}
+
+// The records of an .xls are walked by their lengths: a number stored in
+// bytes that hold those that start a dimensions record (00 02 0e 00) is a
+// number, in LibreOffice's and in gnumeric's .xls alike.
+TEST(workbook_reader, reads_xls_records_whatever_bytes_their_data_hold)
+{
+    const std::array<unsigned char, 8> stored{0x11, 0x22, 0x33, 0x00, 0x02, 0x0e, 0x00, 0x3f};
+    double number = 0;
+    std::memcpy(&number, stored.data(), sizeof number);
+    for (const char* file : {"dimensions_in_data.xls", "dimensions_in_data_gnumeric.xls"}) {
+        const reading data = read_fixture(file);
+        ASSERT_TRUE(data.read) << file << ": " << data.errors;
+        EXPECT_EQ(data.text(0, 0), "figures") << file;
+        EXPECT_EQ(data.at(0, 14).kind, cell_kind::number) << file;
+        EXPECT_EQ(data.at(0, 14).number, number) << file;
+        EXPECT_EQ(data.at(0, 15).number, 0.1) << file;
+    }
+}
+
+// second_sheet_active.xls with the bytes of a window record that opens on
+// the first sheet, and of a dimensions record of 2^32 - 1 rows by 256
+// columns,
+// in its free sector 1, which comes before the mini stream that holds the
+// workbook stream. (The library reads a workbook stream in the mini stream
+// from the mini stream's start, so no stream can come before it there.)
+std::string window_before_workbook()
+{
+    std::string bytes = file_bytes(fixtures + "second_sheet_active.xls");
+    const auto number = [&bytes](std::size_t at, int size) {
+        std::size_t value = 0;
+        for (int i = size - 1; i >= 0; --i) {
+            value = (value << 8U) | static_cast<unsigned char>(bytes[at + i]);
+        }
+        return value;
+    };
+    const std::size_t sector = std::size_t{1} << number(30, 2);
+    const std::size_t fat = (number(76, 4) + 1) * sector;
+    const std::size_t directory = (number(48, 4) + 1) * sector;
+    const std::size_t mini_stream = (number(directory + 116, 4) + 1) * sector;
+    EXPECT_EQ(number(fat + 4, 4), 0xffffffffU);
+    EXPECT_LT(2 * sector, mini_stream);
+    const std::string_view window{"\x3d\x00\x12\x00\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22};
+    const std::string_view dimensions{"\x00\x02\x0e\x00\0\0\0\0\xff\xff\xff\xff\0\0\0\x01\0\0", 18};
+    bytes.replace(2 * sector, window.size(), window);
+    bytes.replace(2 * sector + window.size(), dimensions.size(), dimensions);
+    return bytes;
+}
+
+// The sheet that an .xls opens on, and the cells that its sheets span, are
+// read from the workbook stream's records alone, not from bytes elsewhere in
+// the compound file that look like them.
+TEST(workbook_reader, reads_the_window_and_dimensions_of_the_workbook_stream_alone)
+{
+    const std::string bytes = window_before_workbook();
+    ASSERT_NE(bytes, file_bytes(fixtures + "second_sheet_active.xls"));
+    std::ostringstream errors;
+    reading window;
+    ASSERT_TRUE(read_workbook_bytes(bytes.data(), bytes.size(), workbook_container::compound_file,
+                                    {"window.xls", ""}, errors, *window.grid))
+        << errors.str();
+    EXPECT_EQ(window.grid->origin.sheet_name, "Second");
+    EXPECT_EQ(window.at(0, 0).number, 2);
 }
 
 // A chart sheet holds no cells: the workbook that opens on one is refused,

@@ -1,5 +1,6 @@
 #include "read/xls_reader.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,53 +26,6 @@ struct open_workbook {
         }
     }
 };
-
-// The sheet that the workbook opens on: its window record (WINDOW1, which
-// comes early in the workbook's stream) gives the tab. The library does not
-// say, so the record is looked for in the bytes; -1 where none is found.
-int active_tab(const char* data, std::size_t size, int sheets)
-{
-    constexpr std::string_view window_record{"\x3d\x00\x12\x00", 4};
-    constexpr std::size_t header = 512;
-    constexpr std::size_t tab_at = 4 + 10;
-    for (std::size_t at = header; at + tab_at + 2 <= size; ++at) {
-        if (std::memcmp(data + at, window_record.data(), window_record.size()) == 0) {
-            const int tab = static_cast<unsigned char>(data[at + tab_at]) |
-                            (static_cast<unsigned char>(data[at + tab_at + 1]) << 8U);
-            return tab < sheets ? tab : -1;
-        }
-    }
-    return -1;
-}
-
-// The cells that the sheets' dimension records (DIMENSIONS, which the
-// library allocates its cells by) span together, as found in the bytes.
-unsigned long long spanned_cells(const char* data, std::size_t size)
-{
-    constexpr std::string_view dimensions_record{"\x00\x02\x0e\x00", 4};
-    const auto number = [data](std::size_t at, int bytes) {
-        unsigned long long value = 0;
-        for (int i = bytes - 1; i >= 0; --i) {
-            value =
-                (value << 8U) | static_cast<unsigned char>(data[at + static_cast<std::size_t>(i)]);
-        }
-        return value;
-    };
-    unsigned long long spanned = 0;
-    for (std::size_t at = 512; at + 4 + 14 <= size; ++at) {
-        if (std::memcmp(data + at, dimensions_record.data(), dimensions_record.size()) != 0) {
-            continue;
-        }
-        const unsigned long long first_row = number(at + 4, 4);
-        const unsigned long long last_row = number(at + 8, 4);
-        const unsigned long long first_column = number(at + 12, 2);
-        const unsigned long long last_column = number(at + 14, 2);
-        if (last_row > first_row && last_column > first_column) {
-            spanned += last_row * last_column;
-        }
-    }
-    return spanned;
-}
 
 // A little-endian number of `bytes` bytes at `at`, which the caller keeps
 // within the data.
@@ -187,15 +141,11 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
         cells.message() << "the workbook could not be copied to a temporary file" << std::endl;
         return false;
     }
-    // The library holds every cell that the sheets' dimensions span, even
-    // to read what the workbook is, so they are looked at first.
-    const unsigned long long spanned = spanned_cells(data, size);
-    if (spanned > xls_cell_limit) {
-        cells.message() << "the workbook's sheets span " << spanned << " cells, more than the "
-                        << xls_cell_limit << " that an .xls workbook is read with" << std::endl;
-        return false;
-    }
+    int tab = -1;
     {
+        // Read for what it is, the workbook holds no cell: the cells that
+        // its sheets' dimension records (DIMENSIONS) span, which reading it
+        // would hold, are looked at first.
         open_workbook info;
         const int opened = freexl_open_info(copy.path(), &info.handle);
         if (opened != FREEXL_OK) {
@@ -208,6 +158,21 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
             password == FREEXL_BIFF_OBFUSCATED) {
             cells.message() << "the workbook is encrypted; save it without a password" << std::endl;
             return false;
+        }
+        double spanned = 0;
+        if (freexl_get_declared_cells(info.handle, &spanned) == FREEXL_OK &&
+            spanned > static_cast<double>(xls_cell_limit)) {
+            std::array<char, 32> count{};
+            std::snprintf(count.data(), count.size(), "%.0f", spanned);
+            cells.message() << "the workbook's sheets span " << count.data()
+                            << " cells, more than the " << xls_cell_limit
+                            << " that an .xls workbook is read with" << std::endl;
+            return false;
+        }
+        // The sheet that the workbook opens on, from the window record
+        // (WINDOW1) of its globals.
+        if (freexl_get_window_tab(info.handle, &tab) != FREEXL_OK) {
+            tab = -1;
         }
     }
     open_workbook book;
@@ -231,8 +196,7 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
         freexl_get_worksheet_hidden(book.handle, static_cast<unsigned short>(index), &hidden);
         names.add(name, hidden != 0);
     }
-    const int chosen =
-        choose_sheet(names, active_tab(data, size, names.count()), request, cells.errors());
+    const int chosen = choose_sheet(names, tab < names.count() ? tab : -1, request, cells.errors());
     if (chosen < 0) {
         return false;
     }

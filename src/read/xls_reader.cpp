@@ -107,6 +107,10 @@ void describe(std::ostream& out, int code)
     case FREEXL_CRAFTED_FILE:
         out << "the workbook is damaged beyond reading";
         return;
+    case FREEXL_TOO_MUCH_SHARED_TEXT:
+        out << "the workbook's shared strings hold more than the " << (xls_text_limit >> 20U)
+            << " MiB of text that an .xls workbook is read with";
+        return;
     default:
         out << "the workbook is damaged or cut short";
         return;

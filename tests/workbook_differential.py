@@ -381,7 +381,8 @@ def read_xls(path, sheet_index):
 
 
 # Fixtures (tests/fixtures/workbooks) that LibreOffice and gnumeric made.
-XLS_FIXTURES = ['dimensions_in_data.xls', 'dimensions_in_data_gnumeric.xls']
+XLS_FIXTURES = ['dimensions_in_data.xls', 'dimensions_in_data_gnumeric.xls', 'rich_text.xls',
+                'rich_text_gnumeric.xls']
 
 
 def random_formula(rng):
@@ -635,7 +636,7 @@ def main():
             order = sorted(expected) if beyond else None
             failures += not check(program, path, path, argument, name, expected, order)
 
-        # .xls fixtures of records whose data look like other records.
+        # .xls fixtures: records whose data look like other records, rich text.
         fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'fixtures',
                                 'workbooks')
         for name in XLS_FIXTURES:

@@ -209,6 +209,22 @@ TEST(workbook_reader, reads_xls_records_whatever_bytes_their_data_hold)
     }
 }
 
+// A label with a bold word in it: gnumeric saves it as an RSTRING record,
+// LibreOffice as a shared string with formatting runs; either reads as its
+// text.
+TEST(workbook_reader, reads_the_text_of_labels_with_formatting)
+{
+    for (const char* file : {"rich_text.xls", "rich_text_gnumeric.xls"}) {
+        const reading data = read_fixture(file);
+        ASSERT_TRUE(data.read) << file << ": " << data.errors;
+        EXPECT_EQ(data.at(0, 0).kind, cell_kind::text) << file;
+        EXPECT_EQ(data.text(0, 0), "Wheat Punjab total") << file;
+        EXPECT_EQ(data.at(0, 1).number, 2151.3) << file;
+        EXPECT_EQ(data.text(1, 0), "plain") << file;
+        EXPECT_EQ(data.text(1, 1), "گندم سند") << file;
+    }
+}
+
 // second_sheet_active.xls with the bytes of a window record that opens on
 // the first sheet, and of a dimensions record of 2^32 - 1 rows by 256
 // columns,

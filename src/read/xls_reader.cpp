@@ -145,46 +145,35 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
         cells.message() << "the workbook could not be copied to a temporary file" << std::endl;
         return false;
     }
-    int tab = -1;
-    {
-        // Read for what it is, the workbook holds no cell: the cells that
-        // its sheets' dimension records (DIMENSIONS) span, which reading it
-        // would hold, are looked at first.
-        open_workbook info;
-        const int opened = freexl_open_info(copy.path(), &info.handle);
-        if (opened != FREEXL_OK) {
-            describe(cells.message(), opened);
-            cells.errors() << std::endl;
-            return false;
-        }
-        unsigned int password = 0;
-        if (freexl_get_info(info.handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
-            password == FREEXL_BIFF_OBFUSCATED) {
-            cells.message() << "the workbook is encrypted; save it without a password" << std::endl;
-            return false;
-        }
-        double spanned = 0;
-        if (freexl_get_declared_cells(info.handle, &spanned) == FREEXL_OK &&
-            spanned > static_cast<double>(xls_cell_limit)) {
-            std::array<char, 32> count{};
-            std::snprintf(count.data(), count.size(), "%.0f", spanned);
-            cells.message() << "the workbook's sheets span " << count.data()
-                            << " cells, more than the " << xls_cell_limit
-                            << " that an .xls workbook is read with" << std::endl;
-            return false;
-        }
-        // The sheet that the workbook opens on, from the window record
-        // (WINDOW1) of its globals.
-        if (freexl_get_window_tab(info.handle, &tab) != FREEXL_OK) {
-            tab = -1;
-        }
-    }
+    // The library holds every cell that the sheets' dimension records
+    // (DIMENSIONS) span; where they span more than it is read with, it holds
+    // none and reads on for their count only.
     open_workbook book;
-    const int opened = freexl_open(copy.path(), &book.handle);
+    double spanned = 0;
+    const int opened = freexl_open_counted(copy.path(), &book.handle, &spanned);
+    if (spanned > static_cast<double>(xls_cell_limit)) {
+        std::array<char, 32> count{};
+        std::snprintf(count.data(), count.size(), "%.0f", spanned);
+        cells.message() << "the workbook's sheets span " << count.data() << " cells, more than the "
+                        << xls_cell_limit << " that an .xls workbook is read with" << std::endl;
+        return false;
+    }
     if (opened != FREEXL_OK) {
         describe(cells.message(), opened);
         cells.errors() << std::endl;
         return false;
+    }
+    unsigned int password = 0;
+    if (freexl_get_info(book.handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
+        password == FREEXL_BIFF_OBFUSCATED) {
+        cells.message() << "the workbook is encrypted; save it without a password" << std::endl;
+        return false;
+    }
+    // The sheet that the workbook opens on, from the window record (WINDOW1)
+    // of its globals.
+    int tab = -1;
+    if (freexl_get_window_tab(book.handle, &tab) != FREEXL_OK) {
+        tab = -1;
     }
     unsigned int sheet_count = 0;
     freexl_get_info(book.handle, FREEXL_BIFF_SHEET_COUNT, &sheet_count);

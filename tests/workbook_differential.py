@@ -382,7 +382,7 @@ def read_xls(path, sheet_index):
 
 # Fixtures (tests/fixtures/workbooks) that LibreOffice and gnumeric made.
 XLS_FIXTURES = ['dimensions_in_data.xls', 'dimensions_in_data_gnumeric.xls', 'rich_text.xls',
-                'rich_text_gnumeric.xls']
+                'rich_text_gnumeric.xls', 'encrypted_package_in_text.xls']
 
 
 def random_formula(rng):
@@ -636,7 +636,8 @@ def main():
             order = sorted(expected) if beyond else None
             failures += not check(program, path, path, argument, name, expected, order)
 
-        # .xls fixtures: records whose data look like other records, rich text.
+        # .xls fixtures: records whose data look like other records or streams,
+        # rich text.
         fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'fixtures',
                                 'workbooks')
         for name in XLS_FIXTURES:

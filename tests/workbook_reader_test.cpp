@@ -210,6 +210,16 @@ TEST(workbook_reader, reads_xls_records_whatever_bytes_their_data_hold)
     }
 }
 
+// The name of an encrypted package's stream in a workbook's text does not
+// make it an encrypted package.
+TEST(workbook_reader, reads_an_xls_whose_text_names_an_encrypted_package)
+{
+    const reading data = read_fixture("encrypted_package_in_text.xls");
+    ASSERT_TRUE(data.read) << data.errors;
+    EXPECT_EQ(data.text(0, 0), "EncryptedPackage گندم");
+    EXPECT_EQ(data.at(0, 1).number, 2151.3);
+}
+
 // A label with a bold word in it: gnumeric saves it as an RSTRING record,
 // LibreOffice as a shared string with formatting runs; either reads as its
 // text.

@@ -84,7 +84,9 @@ directory_entry_name overlong_directory_name(const char* data, std::size_t size)
 }
 
 // Whether the compound file holds an encrypted Office Open XML package, as
-// Office saves a workbook with a password, rather than an .xls workbook.
+// Office saves a workbook with a password, rather than an .xls workbook:
+// asked only of one that the library cannot read, as the name may be any
+// text of a workbook that it reads.
 bool holds_encrypted_package(const char* data, std::size_t size)
 {
     constexpr std::string_view name{"E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32};
@@ -122,10 +124,6 @@ void describe(std::ostream& out, int code)
 bool read_xls(const char* data, std::size_t size, const workbook_request& request,
               sheet_cells& cells)
 {
-    if (holds_encrypted_package(data, size)) {
-        cells.message() << "the workbook is encrypted; save it without a password" << std::endl;
-        return false;
-    }
     const directory_entry_name overlong = overlong_directory_name(data, size);
     if (overlong.entry >= 0) {
         cells.message() << "the compound file's directory entry " << overlong.entry + 1
@@ -156,6 +154,10 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
         std::snprintf(count.data(), count.size(), "%.0f", spanned);
         cells.message() << "the workbook's sheets span " << count.data() << " cells, more than the "
                         << xls_cell_limit << " that an .xls workbook is read with" << std::endl;
+        return false;
+    }
+    if (opened != FREEXL_OK && holds_encrypted_package(data, size)) {
+        cells.message() << "the workbook is encrypted; save it without a password" << std::endl;
         return false;
     }
     if (opened != FREEXL_OK) {

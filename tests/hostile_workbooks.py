@@ -353,32 +353,38 @@ def shared_strings(strings):
     return b''.join(records)
 
 
-def workbook_stream(strings, encrypted=False):
-    """A workbook of a sheet Data whose A1 is the first of the shared
-    `strings`; encrypted, with a FILEPASS record after the globals' BOF and
-    the data of every record after it scrambled, as RC4 leaves them."""
+def workbook_stream(strings, encrypted=False, rows=(1,)):
+    """A workbook of sheets Data, Data2 and on, one for each count of `rows`,
+    of one column, whose A1 is the first of the shared `strings`; encrypted,
+    with a FILEPASS record after the globals' BOF and the data of every
+    record after it scrambled, as RC4 leaves them."""
     globals_bof = biff_record(0x809, struct.pack('<HHHHII', 0x600, 0x5, 0xdbb, 0x7cc, 0, 6))
     sheet_bof = biff_record(0x809, struct.pack('<HHHHII', 0x600, 0x10, 0xdbb, 0x7cc, 0, 6))
+    sheets = [sheet_bof + biff_record(DIMENSIONS, struct.pack('<IIHHH', 0, count, 0, 1, 0)) +
+              biff_record(0xfd, struct.pack('<HHHI', 0, 0, 0, 0)) + biff_record(EOF, b'')
+              for count in rows]
 
     def globals_records(sheet_at):
-        name = b'Data'
-        return (biff_record(0x85, struct.pack('<IBBBB', sheet_at, 0, 0, len(name), 0) + name) +
-                shared_strings(strings) + biff_record(EOF, b''))
-    sheet = (sheet_bof + biff_record(DIMENSIONS, struct.pack('<IIHHH', 0, 1, 0, 1, 0)) +
-             biff_record(0xfd, struct.pack('<HHHI', 0, 0, 0, 0)) + biff_record(EOF, b''))
+        records = b''
+        for index, sheet in enumerate(sheets):
+            name = b'Data' + (b'%d' % (index + 1) if index else b'')
+            records += biff_record(0x85, struct.pack('<IBBBB', sheet_at, 0, 0, len(name), 0) +
+                                   name)
+            sheet_at += len(sheet)
+        return records + shared_strings(strings) + biff_record(EOF, b'')
     filepass = biff_record(0x2f, struct.pack('<HHH', 1, 2, 2) + bytes(range(48)))
     head = globals_bof + (filepass if encrypted else b'')
-    body = globals_records(len(head) + len(globals_records(0)))
+    body = globals_records(len(head) + len(globals_records(0))) + b''.join(sheets)
     if encrypted:
         # Scrambled data in records of the same types and lengths.
-        scrambled, at = bytearray(body + sheet), 0
+        scrambled, at = bytearray(body), 0
         while at < len(scrambled):
             size = struct.unpack_from('<H', scrambled, at + 2)[0]
             for i in range(at + 4, at + 4 + size):
                 scrambled[i] = (scrambled[i] * 167 + i) & 0xff
             at += 4 + size
         return head + bytes(scrambled)
-    return head + body + sheet
+    return head + body
 
 
 def compound_file(stream, shift=9, name_length=None):
@@ -437,6 +443,12 @@ def xls_cases():
          'workbook is read with'),
         ('xls encrypted', compound_file(workbook_stream(XLS_TEXT[:1], encrypted=True)),
          'the workbook is encrypted; save it without a password'),
+        # Sheets of 600,000, 600,000 and 700,000 rows: the second goes
+        # beyond the cells that the sheets may hold, and the third is
+        # counted, though none is held.
+        ('xls three long sheets',
+         compound_file(workbook_stream(XLS_TEXT[:1], rows=(600000, 600000, 700000))),
+         "the workbook's sheets span 1900000 cells, more than the 1048576"),
         # The sixth entry of a directory sector of 4096 bytes, beyond the 4
         # that one of 512 holds, gives its name more bytes than it holds.
         ('xls overlong name in a 4096-byte sector',

@@ -195,6 +195,8 @@ TEST(html_numbers, a_cell_shows_one_decimal_and_a_tooltip_where_that_rounds_its_
     const std::vector<cell_case> cases = {
         {2151.3, "<td>2151.3</td>"},
         {2284, "<td>2284.0</td>"},
+        {-2284.5, "<td>-2284.5</td>"},
+        {0.5, "<td>0.5</td>"},
         {999999, "<td>999999.0</td>"},
         {12345678, "<td>12345678.0</td>"},
         {1234.56789, "<td title=\"1234.56789\">1234.6</td>"},

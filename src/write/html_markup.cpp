@@ -273,8 +273,20 @@ void write_number_cell(output_sink& out, double value, std::string_view cell_cla
         out.write(cell_class);
         out.put('"');
     }
+    // Most figures are decimals of one place, which their tenths show as
+    // they are.
+    const double tenths = std::nearbyint(value * 10.0);
     // Below this, one decimal shows at most 15 significant digits.
     constexpr double fixed_below = 1e14;
+    if (std::abs(tenths) < fixed_below * 10.0 && tenths / 10.0 == value) {
+        const long long whole_tenths = std::llabs(static_cast<long long>(tenths));
+        out.write(tenths < 0.0 ? ">-" : ">");
+        out.write_integer(whole_tenths / 10);
+        out.put('.');
+        out.put(static_cast<char>('0' + whole_tenths % 10));
+        out.write("</td>");
+        return;
+    }
     if (!std::isfinite(value) || !(std::abs(value) < fixed_below)) {
         out.put('>');
         write_total(out, value);

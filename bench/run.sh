@@ -9,15 +9,20 @@
 # attached; instruction counts from callgrind, which stay the same on a
 # noisy machine, for the text report, the same table kept as a sheet
 # (examples/wheat.csv) and as a workbook (examples/wheat.xlsx), each other
-# format and --version; tables a second
-# through `xargs -P` at 1, 2, 4 and all cores; then the targets.
+# format and --version; for a workbook read and an xlsx write, a row each of
+# the Release build, the installed program, the floor (the static C floor
+# reading the workbook, or writing the Release build's workbook, prebuilt)
+# and a peer (unzip and mawk taking the figures out of the sheet for
+# bench/report.awk; bench/report_workbook.py, Python's xlsxwriter); tables
+# a second through `xargs -P` at 1, 2, 4 and all cores; then the targets.
 # Usage: bench/run.sh [--markdown] [RUNS [TABLES]]
 #   --markdown  the same figures as Markdown tables, headed by the machine
 #               and the day they were measured on, for the README
 #   RUNS        hyperfine runs of each command (500)
 #   TABLES      tables run through xargs at each width (10000)
-# Needs hyperfine, valgrind, mawk, a C compiler with a static libc, and
-# dpkg-deb with the ci group of tools/install-deps for the package.
+# Needs hyperfine, valgrind, mawk, unzip, Debian's python3-xlsxwriter, a C
+# compiler with a static libc (the bench group of tools/install-deps), and
+# dpkg-deb with the ci group for the package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 markdown=0
@@ -66,6 +71,16 @@ int main(void)
 EOF
 cc -O2 -static -o "$work/floor" "$work/floor.c"
 floor=$work/floor
+# The floor of an xlsx write: the same, with the Release build's workbook
+# in place of the report.
+"$release" --format=xlsx -o "$work/release.xlsx" "$table" </dev/null
+sed "s|$PWD/$expected|$work/release.xlsx|" "$work/floor.c" >"$work/floor_xlsx.c"
+cc -O2 -static -o "$work/floor_xlsx" "$work/floor_xlsx.c"
+floor_xlsx=$work/floor_xlsx
+# The peers: the sheet's figures by unzip and mawk for report.awk, and the
+# workbook by Python's xlsxwriter.
+peer_workbook="unzip -p $workbook xl/worksheets/sheet1.xml | mawk -f bench/workbook_figures.awk | mawk -f bench/report.awk"
+peer_xlsx="bench/report_workbook.py < $table"
 
 # All must write the very same report.
 for program in "$release" "$installed" "$floor"; do
@@ -73,7 +88,15 @@ for program in "$release" "$installed" "$floor"; do
 done
 setsid -w "$release" <"$sheet" | cmp - "$expected"
 setsid -w "$release" <"$workbook" | cmp - "$expected"
+setsid -w "$installed" <"$workbook" | cmp - "$expected"
+setsid -w "$floor" <"$workbook" | cmp - "$expected"
 mawk -f bench/report.awk "$table" | cmp - "$expected"
+bash -o pipefail -c "$peer_workbook" | cmp - "$expected"
+setsid -w "$floor_xlsx" <"$table" | cmp - "$work/release.xlsx"
+bench/report_workbook.py <"$table" >"$work/peer.xlsx"
+for written in "$work/release.xlsx" "$work/peer.xlsx"; do
+  setsid -w "$release" "$written" </dev/null 2>/dev/null | cmp - "$expected"
+done
 
 commands=(-n floor "$floor < $table" -n cat "cat $expected" -n mawk "mawk -f bench/report.awk $table"
           -n text "$release < $table" -n installed "$installed < $table"
@@ -81,6 +104,10 @@ commands=(-n floor "$floor < $table" -n cat "cat $expected" -n mawk "mawk -f ben
 for format in "${formats[@]}"; do
   commands+=(-n "$format" "$release --format=$format < $table")
 done
+commands+=(-n installed_workbook "$installed < $workbook" -n floor_workbook "$floor < $workbook"
+           -n peer_workbook "$peer_workbook"
+           -n installed_xlsx "$installed --format=xlsx < $table" -n floor_xlsx "$floor_xlsx < $table"
+           -n peer_xlsx "$peer_xlsx")
 setsid -w hyperfine --style basic --warmup 50 --runs "$runs" --output=pipe \
   --export-csv "$work/times.csv" "${commands[@]}" </dev/null >"$work/hyperfine.log" 2>&1
 
@@ -101,6 +128,17 @@ instructions() {
   done
   echo "version $(instructions "$release" --version </dev/null)"
   echo "installed_version $(instructions "$installed" --version </dev/null)"
+  echo "installed_workbook $(instructions "$installed" <"$workbook")"
+  echo "floor_workbook $(instructions "$floor" <"$workbook")"
+  # The peer's three processes, each on the output of the one before.
+  unzip -p "$workbook" xl/worksheets/sheet1.xml >"$work/sheet1.xml"
+  mawk -f bench/workbook_figures.awk "$work/sheet1.xml" >"$work/figures.txt"
+  echo "peer_workbook $(($(instructions unzip -p "$workbook" xl/worksheets/sheet1.xml </dev/null) +
+                         $(instructions mawk -f bench/workbook_figures.awk "$work/sheet1.xml" </dev/null) +
+                         $(instructions mawk -f bench/report.awk "$work/figures.txt" </dev/null)))"
+  echo "installed_xlsx $(instructions "$installed" --format=xlsx <"$table")"
+  echo "floor_xlsx $(instructions "$floor_xlsx" <"$table")"
+  echo "peer_xlsx $(instructions bench/report_workbook.py <"$table")"
 } >"$work/instructions.txt"
 for format in "${formats[@]}"; do
   echo "$format $("$release" --format="$format" <"$table" | wc -c)"
@@ -153,6 +191,21 @@ awk -v runs="$runs" -v tables="$tables" -v formats="${formats[*]}" -v markdown="
     # A workbook at most 5 x its sheet; --format=xlsx has no target.
     target["workbook"] = 5 * ir["sheet"]; target["xlsx"] = -1
     target["installed"] = ir["text"] + 300000
+    # The workbook jobs, each as the Release build, the installed program,
+    # the floor and the peer run it; the installed program within 0.5
+    # million instructions of the Release build.
+    job_count = split("workbook xlsx", jobs, " ")
+    job_label["workbook"] = "workbook read (text report)"; job_label["xlsx"] = "`--format=xlsx`"
+    split("release installed floor peer", kinds, " ")
+    for (j = 1; j <= job_count; ++j) {
+      k = jobs[j]
+      run[k, "release"] = k
+      run[k, "installed"] = "installed_" k
+      run[k, "floor"] = "floor_" k
+      run[k, "peer"] = "peer_" k
+      target["installed_" k] = ir[k] + 500000
+      label["installed_" k] = job_label[k] ", installed package"
+    }
     if (markdown) {
       printf "Measured with `bench/run.sh --markdown` on %s.\n\n", machine
       printf "| run | median wall time (%d runs) | x floor | instructions | x mawk |\n", runs
@@ -164,6 +217,22 @@ awk -v runs="$runs" -v tables="$tables" -v formats="${formats[*]}" -v markdown="
       }
       printf "| `--version`, release build | | | %s | |\n", group(ir["version"])
       printf "| `--version`, installed package | | | %s | |\n", group(ir["installed_version"])
+      printf "\n| instructions | release build | installed package | installed - release | floor | peer |\n"
+      printf "|---|---:|---:|---:|---:|---:|\n"
+      for (j = 1; j <= job_count; ++j) {
+        k = jobs[j]
+        printf "| %s | %s | %s | %s | %s | %s |\n", job_label[k], group(ir[k]),
+               group(ir[run[k, "installed"]]), group(ir[run[k, "installed"]] - ir[k]),
+               group(ir[run[k, "floor"]]), group(ir[run[k, "peer"]])
+      }
+      printf "\n| median wall time (%d runs) | release build | installed package | floor | peer |\n", runs
+      printf "|---|---:|---:|---:|---:|\n"
+      for (j = 1; j <= job_count; ++j) {
+        k = jobs[j]
+        printf "| %s |", job_label[k]
+        for (c = 1; c <= 4; ++c) { printf " %s |", ms(run[k, kinds[c]]) }
+        printf "\n"
+      }
       printf "\n| tables a second (%d tables) |", tables
       for (w = 1; w <= width_count; ++w) { printf " %s worker%s |", widths[w], widths[w] == 1 ? "" : "s" }
       printf "\n|---|"
@@ -184,6 +253,10 @@ awk -v runs="$runs" -v tables="$tables" -v formats="${formats[*]}" -v markdown="
                mark(ir[k] <= target[k])
         separator = ";"
       }
+      for (j = 1; j <= job_count; ++j) {
+        k = "installed_" jobs[j]
+        printf "; %s at most %s: %s", label[k], group(target[k]), mark(ir[k] <= target[k])
+      }
       printf ".\n"
       exit
     }
@@ -201,6 +274,16 @@ awk -v runs="$runs" -v tables="$tables" -v formats="${formats[*]}" -v markdown="
     }
     printf "  %-26s %10d\n", "--version, release build", ir["version"]
     printf "  %-26s %10d\n", "--version, installed", ir["installed_version"]
+    printf "workbooks, instructions (and median wall time):\n"
+    printf "  %-28s %22s %22s %22s %22s\n", "", "release", "installed", "floor", "peer"
+    for (j = 1; j <= job_count; ++j) {
+      k = jobs[j]
+      printf "  %-28s", job_label[k]
+      for (c = 1; c <= 4; ++c) {
+        printf " %10d (%8s)", ir[run[k, kinds[c]]], ms(run[k, kinds[c]])
+      }
+      printf "\n"
+    }
     printf "tables a second, %d tables through xargs -P:\n", tables
     printf "  %-26s", "workers"
     for (w = 1; w <= width_count; ++w) { printf " %8s", widths[w] }
@@ -215,6 +298,10 @@ awk -v runs="$runs" -v tables="$tables" -v formats="${formats[*]}" -v markdown="
     for (i = 4; i <= n; ++i) {
       k = names[i]
       if (target[k] < 0) { continue }
+      printf "  %-26s at most %8d: %s\n", label[k], target[k], mark(ir[k] <= target[k])
+    }
+    for (j = 1; j <= job_count; ++j) {
+      k = "installed_" jobs[j]
       printf "  %-26s at most %8d: %s\n", label[k], target[k], mark(ir[k] <= target[k])
     }
   }' "$work/instructions.txt" "$work/sizes.txt" "$work/throughput.txt" "$work/times.csv"

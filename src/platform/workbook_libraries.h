@@ -4,12 +4,11 @@
 #include <string_view>
 
 // The libraries that read and write workbooks: libzip and expat for .xlsx
-// and .ods, libxlsxwriter to write an .xlsx. Most runs read figures as
-// words or a sheet and never call them, and the shared libzip and
-// libxlsxwriter bring in libcrypto, whose relocations cost several times
-// a whole report at start-up. So the program that the system's package
-// installs loads them at the first workbook it reads or writes; every
-// other build links them, and they are there from the start.
+// and .ods, libxlsxwriter to write an .xlsx. Every build links them (the
+// Release build and the package link them in, built from Debian's source
+// packages), so they are there from the start; a reader or writer still
+// asks for them first, so that a build that had to go without one could
+// refuse a workbook by name.
 
 enum class workbook_library { zip_and_xml, xlsx_writer };
 

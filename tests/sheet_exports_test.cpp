@@ -70,6 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
         export_case{"pandas_index_states_down.csv", ""},
         export_case{"libreoffice_de_whole_comma.csv", two_ways, false},
         export_case{"libreoffice_de_whole_semicolon.csv", two_ways, false},
+        // One cell typed as text, '85,9', among whole numbers grouped by commas.
+        export_case{"libreoffice_grouped_whole_typed_comma.csv",
+                    ":2: cell D2: '85,9' has a decimal comma, but cell B2 ('2,151') has a comma "
+                    "between thousands, as every whole number of the sheet over 999 has",
+                    false},
         export_case{"libreoffice_windows_1252.csv",
                     ":1: the text is not UTF-8; if it was saved in a code page, name it with "
                     "--encoding=NAME (likely --encoding=windows-1252)",

@@ -801,6 +801,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.csv:11: cell A11: '1.000' could be read two ways, with the full stop as "
                     "the decimal mark or between thousands, and no other figure of the sheet "
                     "shows which"},
+        // Whole numbers grouped by full stops, one typed as text with a
+        // decimal point: the point is no decimal mark of the other figures.
+        sheet_fault{"decimal_point_among_whole_numbers_grouped_by_full_stops",
+                    [] {
+                        std::string text =
+                            make_sheet(year_count, state_count, ';', grouped_whole_text);
+                        text.replace(text.find("\n100;103;"), 9, "\n100;85.9;");
+                        return text;
+                    }(),
+                    "t.csv",
+                    "t.csv:2: cell B2: '85.9' has a decimal point, but cell A11 ('1.000') has a "
+                    "full stop between thousands, as every whole number of the sheet over 999 "
+                    "has"},
         sheet_fault{"decimal_marks_disagree",
                     [] {
                         std::string text = grid_with(1, 1, "0,5", ';');

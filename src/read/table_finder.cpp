@@ -488,10 +488,20 @@ private:
                 if (!ambiguous_.noted) {
                     ambiguous_ = {true, row, column};
                 }
+                // Three digits after the one separator, a comma or a full stop.
+                noted_cell& grouped = value.comma_decimals == 3 && value.point_decimals == 0
+                                          ? grouped_by_comma_
+                                          : grouped_by_point_;
+                if (!grouped.noted) {
+                    grouped = {true, row, column};
+                }
                 return true;
             }
             if (!is_short_whole_number(row, column, figure)) {
                 only_grouped_whole_numbers_ = false;
+                alike_short_whole_numbers_ = false;
+            } else {
+                any_short_whole_number_ = true;
             }
             return true;
         }
@@ -531,8 +541,40 @@ private:
         return true;
     }
 
+    // Whether the figures that read two ways are whole numbers grouped in
+    // thousands by the very mark that a figure shows to be decimal: every
+    // figure that reads alike either way is a whole number of at most three
+    // digits, as a sheet that groups its whole numbers writes them, and one
+    // at least is. A cell typed as text among them shows no decimal mark of
+    // the sheet's. Writes the message.
+    bool contradicts_grouping()
+    {
+        const noted_cell& grouped =
+            mark_ == decimal_mark::comma ? grouped_by_comma_ : grouped_by_point_;
+        if (!settled_by_.noted || !grouped.noted || !alike_short_whole_numbers_ ||
+            !any_short_whole_number_) {
+            return false;
+        }
+        const char* const name = mark_ == decimal_mark::comma ? "comma" : "full stop";
+        message(settled_by_.row, settled_by_.column);
+        write_quoted(errors_, text_of(settled_by_.row, settled_by_.column), false);
+        errors_ << " has a decimal " << (mark_ == decimal_mark::comma ? "comma" : "point")
+                << ", but ";
+        write_cell_name(errors_, grouped.column,
+                        grid_.origin.row_numbers[static_cast<std::size_t>(grouped.row)]);
+        errors_ << " (";
+        write_quoted(errors_, text_of(grouped.row, grouped.column), false);
+        errors_ << ") has a " << name
+                << " between thousands, as every whole number of the sheet over 999 has"
+                << std::endl;
+        return true;
+    }
+
     bool settle_decimal_mark()
     {
+        if (mark_ != decimal_mark::unknown && contradicts_grouping()) {
+            return false;
+        }
         if (mark_ == decimal_mark::unknown && ambiguous_.noted) {
             if (delimiter_ == sheet_delimiter::comma && !only_grouped_whole_numbers_) {
                 mark_ = decimal_mark::point;
@@ -820,6 +862,14 @@ private:
     noted_cell ambiguous_;
     noted_cell settled_by_;
     bool only_grouped_whole_numbers_ = true;
+    // The first figure that reads two ways with three digits after a comma,
+    // and after a full stop.
+    noted_cell grouped_by_comma_;
+    noted_cell grouped_by_point_;
+    // Whether every figure that reads alike either way is a whole number of
+    // at most three digits, and whether there is one.
+    bool alike_short_whole_numbers_ = true;
+    bool any_short_whole_number_ = false;
     // A column or row of totals left out: its index in the grid.
     struct left_out {
         bool columns = false;

@@ -48,7 +48,11 @@ enum class sheet_delimiter { comma, other, none };
 // sheet where none does is refused, but for a sheet separated by commas,
 // whose full stops are decimal points unless every figure is either one
 // with three digits after its full stop or a whole number of at most three
-// digits (whole numbers grouped in thousands).
+// digits (whole numbers grouped in thousands). A sheet is refused, too,
+// where a figure shows the decimal mark that the figures which read two ways
+// have between thousands, and every figure that reads alike either way is a
+// whole number of at most three digits: whole numbers grouped in thousands
+// beside one cell typed as text, as `2,151` beside `85,9`.
 //
 // Returns true when the table was read. Otherwise writes one message to
 // `errors` that names the cell, row or column and the reason, and returns

@@ -150,6 +150,15 @@ private:
     bool releasing_ = false;
 };
 
+// Figures typed or separated by white space have a decimal point, as the
+// standard extraction of a double reads them: a decimal comma is no way to
+// read them.
+void write_no_decimal_comma(std::ostream& errors, const char* figures)
+{
+    errors << "--decimal-mark=, gives the decimal mark of a sheet's figures, but the figures are "
+           << figures << ", which have a decimal point" << std::endl;
+}
+
 bool is_ascii(std::string_view text)
 {
     for (const char c : text) {
@@ -176,7 +185,8 @@ bool read_workbook_figures(std::streambuf& source, workbook_container container,
     reading_place place;
     place.file_name = settings.file_name;
     place.sheet = grid->origin.sheet_name;
-    return find_table(*grid, sheet_delimiter::none, place, *work, errors, table, labels);
+    return find_table(*grid, sheet_delimiter::none, settings.decimal_mark, place, *work, errors,
+                      table, labels);
 }
 
 // Reads the table from input that is not typed: as words, as ever, unless
@@ -225,6 +235,13 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
             }
         }
     }
+    if (settings.decimal_mark == given_decimal_mark::comma &&
+        (finding.kind == input_kind::words || finding.kind == input_kind::grouped_figures)) {
+        write_instruction(prompts.document);
+        start_input_message(errors, file_name);
+        write_no_decimal_comma(errors, "separated by white space");
+        return false;
+    }
     switch (finding.kind) {
     case input_kind::words:
         break;
@@ -232,7 +249,7 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         // The instruction line, as for words; the prompts once the sheet
         // has given every year.
         write_instruction(prompts.document);
-        if (!read_sheet(*text, errors, table, labels, file_name)) {
+        if (!read_sheet(*text, errors, table, labels, file_name, settings.decimal_mark)) {
             return false;
         }
         write_prompts(prompts.document, 1, year_count);
@@ -294,6 +311,11 @@ int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
         return run_report(text, out, errors, rest);
     }
     report_results results;
+    if (settings.typed && settings.decimal_mark == given_decimal_mark::comma) {
+        errors << "production-report: ";
+        write_no_decimal_comma(errors, "typed");
+        return flushed(out, errors, 1, settings.output_name);
+    }
     if (settings.typed && !settings.sheet.empty()) {
         errors << "production-report: --sheet names a sheet of a workbook, but the figures are "
                   "typed"

@@ -3,6 +3,8 @@
 // README): each gives the example's report, or fails with the message that
 // names the cause.
 
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,8 @@ TEST_P(sheet_export, reads_as_the_example_or_fails_by_name)
 
 const std::string two_ways =
     ":2: cell B2: '2.151' could be read two ways, with the full stop as the decimal mark or "
-    "between thousands, and no other figure of the sheet shows which";
+    "between thousands, and no other figure of the sheet shows which (say which the full stop "
+    "is with --decimal-mark=. or --decimal-mark=,)";
 
 INSTANTIATE_TEST_SUITE_P(
     exports, sheet_export,
@@ -70,11 +73,24 @@ INSTANTIATE_TEST_SUITE_P(
         export_case{"pandas_index_states_down.csv", ""},
         export_case{"libreoffice_de_whole_comma.csv", two_ways, false},
         export_case{"libreoffice_de_whole_semicolon.csv", two_ways, false},
+        export_case{
+            "openpyxl_text_de_whole.xlsx",
+            ": sheet 'Sheet': cell B2: '2.151' could be read two ways, with the full stop as "
+            "the decimal mark or between thousands, and no other figure of the sheet shows "
+            "which (say which the full stop is with --decimal-mark=. or --decimal-mark=,)",
+            false},
         // One cell typed as text, '85,9', among whole numbers grouped by commas.
         export_case{"libreoffice_grouped_whole_typed_comma.csv",
                     ":2: cell D2: '85,9' has a decimal comma, but cell B2 ('2,151') has a comma "
-                    "between thousands, as every whole number of the sheet over 999 has",
+                    "between thousands, as every whole number of the sheet over 999 has (say which "
+                    "the comma is with --decimal-mark=. or --decimal-mark=,)",
                     false},
+        // Given the decimal point, the cell typed as text is named.
+        export_case{"libreoffice_grouped_whole_typed_comma.csv",
+                    ":2: cell D2: '85,9' is not a number with a decimal point, as "
+                    "--decimal-mark=. has it",
+                    false,
+                    {"--decimal-mark=."}},
         export_case{"libreoffice_windows_1252.csv",
                     ":1: the text is not UTF-8; if it was saved in a code page, name it with "
                     "--encoding=NAME (likely --encoding=windows-1252)",
@@ -88,12 +104,54 @@ INSTANTIATE_TEST_SUITE_P(
         // Workbooks are read as workbooks, to the same report.
         export_case{"openpyxl.xlsx", ""}, export_case{"libreoffice.xls", ""}),
     [](const testing::TestParamInfo<export_case>& info) {
-        std::string name =
-            info.param.file + std::string(info.param.options.empty() ? "" : "_with_encoding");
+        std::string name = info.param.file;
+        if (!info.param.options.empty()) {
+            const std::string& option = info.param.options.front();
+            name += "_with_" + option.substr(2, option.find('=') - 2);
+        }
         for (char& c : name) {
-            c = c == '.' ? '_' : c;
+            c = c == '.' || c == '-' ? '_' : c;
         }
         return name;
     });
+
+// The example's figures rounded to whole numbers, half away from zero as
+// LibreOffice shows them in `#,##0`, in the order of --format=csv's figures.
+std::vector<double> rounded_example()
+{
+    std::istringstream words(read_file(EXAMPLE_DIR "/wheat.txt"));
+    std::vector<double> figures;
+    for (double figure = 0.0; words >> figure;) {
+        figures.push_back(std::round(figure));
+    }
+    return figures;
+}
+
+// The figures of --format=csv's output.
+std::vector<double> csv_figures(const std::string& csv)
+{
+    std::istringstream lines(csv);
+    std::vector<double> figures;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("figure,", 0) == 0) {
+            figures.push_back(std::stod(line.substr(line.rfind(',') + 1)));
+        }
+    }
+    return figures;
+}
+
+TEST(sheet_export, reads_whole_numbers_grouped_by_full_stops_with_the_decimal_comma_given)
+{
+    // The figures that no figure of the sheet can settle, in a sheet and as a
+    // workbook's text cells.
+    for (const char* file : {"libreoffice_de_whole_comma.csv", "libreoffice_de_whole_semicolon.csv",
+                             "openpyxl_text_de_whole.xlsx"}) {
+        const program_run run = run_program_on_file(
+            "/dev/null", nullptr, {"--decimal-mark=,", "--format=csv", exports + file});
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 0) << file << ": " << run.err;
+        EXPECT_EQ(csv_figures(run.out), rounded_example()) << file;
+    }
+}
 
 }  // namespace

@@ -247,6 +247,61 @@ INSTANTIATE_TEST_SUITE_P(
         figure_case{"grouped_negative_in_parentheses", ';', "(1.234,5)", "", -1234.5}),
     [](const testing::TestParamInfo<figure_case>& info) { return info.param.name; });
 
+TEST(sheet_figure, reads_every_figure_with_the_decimal_mark_given)
+{
+    // '1.234' alone could be read two ways; '2,5' shows a decimal comma,
+    // which the mark given overrules.
+    struct given_case {
+        given_decimal_mark mark;
+        std::string settler;
+        double value;
+        std::string errors;
+    };
+    for (const given_case& c : {
+             given_case{given_decimal_mark::point, "", 1.234, ""},
+             given_case{given_decimal_mark::comma, "", 1234, ""},
+             given_case{given_decimal_mark::comma, "2,5", 1234, ""},
+             given_case{given_decimal_mark::point, "2,5", 0,
+                        "production-report: line 2: cell B2: '2,5' is not a number with a "
+                        "decimal point, as --decimal-mark=. has it\n"},
+             given_case{given_decimal_mark::comma, "2.5", 0,
+                        "production-report: line 2: cell B2: '2.5' is not a number with a "
+                        "decimal comma, as --decimal-mark=, has it\n"},
+         }) {
+        const std::string text = grid_sheet(';', [&](int row, int field, std::string cell) {
+            if (row == 1 && field == 0) {
+                return std::string("1.234");
+            }
+            return row == 1 && field == 1 && !c.settler.empty() ? c.settler : cell;
+        });
+        std::stringbuf source(text);
+        std::ostringstream errors;
+        production_table table{};
+        table_labels labels;
+        const bool read = read_sheet(source, errors, table, labels, {}, c.mark);
+        EXPECT_EQ(errors.str(), c.errors) << c.settler;
+        EXPECT_EQ(read, c.errors.empty());
+        if (read) {
+            EXPECT_EQ(table[1][0], c.value) << c.settler;
+        }
+    }
+}
+
+TEST(sheet_figure, refuses_a_decimal_comma_for_typed_figures)
+{
+    std::istringstream figures("1,5\n");
+    std::ostringstream out;
+    std::ostringstream errors;
+    run_settings settings;
+    settings.typed = true;
+    settings.decimal_mark = given_decimal_mark::comma;
+    EXPECT_EQ(run_report(figures, out, errors, settings), 1);
+    EXPECT_EQ(errors.str(), "production-report: --decimal-mark=, gives the decimal mark of a "
+                            "sheet's figures, but the figures are typed, which have a decimal "
+                            "point\n");
+    EXPECT_EQ(out.str(), "");
+}
+
 // --- Text, quoting and encodings --------------------------------------------
 
 TEST(sheet_text, counts_a_quoted_crlf_as_one_line_and_finds_the_delimiter_beyond_it)
@@ -787,7 +842,8 @@ INSTANTIATE_TEST_SUITE_P(
         sheet_fault{"could_be_read_two_ways", grid_with(3, 2, "1.234", ';'), "",
                     "line 4: cell C4: '1.234' could be read two ways, with the full stop as the "
                     "decimal mark or between thousands, and no other figure of the sheet shows "
-                    "which"},
+                    "which (say which the full stop is with --decimal-mark=. or "
+                    "--decimal-mark=,)"},
         // German whole numbers grouped by full stops, a negative one in
         // parentheses: no figure shows the decimal mark.
         sheet_fault{"grouped_whole_numbers_beside_a_negative_in_parentheses",
@@ -800,7 +856,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.csv",
                     "t.csv:11: cell A11: '1.000' could be read two ways, with the full stop as "
                     "the decimal mark or between thousands, and no other figure of the sheet "
-                    "shows which"},
+                    "shows which (say which the full stop is with --decimal-mark=. or "
+                    "--decimal-mark=,)"},
         // Whole numbers grouped by full stops, one typed as text with a
         // decimal point: the point is no decimal mark of the other figures.
         sheet_fault{"decimal_point_among_whole_numbers_grouped_by_full_stops",
@@ -813,7 +870,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.csv",
                     "t.csv:2: cell B2: '85.9' has a decimal point, but cell A11 ('1.000') has a "
                     "full stop between thousands, as every whole number of the sheet over 999 "
-                    "has"},
+                    "has (say which the full stop is with --decimal-mark=. or --decimal-mark=,)"},
         sheet_fault{"decimal_marks_disagree",
                     [] {
                         std::string text = grid_with(1, 1, "0,5", ';');

@@ -1,5 +1,6 @@
 #include "read/table_finder.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -117,9 +118,13 @@ struct noted_cell {
 
 class table_finder {
 public:
-    table_finder(const cell_grid& grid, sheet_delimiter delimiter, const reading_place& input,
-                 table_workspace& work, std::ostream& errors)
-        : grid_(grid), delimiter_(delimiter), input_(input), work_(work), errors_(errors)
+    table_finder(const cell_grid& grid, sheet_delimiter delimiter, given_decimal_mark given,
+                 const reading_place& input, table_workspace& work, std::ostream& errors)
+        : grid_(grid), delimiter_(delimiter), input_(input), work_(work), errors_(errors),
+          mark_(given == given_decimal_mark::point   ? decimal_mark::point
+                : given == given_decimal_mark::comma ? decimal_mark::comma
+                                                     : decimal_mark::unknown),
+          mark_given_(given != given_decimal_mark::none)
     {
     }
 
@@ -475,6 +480,9 @@ private:
             }
             return false;
         }
+        if (mark_given_) {
+            return read_with_given_mark(row, column, figure);
+        }
         value.with_point = figure.with_point;
         value.with_comma = figure.with_comma;
         value.point_reads = figure.point_reads();
@@ -528,6 +536,32 @@ private:
         return false;
     }
 
+    // Keeps the figure as the given mark reads it, as with_point.
+    bool read_with_given_mark(int row, int column, const cell_figure& figure)
+    {
+        const bool by_point = mark_ == decimal_mark::point;
+        const figure_reading reading = by_point ? figure.point : figure.comma;
+        if (reading != figure_reading::figure) {
+            message(row, column);
+            write_quoted(errors_, text_of(row, column), false);
+            if (reading == figure_reading::out_of_range) {
+                errors_ << " is out of the range of a double" << std::endl;
+            } else {
+                errors_ << " is not a number with a decimal " << (by_point ? "point" : "comma")
+                        << ", as --decimal-mark=" << (by_point ? '.' : ',') << " has it"
+                        << std::endl;
+            }
+            return false;
+        }
+        figure_value& value = value_of(row, column);
+        value.with_point = by_point ? figure.with_point : figure.with_comma;
+        value.point_decimals = static_cast<std::int8_t>(
+            std::min(by_point ? figure.point_decimals : figure.comma_decimals, 100));
+        value.point_reads = true;
+        value.comma_reads = false;
+        return true;
+    }
+
     bool read_figures()
     {
         for (int i = 0; i < data_row_count_; ++i) {
@@ -565,14 +599,21 @@ private:
         errors_ << " (";
         write_quoted(errors_, text_of(grouped.row, grouped.column), false);
         errors_ << ") has a " << name
-                << " between thousands, as every whole number of the sheet over 999 has"
-                << std::endl;
+                << " between thousands, as every whole number of the sheet over 999 has ";
+        write_decimal_mark_choice(name);
+        errors_ << std::endl;
         return true;
+    }
+
+    // The way out of figures that could be read two ways.
+    void write_decimal_mark_choice(const char* name)
+    {
+        errors_ << "(say which the " << name << " is with --decimal-mark=. or --decimal-mark=,)";
     }
 
     bool settle_decimal_mark()
     {
-        if (mark_ != decimal_mark::unknown && contradicts_grouping()) {
+        if (!mark_given_ && mark_ != decimal_mark::unknown && contradicts_grouping()) {
             return false;
         }
         if (mark_ == decimal_mark::unknown && ambiguous_.noted) {
@@ -585,8 +626,9 @@ private:
                 write_quoted(errors_, text, false);
                 errors_ << " could be read two ways, with the " << (comma ? "comma" : "full stop")
                         << " as the decimal mark or between thousands, and no other figure of the "
-                           "sheet shows which"
-                        << std::endl;
+                           "sheet shows which ";
+                write_decimal_mark_choice(comma ? "comma" : "full stop");
+                errors_ << std::endl;
                 return false;
             }
         }
@@ -858,7 +900,9 @@ private:
     int data_row_count_ = 0;
     std::array<int, grid_column_limit> data_columns_{};
     int data_column_count_ = 0;
-    decimal_mark mark_ = decimal_mark::unknown;
+    decimal_mark mark_;
+    // Whether mark_ was given, not found from the figures.
+    bool mark_given_;
     noted_cell ambiguous_;
     noted_cell settled_by_;
     bool only_grouped_whole_numbers_ = true;
@@ -882,10 +926,10 @@ private:
 
 }  // namespace
 
-bool find_table(const cell_grid& grid, sheet_delimiter delimiter, const reading_place& input,
-                table_workspace& work, std::ostream& errors, production_table& table,
-                table_labels& labels)
+bool find_table(const cell_grid& grid, sheet_delimiter delimiter, given_decimal_mark given,
+                const reading_place& input, table_workspace& work, std::ostream& errors,
+                production_table& table, table_labels& labels)
 {
-    table_finder finder(grid, delimiter, input, work, errors);
+    table_finder finder(grid, delimiter, given, input, work, errors);
     return finder.find(table, labels);
 }

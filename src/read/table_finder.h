@@ -6,6 +6,7 @@
 #include <iosfwd>
 
 #include "read/cell_grid.h"
+#include "read/figure_reader.h"
 #include "read/reading_messages.h"
 #include "results/production_table.h"
 
@@ -54,11 +55,14 @@ enum class sheet_delimiter { comma, other, none };
 // whole number of at most three digits: whole numbers grouped in thousands
 // beside one cell typed as text, as `2,151` beside `85,9`.
 //
+// With a decimal mark given, every figure is read with it, and one that
+// does not read so is refused.
+//
 // Returns true when the table was read. Otherwise writes one message to
 // `errors` that names the cell, row or column and the reason, and returns
 // false.
-bool find_table(const cell_grid& grid, sheet_delimiter delimiter, const reading_place& input,
-                table_workspace& work, std::ostream& errors, production_table& table,
-                table_labels& labels);
+bool find_table(const cell_grid& grid, sheet_delimiter delimiter, given_decimal_mark given,
+                const reading_place& input, table_workspace& work, std::ostream& errors,
+                production_table& table, table_labels& labels);
 
 #endif

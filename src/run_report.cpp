@@ -185,8 +185,9 @@ bool read_workbook_figures(std::streambuf& source, workbook_container container,
     reading_place place;
     place.file_name = settings.file_name;
     place.sheet = grid->origin.sheet_name;
-    return find_table(*grid, sheet_delimiter::none, settings.decimal_mark, place, *work, errors,
-                      table, labels);
+    sheet_choices choices;
+    choices.decimal_mark = settings.decimal_mark;
+    return find_table(*grid, sheet_delimiter::none, choices, place, *work, errors, table, labels);
 }
 
 // Reads the table from input that is not typed: as words, as ever, unless
@@ -249,7 +250,10 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         // The instruction line, as for words; the prompts once the sheet
         // has given every year.
         write_instruction(prompts.document);
-        if (!read_sheet(*text, errors, table, labels, file_name, settings.decimal_mark)) {
+        sheet_choices choices;
+        choices.decimal_mark = settings.decimal_mark;
+        choices.code_page = settings.converted_from;
+        if (!read_sheet(*text, errors, table, labels, file_name, choices)) {
             return false;
         }
         write_prompts(prompts.document, 1, year_count);
@@ -266,7 +270,10 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         // it: from the start once more, converted as it is read.
         if (const char* page = default_code_page(); page != nullptr && is_known_code_page(page)) {
             const auto converted = std::make_unique<code_page_text>(&start, page);
-            return read_table(converted.get(), prompts, errors, table, labels, settings, release);
+            run_settings in_code_page = settings;
+            in_code_page.converted_from = page;
+            return read_table(converted.get(), prompts, errors, table, labels, in_code_page,
+                              release);
         }
         write_instruction(prompts.document);
         report_unreadable_start(finding, file_name, errors);
@@ -308,6 +315,7 @@ int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
         std::istream text(&converted);
         run_settings rest = settings;
         rest.encoding = {};
+        rest.converted_from = settings.encoding;
         return run_report(text, out, errors, rest);
     }
     report_results results;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "read/data_entry.h"
+#include "read/letter_scripts.h"
 #include "results/results.h"
 #include "run_report.h"
 #include "write/output_sink.h"
@@ -273,6 +274,48 @@ protected:
 private:
     std::string start_;
 };
+
+// Labels as the right code page reads them, and as a wrong one does.
+TEST(letter_scripts, tell_a_text_of_one_script_from_one_in_a_wrong_code_page)
+{
+    struct script_case {
+        const char* text;
+        bool one_script;
+    };
+    for (const script_case& c : {
+             script_case{"Year,\u041e\u0431\u043b\u0430\u0441\u0442\u044c 1", true},
+             script_case{"Moscow \u041c\u043e\u0441\u043a\u0432\u0430", true},
+             script_case{"\u00c9tat \u2013 \u00abNord\u00bb, Z\u00fcrich", true},
+             script_case{"\u6771\u4eac\u90fd \u3068\u3046\u304d\u3087\u3046", true},
+             script_case{"\u0627\u0633\u062a\u0627\u0646\u200c\u0647\u0627", true},
+             script_case{"\u05e9\u05b8\u05c1\u05dc\u05d5\u05b9\u05dd", true},
+             script_case{"Nguye\u0302\u0303n", true},
+             // Windows-1251 read as koi8-r: capitals after a small letter.
+             script_case{"\u043d\u0410\u041a\u042e\u042f\u0420\u042d 1", false},
+             // Windows-1251 read as windows-1252: a run of accented letters.
+             script_case{"\u00ce\u00e1\u00eb\u00e0\u00f1\u00f2\u00fc 1", false},
+             // Windows-1251 read as windows-1253: a final sigma inside a word.
+             script_case{"\u039e\u03b1\u03bb\u03b0\u03c1\u03c2\u03cc 1", false},
+             // Windows-1251 read as windows-1256: Arabic letters beside Latin.
+             script_case{"\u062e\u0644\u00eb\u00e0\u064c\u064d\u00fc 1", false},
+             // A Cyrillic capital among ASCII letters; a Hebrew point on one.
+             script_case{"\u0420arma", false},
+             script_case{"\u05b9tat", false},
+             // Two scripts in two words; a sign that is no letter; a mark on
+             // nothing.
+             script_case{"\uc11c\uc6b8 \u6771\u4eac", false},
+             script_case{"\u20acuro", false},
+             script_case{"\u0301a", false},
+             script_case{"\xc3(", false},
+         }) {
+        script_reading reading;
+        EXPECT_EQ(read_script(c.text, reading), c.one_script) << c.text;
+    }
+    // The script carries over from one text to the next.
+    script_reading reading;
+    EXPECT_TRUE(read_script("\u041c\u043e\u0441\u043a\u0432\u0430", reading));
+    EXPECT_FALSE(read_script("\u00c9tat", reading));
+}
 
 TEST(read_error, in_the_first_line_is_reported_once_what_was_taken_is_read)
 {

@@ -50,6 +50,9 @@ TEST_P(sheet_export, reads_as_the_example_or_fails_by_name)
     }
 }
 
+const std::string not_utf8 =
+    ":1: the text is not UTF-8; if it was saved in a code page, name it with --encoding=NAME (";
+
 const std::string two_ways =
     ":2: cell B2: '2.151' could be read two ways, with the full stop as the decimal mark or "
     "between thousands, and no other figure of the sheet shows which (say which the full stop "
@@ -100,17 +103,46 @@ INSTANTIATE_TEST_SUITE_P(
                     "--encoding=NAME (likely --encoding=windows-1256)",
                     false},
         export_case{"libreoffice_windows_1252.csv", "", true, {"--encoding=windows-1252"}},
+        // Cyrillic, Polish and Czech, Turkish, Japanese and Chinese labels,
+        // each saved in its Windows code page.
+        export_case{"libreoffice_windows_1251.csv", not_utf8 + "likely --encoding=windows-1251)",
+                    false},
+        export_case{"libreoffice_windows_1250.csv", not_utf8 + "likely --encoding=windows-1250)",
+                    false},
+        // Turkish letters are Latin ones in other code pages too.
+        export_case{"libreoffice_windows_1254.csv",
+                    not_utf8 + "likely one of --encoding=windows-1252 ('Ad\u00fdyaman'), "
+                               "--encoding=windows-1250 ('Ad\u00fdyaman'), --encoding=windows-1254 "
+                               "('Ad\u0131yaman'), --encoding=windows-1257 ('Ad\u017cyaman'))",
+                    false},
+        export_case{"libreoffice_cp932.csv", not_utf8 + "likely --encoding=cp932)", false},
+        export_case{"libreoffice_gbk.csv", not_utf8 + "likely --encoding=gbk)", false},
+        export_case{"libreoffice_windows_1251.csv", "", true, {"--encoding=windows-1251"}},
+        export_case{"libreoffice_windows_1250.csv", "", true, {"--encoding=windows-1250"}},
+        export_case{"libreoffice_windows_1254.csv", "", true, {"--encoding=windows-1254"}},
+        export_case{"libreoffice_cp932.csv", "", true, {"--encoding=cp932"}},
+        export_case{"libreoffice_gbk.csv", "", true, {"--encoding=gbk"}},
+        // The Cyrillic labels in the Arabic code page, as the hint once had
+        // it: Arabic letters beside Latin ones.
+        export_case{"libreoffice_windows_1251.csv",
+                    ":1: cell B1: '\u062e\u0644\u00eb\u00e0\u064c\u064d\u00fc 1' is not in "
+                    "letters of one script with the labels before it, as the code page "
+                    "windows-1256 reads them: the sheet is likely in another code page; name it "
+                    "with --encoding=NAME",
+                    false,
+                    {"--encoding=windows-1256"}},
         export_case{"libreoffice_windows_1256.csv", "", true, {"--encoding", "WINDOWS-1256"}},
         // Workbooks are read as workbooks, to the same report.
         export_case{"openpyxl.xlsx", ""}, export_case{"libreoffice.xls", ""}),
     [](const testing::TestParamInfo<export_case>& info) {
         std::string name = info.param.file;
-        if (!info.param.options.empty()) {
-            const std::string& option = info.param.options.front();
-            name += "_with_" + option.substr(2, option.find('=') - 2);
+        for (const std::string& option : info.param.options) {
+            name += "_with" + option;
         }
         for (char& c : name) {
-            c = c == '.' || c == '-' ? '_' : c;
+            const bool alphanumeric =
+                (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            c = alphanumeric ? c : '_';
         }
         return name;
     });

@@ -278,7 +278,7 @@ TEST(sheet_figure, reads_every_figure_with_the_decimal_mark_given)
         std::ostringstream errors;
         production_table table{};
         table_labels labels;
-        const bool read = read_sheet(source, errors, table, labels, {}, c.mark);
+        const bool read = read_sheet(source, errors, table, labels, {}, sheet_choices{c.mark, {}});
         EXPECT_EQ(errors.str(), c.errors) << c.settler;
         EXPECT_EQ(read, c.errors.empty());
         if (read) {
@@ -813,7 +813,8 @@ INSTANTIATE_TEST_SUITE_P(
         sheet_fault{"label_not_utf8_in_the_first_line",
                     "s1,\xc3(" + std::string(28, ',') + "\n" + grid_of(15, 30), "",
                     "line 1: the text is not UTF-8; if it was saved in a code page, name it with "
-                    "--encoding=NAME (likely --encoding=windows-1252)"},
+                    "--encoding=NAME (its first line reads as letters in too many code pages to "
+                    "tell which)"},
         sheet_fault{"label_not_utf8",
                     [] {
                         std::string text;
@@ -911,7 +912,9 @@ INSTANTIATE_TEST_SUITE_P(
                     }(),
                     "",
                     "line 1: the text is not UTF-8; if it was saved in a code page, name it "
-                    "with --encoding=NAME (likely --encoding=windows-1252)"},
+                    "with --encoding=NAME (likely one of --encoding=windows-1252 ('\u00ff'), "
+                    "--encoding=windows-1251 ('\u044f'), --encoding=windows-1256 ('\u06d2'), "
+                    "--encoding=koi8-r ('\u042a'))"},
         // UTF-16 is read as UTF-8 is, once decoded: blank lines are words.
         sheet_fault{"utf16_without_rows", utf16(u"\r\n\r\n", false), "",
                     "line 2: cannot read the figure of year 1, state 1: the input ended after 0 "

@@ -45,6 +45,34 @@ bool is_known_code_page(std::string_view name)
     return windows_code_page(name) != 0;
 }
 
+bool convert_from_code_page(std::string_view name, std::string_view text, char* out,
+                            std::size_t room, std::size_t& written)
+{
+    // Single-byte code pages only, as code_page_text reads them.
+    const unsigned page = windows_code_page(name);
+    std::array<wchar_t, longest_converted_text> wide{};
+    if (page == 0 || text.size() > wide.size()) {
+        return false;
+    }
+    written = 0;
+    if (text.empty()) {
+        return true;
+    }
+    const int units =
+        MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                            wide.data(), static_cast<int>(wide.size()));
+    if (units <= 0) {
+        return false;
+    }
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, out,
+                                          static_cast<int>(room), nullptr, nullptr);
+    if (bytes <= 0) {
+        return false;
+    }
+    written = static_cast<std::size_t>(bytes);
+    return true;
+}
+
 code_page_text::code_page_text(std::streambuf* source, std::string_view name) : source_(source)
 {
     code_page_ = windows_code_page(name);

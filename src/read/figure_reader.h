@@ -59,10 +59,6 @@ struct cell_figure {
     bool comma_reads() const { return comma == figure_reading::figure; }
 };
 
-// The decimal mark that the command line gives a sheet's figures, if any
-// (--decimal-mark): the figures are then read with it alone.
-enum class given_decimal_mark { none, point, comma };
-
 // Reads `text`, which has no white space at either end, as a cell_figure.
 cell_figure read_cell_figure(std::string_view text);
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <ios>
 #include <ostream>
 
+#include "platform/code_page.h"
 #include "read/figure_reader.h"
+#include "read/letter_scripts.h"
 #include "read/reading_messages.h"
 #include "read/text_decoder.h"
 #include "results/production_table.h"
@@ -134,20 +137,6 @@ std::string_view kind_of_file(std::string_view start)
     return {};
 }
 
-// The likely code page of a line that is not UTF-8: Arabic script, whose
-// words are all bytes beyond ASCII, or a Latin one, whose words have a few.
-std::string_view likely_code_page(std::string_view line)
-{
-    std::size_t run = 0;
-    for (const char c : line) {
-        run = static_cast<unsigned char>(c) >= 0x80 ? run + 1 : 0;
-        if (run >= 3) {
-            return "windows-1256";
-        }
-    }
-    return "windows-1252";
-}
-
 // Whether `line` is UTF-8; a character that the capacity cut short (`cut`)
 // at its end is no fault.
 bool is_utf8(std::string_view line, bool cut)
@@ -171,7 +160,7 @@ bool find_code_page(std::string_view line, bool cut, input_finding& finding)
         return false;
     }
     finding.kind = input_kind::code_page;
-    finding.what = likely_code_page(line);
+    finding.line = line;
     return true;
 }
 
@@ -223,6 +212,180 @@ std::string_view up_to_a_lone_carriage_return(std::string_view line)
         }
     }
     return line;
+}
+
+// A code page that a text may be in, and for one of two bytes a character,
+// the bytes of its common letters: a lead byte from lead_first to
+// lead_last, then a byte from trail_first to 0xfe, or for Big5 also from
+// 0x40 to 0x7e.
+struct code_page_candidate {
+    std::string_view name;
+    unsigned char lead_first = 0;
+    unsigned char lead_last = 0;
+    unsigned char trail_first = 0;
+};
+
+// In the order in which they are named: the commonest first.
+constexpr std::array<code_page_candidate, 14> code_page_candidates{{
+    {"windows-1252"},
+    {"windows-1250"},
+    {"windows-1251"},
+    {"windows-1253"},
+    {"windows-1254"},
+    {"windows-1255"},
+    {"windows-1256"},
+    {"windows-1257"},
+    {"windows-1258"},
+    {"koi8-r"},
+    {"cp932"},
+    {"gbk", 0xa1, 0xf7, 0xa1},
+    {"cp949", 0xa1, 0xc8, 0xa1},
+    {"big5", 0xa1, 0xc6, 0x40},
+}};
+
+// Whether every character of two bytes in `text` is of the candidate's
+// common letters; a lead byte at the end is one cut short.
+bool has_common_letters(const code_page_candidate& candidate, std::string_view text)
+{
+    if (candidate.lead_first == 0) {
+        return true;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            continue;
+        }
+        if (lead < candidate.lead_first || lead > candidate.lead_last) {
+            return false;
+        }
+        if (++i == text.size()) {
+            break;
+        }
+        const auto trail = static_cast<unsigned char>(text[i]);
+        const bool low_trail = candidate.trail_first == 0x40 && trail >= 0x40 && trail <= 0x7e;
+        if (!low_trail && (trail < candidate.trail_first || trail > 0xfe)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Room for a text of longest_converted_text bytes as UTF-8.
+using converted_text = std::array<char, 4 * longest_converted_text>;
+
+// Converts `text` in the candidate code page; false where it is none of
+// the candidate's text, or not of letters of one script.
+bool reads_as_letters(const code_page_candidate& candidate, std::string_view text,
+                      converted_text& out, std::string_view& converted)
+{
+    std::size_t written = 0;
+    if (!has_common_letters(candidate, text) ||
+        !convert_from_code_page(candidate.name, text, out.data(), out.size(), written)) {
+        return false;
+    }
+    converted = {out.data(), written};
+    script_reading reading;
+    return read_script(converted, reading);
+}
+
+std::uint64_t hash_of(std::string_view text)
+{
+    // FNV-1a.
+    std::uint64_t hash = 0xcbf29ce484222325U;
+    for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3U;
+    }
+    return hash;
+}
+
+bool is_label_end(char c)
+{
+    return c == ',' || c == ';' || c == '\t' || c == '"' || c == '\n' || c == '\r';
+}
+
+// The code pages in which the first line reads as letters of one script,
+// each reading it differently from those before: their indexes among the
+// candidates.
+struct likely_code_pages {
+    std::array<std::size_t, code_page_candidates.size()> pages{};
+    std::size_t count = 0;
+};
+
+// The most code pages that a message names: beyond them, the line tells
+// too little, as a line of one letter beyond ASCII does.
+constexpr std::size_t most_likely_code_pages = 4;
+
+likely_code_pages find_likely_code_pages(std::string_view line)
+{
+    likely_code_pages likely;
+    std::array<std::uint64_t, code_page_candidates.size()> readings{};
+    const std::string_view start = line.substr(0, longest_converted_text);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    converted_text out;
+    for (std::size_t i = 0; i < code_page_candidates.size(); ++i) {
+        std::string_view converted;
+        if (!reads_as_letters(code_page_candidates[i], start, out, converted)) {
+            continue;
+        }
+        const std::uint64_t reading = hash_of(converted);
+        bool seen = false;
+        for (std::size_t j = 0; j < likely.count; ++j) {
+            seen = seen || readings[j] == reading;
+        }
+        if (!seen) {
+            readings[likely.count] = reading;
+            likely.pages[likely.count++] = i;
+        }
+    }
+    return likely;
+}
+
+// Writes, after each code page's name, a label of the first line that the
+// likely code pages read differently, as each reads it.
+void write_likely_code_pages(std::ostream& errors, std::string_view line,
+                             const likely_code_pages& likely)
+{
+    // The first label beyond ASCII that two of them read differently.
+    std::string_view label;
+    const std::string_view start = line.substr(0, longest_converted_text);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    converted_text out;
+    for (std::size_t begin = 0; begin < start.size() && label.empty();) {
+        std::size_t end = begin;
+        bool beyond_ascii = false;
+        while (end < start.size() && !is_label_end(start[end])) {
+            beyond_ascii = beyond_ascii || static_cast<unsigned char>(start[end]) >= 0x80;
+            ++end;
+        }
+        const std::string_view raw = start.substr(begin, end - begin);
+        begin = end + 1;
+        if (!beyond_ascii) {
+            continue;
+        }
+        std::uint64_t first = 0;
+        for (std::size_t i = 0; i < likely.count && label.empty(); ++i) {
+            std::size_t written = 0;
+            const bool converted = convert_from_code_page(
+                code_page_candidates[likely.pages[i]].name, raw, out.data(), out.size(), written);
+            const std::uint64_t reading = converted ? hash_of({out.data(), written}) : 0;
+            if (i == 0) {
+                first = reading;
+            } else if (reading != first) {
+                label = raw;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < likely.count; ++i) {
+        const std::string_view name = code_page_candidates[likely.pages[i]].name;
+        errors << (i == 0 ? "" : ", ") << "--encoding=" << name;
+        std::size_t written = 0;
+        if (!label.empty() &&
+            convert_from_code_page(name, label, out.data(), out.size(), written)) {
+            errors << " (";
+            write_quoted(errors, {out.data(), written}, false);
+            errors << ")";
+        }
+    }
 }
 
 }  // namespace
@@ -397,13 +560,27 @@ void report_unreadable_start(const input_finding& finding, std::string_view file
         start_reading_message(errors, place)
             << "not a text table (" << finding.what << ")" << std::endl;
         return;
-    case input_kind::code_page:
+    case input_kind::code_page: {
         place.line = 1;
-        start_reading_message(errors, place)
-            << "the text is not UTF-8; if it was saved in a code page, name it with "
-               "--encoding=NAME (likely --encoding="
-            << finding.what << ")" << std::endl;
+        start_reading_message(errors, place) << "the text is not UTF-8";
+        const likely_code_pages likely = find_likely_code_pages(finding.line);
+        if (likely.count == 0) {
+            errors << ", nor the letters of one script in any code page that the program tries; "
+                      "if it was saved in a code page, name it with --encoding=NAME"
+                   << std::endl;
+            return;
+        }
+        errors << "; if it was saved in a code page, name it with --encoding=NAME (";
+        if (likely.count > most_likely_code_pages) {
+            errors << "its first line reads as letters in too many code pages to tell which)"
+                   << std::endl;
+            return;
+        }
+        errors << "likely " << (likely.count > 1 ? "one of " : "");
+        write_likely_code_pages(errors, finding.line, likely);
+        errors << ")" << std::endl;
         return;
+    }
     default:
         break;
     }

@@ -68,12 +68,14 @@ enum class input_kind {
 
 // What the first line shows, and for grouped_figures and undecided the
 // word that says so and its index among the words, from 0; for
-// not_a_table what the file is, and for code_page the likely code page.
+// not_a_table what the file is, and for code_page the line, from which the
+// message finds the likely code pages.
 struct input_finding {
     input_kind kind = input_kind::words;
     std::string_view word;
     std::size_t word_index = 0;
     std::string_view what;
+    std::string_view line;
 };
 
 // Decides how to read an input by its first line as take_first_line()
@@ -87,7 +89,15 @@ input_finding classify_input(std::string_view first_line);
 
 // Writes the message for an input found to be grouped_figures, undecided,
 // a workbook, not_a_table or code_page, naming `file_name` (standard input
-// when empty) and, for a line's content, line 1.
+// when empty) and, for a line's content, line 1. For code_page it names the
+// code pages in which the first line reads as letters of one script (see
+// read_script()): windows-1250 to windows-1258, koi8-r, cp932, gbk, cp949
+// and big5, the last three only where every character of two bytes is one
+// of their common letters (GB 2312, the Hangul of KS X 1001, the first
+// level of Big5), as far as the system converts them. Of several that read
+// the line alike, the first is named; of several that read it differently,
+// each with a label as it reads it; where more than four read it
+// differently, none.
 void report_unreadable_start(const input_finding& finding, std::string_view file_name,
                              std::ostream& errors);
 

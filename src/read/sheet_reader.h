@@ -5,7 +5,7 @@
 #include <streambuf>
 #include <string_view>
 
-#include "read/figure_reader.h"
+#include "read/sheet_choices.h"
 #include "results/production_table.h"
 
 // Reads a table kept as a delimited sheet, as spreadsheets export it, from
@@ -27,7 +27,7 @@
 // both is ignored. A figure may have spaces around it and its thousands
 // grouped, by commas in a sheet separated by commas, by commas or full
 // stops (with a decimal comma) in the others, where the decimal mark must
-// follow from the sheet's figures unless `decimal_mark` gives it. A label is UTF-8 text of at most
+// follow from the sheet's figures unless `choices` gives it. A label is UTF-8 text of at most
 // 100 characters and no control character.
 //
 // Reads no more than the rows that a table of the first row's width can
@@ -37,13 +37,13 @@
 // spreadsheet names it (`D7`), and returns false.
 bool read_sheet(std::streambuf& source, std::ostream& errors, production_table& table,
                 table_labels& labels, std::string_view file_name = {},
-                given_decimal_mark decimal_mark = given_decimal_mark::none);
+                const sheet_choices& choices = {});
 
 class text_decoder;
 
 // The same on the text of `text`, which may have been started already.
 bool read_sheet(text_decoder& text, std::ostream& errors, production_table& table,
                 table_labels& labels, std::string_view file_name = {},
-                given_decimal_mark decimal_mark = given_decimal_mark::none);
+                const sheet_choices& choices = {});
 
 #endif

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "read/figure_reader.h"
+#include "read/letter_scripts.h"
 #include "text/quoting.h"
 #include "text/utf8.h"
 
@@ -118,13 +119,14 @@ struct noted_cell {
 
 class table_finder {
 public:
-    table_finder(const cell_grid& grid, sheet_delimiter delimiter, given_decimal_mark given,
+    table_finder(const cell_grid& grid, sheet_delimiter delimiter, const sheet_choices& choices,
                  const reading_place& input, table_workspace& work, std::ostream& errors)
         : grid_(grid), delimiter_(delimiter), input_(input), work_(work), errors_(errors),
-          mark_(given == given_decimal_mark::point   ? decimal_mark::point
-                : given == given_decimal_mark::comma ? decimal_mark::comma
-                                                     : decimal_mark::unknown),
-          mark_given_(given != given_decimal_mark::none)
+          code_page_(choices.code_page),
+          mark_(choices.decimal_mark == given_decimal_mark::point   ? decimal_mark::point
+                : choices.decimal_mark == given_decimal_mark::comma ? decimal_mark::comma
+                                                                    : decimal_mark::unknown),
+          mark_given_(choices.decimal_mark != given_decimal_mark::none)
     {
     }
 
@@ -820,7 +822,18 @@ private:
         }
         const label_fault fault = check_label(shown, label);
         if (fault == label_fault::none) {
-            return true;
+            if (code_page_.empty() || read_script(shown, labels_script_)) {
+                return true;
+            }
+            message(row, column);
+            write_quoted(errors_, shown, false);
+            errors_ << " is not in letters of one script with the labels before it, as the code "
+                       "page "
+                    << code_page_
+                    << " reads them: the sheet is likely in another code page; name it with "
+                       "--encoding=NAME"
+                    << std::endl;
+            return false;
         }
         message(row, column);
         if (fault == label_fault::empty) {
@@ -887,6 +900,9 @@ private:
     const reading_place& input_;
     table_workspace& work_;
     std::ostream& errors_;
+    std::string_view code_page_;
+    // The script of the labels so far, where they were in a code page.
+    script_reading labels_script_;
     // The rows of the grid that the table spans, less blank ones.
     std::array<int, grid_row_limit> body_{};
     int body_rows_ = 0;
@@ -926,10 +942,10 @@ private:
 
 }  // namespace
 
-bool find_table(const cell_grid& grid, sheet_delimiter delimiter, given_decimal_mark given,
+bool find_table(const cell_grid& grid, sheet_delimiter delimiter, const sheet_choices& choices,
                 const reading_place& input, table_workspace& work, std::ostream& errors,
                 production_table& table, table_labels& labels)
 {
-    table_finder finder(grid, delimiter, given, input, work, errors);
+    table_finder finder(grid, delimiter, choices, input, work, errors);
     return finder.find(table, labels);
 }

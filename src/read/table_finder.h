@@ -6,8 +6,8 @@
 #include <iosfwd>
 
 #include "read/cell_grid.h"
-#include "read/figure_reader.h"
 #include "read/reading_messages.h"
+#include "read/sheet_choices.h"
 #include "results/production_table.h"
 
 // A figure cell of a grid as read both ways, room for the work of
@@ -56,12 +56,14 @@ enum class sheet_delimiter { comma, other, none };
 // beside one cell typed as text, as `2,151` beside `85,9`.
 //
 // With a decimal mark given, every figure is read with it, and one that
-// does not read so is refused.
+// does not read so is refused. With a code page given, the labels must
+// read as letters of one script (see read_script()), as they seldom do in
+// a wrong code page.
 //
 // Returns true when the table was read. Otherwise writes one message to
 // `errors` that names the cell, row or column and the reason, and returns
 // false.
-bool find_table(const cell_grid& grid, sheet_delimiter delimiter, given_decimal_mark given,
+bool find_table(const cell_grid& grid, sheet_delimiter delimiter, const sheet_choices& choices,
                 const reading_place& input, table_workspace& work, std::ostream& errors,
                 production_table& table, table_labels& labels);
 

@@ -200,6 +200,12 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
     input_start start(source);
     const std::string_view first_line = start.take_first_line();
     const workbook_container container = workbook_signature(first_line);
+    input_finding finding = classify_input(first_line);
+    if (finding.kind == input_kind::other_format) {
+        write_instruction(prompts.document);
+        report_unreadable_start(finding, file_name, errors);
+        return false;
+    }
     if (container != workbook_container::none) {
         write_instruction(prompts.document);
         if (!read_workbook_figures(start, container, settings, errors, table, labels)) {
@@ -214,7 +220,6 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
                << std::endl;
         return false;
     }
-    input_finding finding = classify_input(first_line);
     std::unique_ptr<utf8_or_code_page> in_code_page;
     std::unique_ptr<text_decoder> text;
     std::unique_ptr<decoded_text> decoded;
@@ -281,6 +286,7 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
     case input_kind::undecided:
     case input_kind::workbook:
     case input_kind::not_a_table:
+    case input_kind::other_format:
         write_instruction(prompts.document);
         report_unreadable_start(finding, file_name, errors);
         return false;

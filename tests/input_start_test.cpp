@@ -65,21 +65,29 @@ TEST_P(first_line, is_taken_and_then_handed_on_with_the_rest)
 
 INSTANTIATE_TEST_SUITE_P(
     cases, first_line,
-    testing::Values(first_line_case{"up_to_its_line_break", "1 2 3\n4 5\n", "1 2 3\n"},
-                    first_line_case{"crlf", "a,b\r\nc,d\r\n", "a,b\r\n"},
-                    first_line_case{"line_break_between_quotes", "\"a\nb\",c\nd,e\n",
-                                    "\"a\nb\",c\n"},
-                    first_line_case{"no_line_break", "abc", "abc"},
-                    first_line_case{"empty", "", ""},
-                    first_line_case{"utf16_mark_only",
-                                    "\xff\xfe"
-                                    "a\0,\0",
-                                    "\xff\xfe"},
-                    first_line_case{"utf16_big_endian_mark_only", "\xfe\xff\0a", "\xfe\xff"},
-                    first_line_case{"up_to_the_character_after_the_450th_word",
-                                    figures(450) + " ,rest\n", figures(450) + " "},
-                    first_line_case{"at_most_its_capacity", std::string(70000, 'x') + "\n",
-                                    std::string(input_start::capacity, 'x')}),
+    testing::Values(
+        first_line_case{"up_to_its_line_break", "1 2 3\n4 5\n", "1 2 3\n"},
+        first_line_case{"crlf", "a,b\r\nc,d\r\n", "a,b\r\n"},
+        first_line_case{"line_break_between_quotes", "\"a\nb\",c\nd,e\n", "\"a\nb\",c\n"},
+        first_line_case{"no_line_break", "abc", "abc"}, first_line_case{"empty", "", ""},
+        first_line_case{"utf16_mark_only",
+                        "\xff\xfe"
+                        "a\0,\0",
+                        "\xff\xfe"},
+        first_line_case{"utf16_big_endian_mark_only", "\xfe\xff\0a", "\xfe\xff"},
+        first_line_case{"up_to_the_character_after_the_450th_word", figures(450) + " ,rest\n",
+                        figures(450) + " "},
+        first_line_case{"at_most_its_capacity", std::string(70000, 'x') + "\n",
+                        std::string(input_start::capacity, 'x')},
+        // Past the first line of what it cannot tell: an XML
+        // declaration, DIF's first line, a compound file.
+        first_line_case{"xml_up_to_its_markup_room", "\n<?xml?>\n" + std::string(5000, 'x'),
+                        "\n<?xml?>\n" + std::string(input_start::markup_room - 8, 'x')},
+        first_line_case{"dif_to_its_end", "TABLE\n0,1\n\"\"\n", "TABLE\n0,1\n\"\"\n"},
+        first_line_case{"compound_file_up_to_its_capacity",
+                        "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\n" + std::string(70000, '\n'),
+                        "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\n" +
+                            std::string(input_start::capacity - 9, '\n')}),
     [](const testing::TestParamInfo<first_line_case>& info) { return info.param.name; });
 
 struct kind_case {
@@ -121,6 +129,22 @@ INSTANTIATE_TEST_SUITE_P(
         kind_case{"ole2", "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\0\0", input_kind::not_a_table},
         kind_case{"pdf", "%PDF-1.7\n", input_kind::not_a_table},
         kind_case{"png", "\x89PNG\r\n\x1a\n\0\0", input_kind::not_a_table},
+        // The first line of a PNG ends inside its signature.
+        kind_case{"png_signature_cut_by_its_line_feed", "\x89PNG\r\n", input_kind::not_a_table},
+        // Formats that spreadsheets save, and text that only begins like one.
+        kind_case{"html_page", "\n<!DOCTYPE html>\n", input_kind::other_format},
+        kind_case{"excel_web_page", "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\">\n",
+                  input_kind::other_format},
+        kind_case{"flat_ods",
+                  "<?xml version=\"1.0\"?>\n<office:document office:mimetype=\"application/"
+                  "vnd.oasis.opendocument.spreadsheet\">",
+                  input_kind::other_format},
+        kind_case{"xml_of_no_spreadsheet", "<?xml version=\"1.0\"?>\n<svg>", input_kind::words},
+        kind_case{"dif", "TABLE\r\n0,1\r\n\"\"\r\n", input_kind::other_format},
+        kind_case{"a_title_table", "TABLE\n1,2\n", input_kind::words},
+        kind_case{"sylk", "ID;PCALCOOO32\nC;X1;Y1;K1\n", input_kind::other_format},
+        kind_case{"semicolons_after_id", "ID;P1;P2;P3;P4;P5;P6;P7;P8;P9;P10;P11;P12;P13;P14\n",
+                  input_kind::sheet},
         kind_case{"jpeg", "\xff\xd8\xff\xe0", input_kind::not_a_table},
         kind_case{"gzip", "\x1f\x8b\x08\x00", input_kind::not_a_table},
         kind_case{"elf",

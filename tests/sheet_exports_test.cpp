@@ -53,6 +53,10 @@ TEST_P(sheet_export, reads_as_the_example_or_fails_by_name)
 const std::string not_utf8 =
     ":1: the text is not UTF-8; if it was saved in a code page, name it with --encoding=NAME (";
 
+const std::string not_read_as_a_table =
+    ", which this program does not read; save the sheet as CSV or as a workbook (.xlsx, .ods, "
+    ".xls)";
+
 const std::string two_ways =
     ":2: cell B2: '2.151' could be read two ways, with the full stop as the decimal mark or "
     "between thousands, and no other figure of the sheet shows which (say which the full stop "
@@ -132,6 +136,22 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {"--encoding=windows-1256"}},
         export_case{"libreoffice_windows_1256.csv", "", true, {"--encoding", "WINDOWS-1256"}},
+        // Files that spreadsheets save and the program does not read, named
+        // with what to save instead.
+        export_case{"libreoffice_web_page.html", ": a web page (HTML)" + not_read_as_a_table,
+                    false},
+        export_case{"libreoffice_web_page.xls", ": a web page (HTML)" + not_read_as_a_table, false},
+        export_case{"libreoffice.fods",
+                    ": a flat OpenDocument spreadsheet (.fods), which this program does not read; "
+                    "save it as .ods, .xlsx or CSV",
+                    false},
+        export_case{"libreoffice.dif", ": a DIF file" + not_read_as_a_table, false},
+        export_case{"libreoffice.slk", ": a SYLK file" + not_read_as_a_table, false},
+        export_case{"gnumeric_excel_95.xls",
+                    ": an Excel 5.0/95 workbook, which this program does not read; save it as "
+                    ".xlsx or as an Excel 97-2003 workbook",
+                    false},
+        export_case{"pdftoppm.png", ": not a text table (a PNG image)", false},
         // Workbooks are read as workbooks, to the same report.
         export_case{"openpyxl.xlsx", ""}, export_case{"libreoffice.xls", ""}),
     [](const testing::TestParamInfo<export_case>& info) {

@@ -105,6 +105,8 @@ bool is_row_width(std::size_t fields)
            fields == state_count + 1;
 }
 
+constexpr std::string_view ole2_signature{"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8};
+
 // What a file is by its first bytes, when they are those of a kind of file
 // that is no text; or an empty text.
 std::string_view kind_of_file(std::string_view start)
@@ -126,13 +128,129 @@ std::string_view kind_of_file(std::string_view start)
         {"MZ", "a Windows executable"},
     }};
     for (const signature& s : signatures) {
-        if (start.substr(0, s.bytes.size()) == s.bytes) {
+        // The PNG signature has a line feed: the first line ends with it.
+        const bool line_ends_in_it = start.size() >= 4 && start.size() < s.bytes.size() &&
+                                     start.back() == '\n' &&
+                                     s.bytes.substr(0, start.size()) == start;
+        if (start.substr(0, s.bytes.size()) == s.bytes || line_ends_in_it) {
             // A text may start with "MZ"; an executable has NUL bytes soon.
             if (s.bytes == "MZ" && start.substr(0, 64).find('\0') == std::string_view::npos) {
                 continue;
             }
             return s.what;
         }
+    }
+    return {};
+}
+
+std::uint32_t little_endian(std::string_view bytes, std::size_t at, std::size_t size)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = size; i > 0; --i) {
+        value = (value << 8U) | static_cast<unsigned char>(bytes[at + i - 1]);
+    }
+    return value;
+}
+
+// Whether the OLE2 compound file that starts with `start` holds the stream
+// of an Excel 5.0/95 workbook, `Book`, and not that of a later one,
+// `Workbook`, in its first directory sector, as far as `start` has it.
+bool is_excel_95_workbook(std::string_view start)
+{
+    if (start.substr(0, ole2_signature.size()) != ole2_signature || start.size() < 512) {
+        return false;
+    }
+    const std::uint32_t shift = little_endian(start, 0x1e, 2);
+    const std::uint32_t first_sector = little_endian(start, 0x30, 4);
+    if ((shift != 9 && shift != 12) || first_sector >= start.size()) {
+        return false;
+    }
+    const std::size_t sector = std::size_t{1} << shift;
+    const std::size_t directory = (std::size_t{first_sector} + 1) * sector;
+    if (directory + sector > start.size()) {
+        return false;
+    }
+    bool book = false;
+    for (std::size_t entry = directory; entry < directory + sector; entry += 128) {
+        // The name in UTF-16, its length in bytes with the closing NUL.
+        const std::uint32_t length = little_endian(start, entry + 0x40, 2);
+        std::array<char, 32> name{};
+        std::size_t letters = 0;
+        for (std::size_t i = 0; i + 2 < length && i < 64 && letters < name.size(); i += 2) {
+            name[letters++] = start[entry + i + 1] == '\0' ? start[entry + i] : '?';
+        }
+        const std::string_view stream(name.data(), letters);
+        if (stream == "Workbook") {
+            return false;
+        }
+        book = book || stream == "Book";
+    }
+    return book;
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view start)
+{
+    if (text.size() < start.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != start[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first line of `start` less its line break.
+std::string_view line_of(std::string_view start)
+{
+    std::string_view line = start.substr(0, start.find('\n'));
+    return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+}
+
+// What a file is, with how to save it so that it is read, when it is of a
+// kind that spreadsheets save and this program does not read; or an empty
+// text. `start` has the bytes that take_first_line() took, blank lines
+// before the first left out.
+std::string_view other_format_of(std::string_view start)
+{
+    if (is_excel_95_workbook(start)) {
+        return "an Excel 5.0/95 workbook, which this program does not read; save it as .xlsx or "
+               "as an Excel 97-2003 workbook";
+    }
+    if (starts_with_ignoring_case(start, "<!doctype html") ||
+        starts_with_ignoring_case(start, "<html") || starts_with_ignoring_case(start, "<table")) {
+        return "a web page (HTML), which this program does not read; save the sheet as CSV or as "
+               "a workbook (.xlsx, .ods, .xls)";
+    }
+    if (starts_with_ignoring_case(start, "<?xml")) {
+        if (start.find("application/vnd.oasis.opendocument.spreadsheet") !=
+            std::string_view::npos) {
+            return "a flat OpenDocument spreadsheet (.fods), which this program does not read; "
+                   "save it as .ods, .xlsx or CSV";
+        }
+        if (start.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string_view::npos) {
+            return "an Excel 2003 XML spreadsheet, which this program does not read; save it as "
+                   ".xlsx or CSV";
+        }
+        return {};
+    }
+    const std::string_view line = line_of(start);
+    const std::string_view rest = start.substr(std::min(start.size(), start.find('\n') + 1));
+    if (line == "TABLE" && line_of(rest) == "0,1") {
+        return "a DIF file, which this program does not read; save the sheet as CSV or as a "
+               "workbook (.xlsx, .ods, .xls)";
+    }
+    // SYLK: an ID record, its fields P (the program), perhaps N and E; a row
+    // of a table has more fields.
+    std::size_t fields = 1;
+    for (const char c : line) {
+        fields += c == ';' ? 1 : 0;
+    }
+    if (line.substr(0, 4) == "ID;P" && fields <= 4) {
+        return "a SYLK file, which this program does not read; save the sheet as CSV or as a "
+               "workbook (.xlsx, .ods, .xls)";
     }
     return {};
 }
@@ -401,8 +519,18 @@ std::string_view input_start::take_first_line()
     // bytes of UTF-16 (with a NUL) whatever their line breaks.
     bool blank = true;
     bool nul = false;
+    // Where the first line that is not blank starts, and how far a file that
+    // its first line cannot tell is taken.
+    std::size_t line_start = 0;
+    std::size_t room = 0;
     try {
         while (length < capacity) {
+            if (room != 0) {
+                length += static_cast<std::size_t>(
+                    source_->sgetn(taken_.data() + length,
+                                   static_cast<std::streamsize>(line_start + room - length)));
+                break;
+            }
             const int c = source_->sbumpc();
             if (traits::eq_int_type(c, traits::eof())) {
                 break;
@@ -412,6 +540,11 @@ std::string_view input_start::take_first_line()
             if (length == 2 && recognise_text_start({taken_.data(), 2}).mark_length == 2) {
                 break;
             }
+            if (length == ole2_signature.size() &&
+                std::string_view(taken_.data(), length) == ole2_signature) {
+                room = capacity;
+                continue;
+            }
             in_quotes = in_quotes != (byte == '"');
             if (is_white_space(byte)) {
                 if (in_word && ++words == word_limit) {
@@ -419,9 +552,16 @@ std::string_view input_start::take_first_line()
                 }
                 in_word = false;
                 if (byte == '\n' && !in_quotes && !blank && (length >= 4 || !nul)) {
+                    const std::string_view line(taken_.data() + line_start, length - line_start);
+                    if (length < line_start + markup_room && line_start + markup_room <= capacity &&
+                        (starts_with_ignoring_case(line, "<?xml") || line_of(line) == "TABLE")) {
+                        room = markup_room;
+                        continue;
+                    }
                     break;
                 }
             } else {
+                line_start = blank ? length - 1 : line_start;
                 in_word = true;
                 blank = false;
                 nul = nul || byte == '\0';
@@ -459,6 +599,21 @@ input_finding classify_input(std::string_view first_line)
     if (opening.encoding != text_encoding::utf8) {
         finding.kind = input_kind::sheet;
         return finding;
+    }
+    std::size_t text_start = 0;
+    while (text_start < first_line.size() && is_white_space(first_line[text_start])) {
+        ++text_start;
+    }
+    finding.what = other_format_of(first_line.substr(text_start));
+    if (!finding.what.empty()) {
+        finding.kind = input_kind::other_format;
+        return finding;
+    }
+    // Of what was taken beyond the first line, only the line counts.
+    if (const std::string_view rest = first_line.substr(text_start);
+        (starts_with_ignoring_case(rest, "<?xml") || line_of(rest) == "TABLE") &&
+        rest.find('\n') != std::string_view::npos) {
+        first_line = first_line.substr(0, text_start + rest.find('\n') + 1);
     }
     if (first_line.substr(0, 4) == "PK\x03\x04") {
         finding.kind = input_kind::workbook;
@@ -559,6 +714,9 @@ void report_unreadable_start(const input_finding& finding, std::string_view file
     case input_kind::not_a_table:
         start_reading_message(errors, place)
             << "not a text table (" << finding.what << ")" << std::endl;
+        return;
+    case input_kind::other_format:
+        start_reading_message(errors, place) << finding.what << std::endl;
         return;
     case input_kind::code_page: {
         place.line = 1;

@@ -19,6 +19,8 @@ class input_start : public std::streambuf {
 public:
     // The most bytes taken to decide.
     static constexpr std::size_t capacity = 65536;
+    // The most bytes taken of markup and DIF.
+    static constexpr std::size_t markup_room = 4096;
 
     // The buffer is left uncleared: only what has been taken is read.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
@@ -31,9 +33,12 @@ public:
     // lines before it: up to and including its line break (one between
     // double quotes does not end it), but no more than
     // `capacity` bytes, nor anything after the character that ends the 450th
-    // word, nor more than a UTF-16 byte-order mark. Returns what it took. A
-    // read error ends it; the error comes again to whoever reads on after
-    // the bytes taken.
+    // word, nor more than a UTF-16 byte-order mark. Of a file that the first
+    // line cannot tell, it takes more: of an OLE2 compound file up to
+    // `capacity` bytes, whose directory tells an Excel 5.0/95 workbook; of
+    // one whose first line is an XML declaration or `TABLE` (DIF) up to
+    // `markup_room` bytes. Returns what it took. A read error ends it; the
+    // error comes again to whoever reads on after the bytes taken.
     std::string_view take_first_line();
 
 protected:
@@ -64,6 +69,11 @@ enum class input_kind {
     not_a_table,
     // Text that is not UTF-8 but may be in a code page.
     code_page,
+    // A file of a kind that spreadsheets save and this program does not
+    // read: an Excel 5.0/95 workbook, a web page, a flat OpenDocument or an
+    // Excel 2003 XML spreadsheet, DIF or SYLK. `what` names it and says how
+    // to save it instead.
+    other_format,
 };
 
 // What the first line shows, and for grouped_figures and undecided the
@@ -88,7 +98,7 @@ struct input_finding {
 input_finding classify_input(std::string_view first_line);
 
 // Writes the message for an input found to be grouped_figures, undecided,
-// a workbook, not_a_table or code_page, naming `file_name` (standard input
+// a workbook, not_a_table, other_format or code_page, naming `file_name` (standard input
 // when empty) and, for a line's content, line 1. For code_page it names the
 // code pages in which the first line reads as letters of one script (see
 // read_script()): windows-1250 to windows-1258, koi8-r, cp932, gbk, cp949

@@ -923,6 +923,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.txt:1: cannot read the figure of year 1, state 3: 'x' is not a number"},
         sheet_fault{"utf16_words_broken", utf16(u"1 2 \xdc00\n", false), "t.txt",
                     "t.txt:1: the UTF-16 text is broken: a surrogate is unpaired"},
+        // Negative figures as accounting programs write them.
+        sheet_fault{"figure_with_its_minus_after_it", grid_with(3, 2, "12.5-"), "",
+                    "line 4: cell C4: '12.5-' is not a number (a figure with its minus after it; "
+                    "write the minus first: '-12.5')"},
+        sheet_fault{"grouped_figure_with_a_minus_sign_after_it",
+                    grid_with(3, 2, "1.234,5\u2212", ';'), "",
+                    "line 4: cell C4: '1.234,5\u2212' is not a number (a figure with its minus "
+                    "after it; write the minus first: '-1.234,5')"},
+        sheet_fault{"word_with_its_minus_after_it", "1 2 12.5- 4\n", "t.txt",
+                    "t.txt:1: cannot read the figure of year 1, state 3: '12.5-' is not a number "
+                    "(a figure with its minus after it; write the minus first: '-12.5')"},
         sheet_fault{"grouped_between_white_space", "1,234 5,678\n", "",
                     "line 1: cannot read the figure of year 1, state 1: '1,234' is not a number "
                     "(the figures look grouped in thousands; write them without grouping, with a "

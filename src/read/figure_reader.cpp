@@ -556,3 +556,24 @@ cell_figure read_cell_figure_in_full(std::string_view text)
     figure.whole = whole;
     return figure;
 }
+
+std::string_view figure_before_a_minus(std::string_view text)
+{
+    constexpr std::string_view minus_sign = "\u2212";
+    std::string_view figure;
+    if (!text.empty() && text.back() == '-') {
+        figure = text.substr(0, text.size() - 1);
+    } else if (text.size() > minus_sign.size() &&
+               text.substr(text.size() - minus_sign.size()) == minus_sign) {
+        figure = text.substr(0, text.size() - minus_sign.size());
+    }
+    while (!figure.empty() && figure.back() == ' ') {
+        figure.remove_suffix(1);
+    }
+    if (figure.empty() || figure.front() == '+' || figure.front() == '-' || figure.front() == '(' ||
+        figure.substr(0, minus_sign.size()) == minus_sign || figure.size() > longest_figure_text) {
+        return {};
+    }
+    const cell_figure read = read_cell_figure(figure);
+    return read.point_reads() || read.comma_reads() ? figure : std::string_view{};
+}

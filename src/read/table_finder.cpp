@@ -473,7 +473,10 @@ private:
                 errors_ << " is out of the range of a double" << std::endl;
             } else {
                 errors_ << " is not a number";
-                if (figure.percent) {
+                const std::string_view before_minus = figure_before_a_minus(text);
+                if (!before_minus.empty()) {
+                    write_minus_after(before_minus);
+                } else if (figure.percent) {
                     errors_ << " (a percentage; give the figure itself)";
                 } else if (has_separator_between_digits(text)) {
                     errors_ << " (digits are grouped in threes between separators)";
@@ -536,6 +539,17 @@ private:
         errors_ << ") has a decimal " << (shown == decimal_mark::point ? "comma" : "point")
                 << std::endl;
         return false;
+    }
+
+    // The hint for a figure written with its minus after it.
+    void write_minus_after(std::string_view figure)
+    {
+        errors_ << " (a figure with its minus after it; write the minus first: ";
+        std::array<char, longest_figure_text + 1> negative{};
+        negative[0] = '-';
+        figure.copy(negative.data() + 1, figure.size());
+        write_quoted(errors_, {negative.data(), figure.size() + 1}, false);
+        errors_ << ")";
     }
 
     // Keeps the figure as the given mark reads it, as with_point.

@@ -117,6 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
         kind_case{"a_row_of_30_figures_between_tabs_and_trailing_tabs",
                   figures(30, "\t") + "\t\t\r\n", input_kind::sheet},
         kind_case{"a_row_of_29_figures_between_tabs", figures(29, "\t") + "\n", input_kind::words},
+        // A label column beside 15 years or 30 states.
+        kind_case{"a_row_of_16_figures_between_tabs", figures(16, "\t") + "\n", input_kind::sheet},
+        kind_case{"a_row_of_31_figures_between_tabs", figures(31, "\t") + "\n", input_kind::sheet},
         kind_case{"utf16_little_endian_without_a_mark", std::string("2\0000\0", 4),
                   input_kind::sheet},
         kind_case{"utf16_big_endian_without_a_mark", std::string("\0Y\0e", 4), input_kind::sheet},
@@ -160,6 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "rich\n",
                   input_kind::code_page},
         kind_case{"control_bytes_and_no_utf8", "\x01\x02\xc3\n", input_kind::not_a_table},
+        // UTF-8 with a control character is text, whose label is refused
+        // later; DEL among Latin-1 bytes makes no text of a code page.
+        kind_case{"utf8_with_a_control_character", "\xc3\x89tat\x01,b\n", input_kind::sheet},
+        kind_case{"del_after_latin_1",
+                  "Qu\xe9"
+                  "bec\x7f,b\n",
+                  input_kind::not_a_table},
         kind_case{"figures_and_a_comma_after_the_last_word_taken", figures(450) + " ",
                   input_kind::words},
         kind_case{"a_word_without_commas", "wheat 1 2\n", input_kind::words},

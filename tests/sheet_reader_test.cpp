@@ -304,6 +304,84 @@ TEST(sheet_figure, refuses_a_decimal_comma_for_typed_figures)
 
 // --- Text, quoting and encodings --------------------------------------------
 
+TEST(sheet_text, counts_a_quoted_lone_cr_as_a_line)
+{
+    const std::string text =
+        "\"Wheat\rproduction\"\n" + make_sheet(year_count, state_count, ',', grid_text);
+    ASSERT_TRUE(read_sheet_text(text).read);
+    std::string bad = text;
+    bad.replace(bad.find("\n0,") + 1, 1, "x");
+    EXPECT_EQ(read_sheet_text(bad).errors,
+              "production-report: line 3: cell A2: 'x' is not a number\n");
+}
+
+// The delimiter of a first line that has more than one kind of them.
+TEST(sheet_text, takes_the_delimiter_that_splits_the_first_line_into_a_table_row)
+{
+    // 18 fields between tabs, a comma in a label: an index column, the
+    // states' labels, 15 years and their totals, states down.
+    std::string eighteen = "\tState, name";
+    for (int year = 0; year < year_count; ++year) {
+        eighteen += "\t" + std::to_string(2001 + year);
+    }
+    eighteen += "\tTotal\n";
+    for (int state = 0; state < state_count; ++state) {
+        eighteen += std::to_string(state) + "\ts" + std::to_string(state + 1);
+        int total = 0;
+        for (int year = 0; year < year_count; ++year) {
+            eighteen += "\t" + grid_text(year, state);
+            total += static_cast<int>(grid_figure(year, state));
+        }
+        eighteen += "\t" + std::to_string(total) + "\n";
+    }
+    const sheet_reading by_width = read_sheet_text(eighteen);
+    ASSERT_TRUE(by_width.read) << by_width.errors;
+    EXPECT_EQ(by_width.errors, "production-report: standard input: column R ('Total') holds the "
+                               "totals; left out\n");
+    EXPECT_EQ(by_width.table[14][29], grid_figure(14, 29));
+    // Tabs after a comma and an inch mark in the middle of a label: the
+    // mark opens no quotes that would hide the tabs.
+    std::string header = "Year, 12\" plots";
+    for (int state = 1; state <= state_count; ++state) {
+        header += "\tState " + std::to_string(state);
+    }
+    std::string rows;
+    for (int year = 0; year < year_count; ++year) {
+        rows += std::to_string(2001 + year) + "\t" +
+                make_sheet(1, state_count, '\t',
+                           [&](int, int state) { return grid_text(year, state); });
+    }
+    const sheet_reading inch = read_sheet_text(header + "\n" + rows);
+    ASSERT_TRUE(inch.read) << inch.errors;
+    EXPECT_EQ(inch.labels.states[29].text(), "State 30");
+    // Commas after digits but before letters are no decimal commas: the
+    // semicolon of a title in the corner does not split the row.
+    std::string titled = "Year; 2001-2015";
+    for (int state = 1; state <= state_count; ++state) {
+        titled += ",State " + std::to_string(state);
+    }
+    std::string comma_rows;
+    for (int year = 0; year < year_count; ++year) {
+        comma_rows +=
+            std::to_string(2001 + year) + "," +
+            make_sheet(1, state_count, ',', [&](int, int state) { return grid_text(year, state); });
+    }
+    const sheet_reading title = read_sheet_text(titled + "\n" + comma_rows);
+    ASSERT_TRUE(title.read) << title.errors;
+    EXPECT_EQ(title.table[14][29], grid_figure(14, 29));
+}
+
+TEST(sheet_text, leaves_empty_fields_beyond_the_grid_out)
+{
+    // The first row goes on with 6,000 empty fields, as a sheet's empty
+    // columns may be written; none of them is kept.
+    std::string text = make_sheet(year_count, state_count, ',', grid_text);
+    text.insert(text.find('\n'), std::string(6000, ','));
+    const sheet_reading got = read_sheet_text(text);
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+}
+
 TEST(sheet_text, counts_a_quoted_crlf_as_one_line_and_finds_the_delimiter_beyond_it)
 {
     // A title over two lines, then the rows: line 3 is row 2.

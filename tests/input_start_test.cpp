@@ -345,6 +345,12 @@ TEST(letter_scripts, tell_a_text_of_one_script_from_one_in_a_wrong_code_page)
         script_reading reading;
         EXPECT_EQ(read_script(c.text, reading), c.one_script) << c.text;
     }
+    // Signs that labels have, which a line read for its code page may not.
+    script_reading prices;
+    prices.label_signs = true;
+    EXPECT_TRUE(read_script("Ventes (\u20ac), m\u00b2", prices));
+    script_reading line;
+    EXPECT_FALSE(read_script("Ventes (\u20ac), m\u00b2", line));
     // The script carries over from one text to the next.
     script_reading reading;
     EXPECT_TRUE(read_script("\u041c\u043e\u0441\u043a\u0432\u0430", reading));

@@ -103,7 +103,14 @@ bool is_common_sign(char32_t c)
     }
 }
 
-character_class classify(char32_t c)
+// The signs that labels may have, as script_reading::label_signs has them.
+bool is_label_sign(char32_t c)
+{
+    return in(c, 0xa2, 0xa9) || c == 0xae || in(c, 0xb1, 0xb3) || c == 0xb5 || c == 0xb9 ||
+           in(c, 0xbc, 0xbe) || c == 0xd7 || c == 0xf7 || c == 0x20ac || c == 0x2122;
+}
+
+character_class classify(char32_t c, bool label_signs)
 {
     if (c < 0x80) {
         if (in(c, 'A', 'Z') || in(c, 'a', 'z')) {
@@ -111,7 +118,7 @@ character_class classify(char32_t c)
         }
         return {character_kind::separator};
     }
-    if (is_common_sign(c)) {
+    if (is_common_sign(c) || (label_signs && is_label_sign(c))) {
         return {character_kind::separator};
     }
     if ((in(c, 0xc0, 0x24f) && c != 0xd7 && c != 0xf7) || in(c, 0x1e00, 0x1eff)) {
@@ -259,7 +266,7 @@ bool read_script(std::string_view text, script_reading& reading)
             break;
         }
         i += length;
-        const character_class what = classify(c);
+        const character_class what = classify(c, reading.label_signs);
         switch (what.kind) {
         case character_kind::letter:
             word.add(c, what);

@@ -24,6 +24,11 @@ enum class letter_script {
 struct script_reading {
     letter_script script = letter_script::none;
     bool one_script = true;
+    // Whether the signs that labels may have beside their words, which a
+    // wrong code page gives as readily as letters, are let be: currency
+    // signs, superscripts, fractions, the plus-minus, multiplication and
+    // division signs, the micro, copyright, registered and trade mark signs.
+    bool label_signs = false;
 };
 
 // Reads the UTF-8 text `text` (a line, a label) on from `reading`, and
@@ -42,7 +47,8 @@ struct script_reading {
 // - a word of Latin letters has no more than two letters beyond ASCII in a
 //   row, and a Greek word has its final sigma only at its end.
 //
-// Words of ASCII alone say nothing of the script. A text that is not UTF-8
+// With `label_signs`, those signs are let be too. Words of ASCII alone say
+// nothing of the script. A text that is not UTF-8
 // is no text of one script.
 bool read_script(std::string_view text, script_reading& reading);
 

@@ -132,6 +132,7 @@ public:
 
     bool find(production_table& table, table_labels& labels)
     {
+        labels_script_.label_signs = true;
         if (!find_body()) {
             return false;
         }

@@ -48,11 +48,18 @@ bool is_known_code_page(std::string_view name)
 bool convert_from_code_page(std::string_view name, std::string_view text, char* out,
                             std::size_t room, std::size_t& written)
 {
-    // Single-byte code pages only, as code_page_text reads them.
     const unsigned page = windows_code_page(name);
     std::array<wchar_t, longest_converted_text> wide{};
     if (page == 0 || text.size() > wide.size()) {
         return false;
+    }
+    // A character of two bytes that the text cuts short is left out.
+    std::size_t whole = 0;
+    while (whole < text.size()) {
+        whole += IsDBCSLeadByteEx(page, static_cast<BYTE>(text[whole])) != 0 ? 2 : 1;
+    }
+    if (whole > text.size()) {
+        text.remove_suffix(1);
     }
     written = 0;
     if (text.empty()) {

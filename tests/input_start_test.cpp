@@ -351,6 +351,13 @@ TEST(letter_scripts, tell_a_text_of_one_script_from_one_in_a_wrong_code_page)
     EXPECT_TRUE(read_script("Ventes (\u20ac), m\u00b2", prices));
     script_reading line;
     EXPECT_FALSE(read_script("Ventes (\u20ac), m\u00b2", line));
+    // Windows-1250 read as windows-1252: signs before letters.
+    script_reading polish;
+    polish.label_signs = true;
+    EXPECT_FALSE(read_script("Ma\u00b3opolskie", polish));
+    polish = script_reading();
+    polish.label_signs = true;
+    EXPECT_FALSE(read_script("\u00a3\u00f3dzkie", polish));
     // The script carries over from one text to the next.
     script_reading reading;
     EXPECT_TRUE(read_script("\u041c\u043e\u0441\u043a\u0432\u0430", reading));

@@ -135,6 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "with --encoding=NAME",
                     false,
                     {"--encoding=windows-1256"}},
+        // Polish labels in the Western code page, as the hint once had it.
+        export_case{"libreoffice_windows_1250.csv",
+                    ":1: cell B1: 'Dolno\u0153l\u00b9skie' is not in letters of one script with "
+                    "the labels before it, as the code page windows-1252 reads them: the sheet is "
+                    "likely in another code page; name it with --encoding=NAME",
+                    false,
+                    {"--encoding=windows-1252"}},
         export_case{"libreoffice_windows_1256.csv", "", true, {"--encoding", "WINDOWS-1256"}},
         // Files that spreadsheets save and the program does not read, named
         // with what to save instead.

@@ -8,7 +8,7 @@ namespace {
 
 enum class letter_case { none, lower, upper };
 
-enum class character_kind { separator, letter, mark, other };
+enum class character_kind { separator, label_sign, letter, mark, other };
 
 struct character_class {
     character_kind kind = character_kind::other;
@@ -118,8 +118,11 @@ character_class classify(char32_t c, bool label_signs)
         }
         return {character_kind::separator};
     }
-    if (is_common_sign(c) || (label_signs && is_label_sign(c))) {
+    if (is_common_sign(c)) {
         return {character_kind::separator};
+    }
+    if (label_signs && is_label_sign(c)) {
+        return {character_kind::label_sign};
     }
     if ((in(c, 0xc0, 0x24f) && c != 0xd7 && c != 0xf7) || in(c, 0x1e00, 0x1eff)) {
         return letter(letter_script::latin, latin_case(c));
@@ -258,6 +261,7 @@ struct word_state {
 bool read_script(std::string_view text, script_reading& reading)
 {
     word_state word;
+    bool after_label_sign = false;
     for (std::size_t i = 0; i < text.size() && reading.one_script;) {
         char32_t c = 0;
         const std::size_t length = utf8_character(text.substr(i), c);
@@ -267,6 +271,13 @@ bool read_script(std::string_view text, script_reading& reading)
         }
         i += length;
         const character_class what = classify(c, reading.label_signs);
+        // A label's sign stands beside figures and after words, never
+        // before a letter, as in a wrong code page: 'Ma³opolskie'.
+        if (after_label_sign && what.kind == character_kind::letter) {
+            reading.one_script = false;
+            break;
+        }
+        after_label_sign = what.kind == character_kind::label_sign;
         switch (what.kind) {
         case character_kind::letter:
             word.add(c, what);
@@ -274,6 +285,7 @@ bool read_script(std::string_view text, script_reading& reading)
         case character_kind::mark:
             reading.one_script = word.add_mark(what);
             break;
+        case character_kind::label_sign:
         case character_kind::separator:
             reading.one_script = word.ends(reading.script);
             word = word_state();

@@ -47,7 +47,8 @@ struct script_reading {
 // - a word of Latin letters has no more than two letters beyond ASCII in a
 //   row, and a Greek word has its final sigma only at its end.
 //
-// With `label_signs`, those signs are let be too. Words of ASCII alone say
+// With `label_signs`, those signs are let be too, but not before a letter.
+// Words of ASCII alone say
 // nothing of the script. A text that is not UTF-8
 // is no text of one script.
 bool read_script(std::string_view text, script_reading& reading);

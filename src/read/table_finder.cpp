@@ -446,44 +446,71 @@ private:
         return work_.values[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
     }
 
+    // The message of an empty cell where a figure is needed.
+    void write_empty_cell(int row, int column)
+    {
+        const auto r = static_cast<std::size_t>(row);
+        if (static_cast<std::uint32_t>(column) >= grid_.origin.fields[r]) {
+            const std::uint32_t fields = grid_.origin.fields[r];
+            message(row, column) << "row " << grid_.origin.row_numbers[r] << " ends after "
+                                 << fields << " field" << (fields == 1 ? "" : "s") << ", but row "
+                                 << grid_.origin.row_numbers[static_cast<std::size_t>(body_[0])]
+                                 << " has " << width_ << std::endl;
+        } else {
+            message(row, column) << "the cell is empty, where a figure is needed" << std::endl;
+        }
+    }
+
+    // The message of a cell that reads as a figure neither way.
+    void write_no_figure(int row, int column, const cell_figure& figure)
+    {
+        const std::string_view text = text_of(row, column);
+        message(row, column);
+        write_quoted(errors_, text, false);
+        if (figure.point == figure_reading::out_of_range ||
+            figure.comma == figure_reading::out_of_range) {
+            errors_ << " is out of the range of a double" << std::endl;
+            return;
+        }
+        errors_ << " is not a number";
+        const std::string_view before_minus = figure_before_a_minus(text);
+        if (!before_minus.empty()) {
+            write_minus_after(before_minus);
+        } else if (figure.percent) {
+            errors_ << " (a percentage; give the figure itself)";
+        } else if (has_separator_between_digits(text)) {
+            errors_ << " (digits are grouped in threes between separators)";
+        }
+        errors_ << std::endl;
+    }
+
+    // The message of a figure whose decimal mark, `shown`, is not the one
+    // that the figure settled_by_ showed.
+    void write_marks_disagree(int row, int column, decimal_mark shown)
+    {
+        message(row, column);
+        write_quoted(errors_, text_of(row, column), false);
+        errors_ << " has a decimal " << (shown == decimal_mark::point ? "point" : "comma")
+                << ", but ";
+        write_cell_name(errors_, settled_by_.column,
+                        grid_.origin.row_numbers[static_cast<std::size_t>(settled_by_.row)]);
+        errors_ << " (";
+        write_quoted(errors_, text_of(settled_by_.row, settled_by_.column), false);
+        errors_ << ") has a decimal " << (shown == decimal_mark::point ? "comma" : "point")
+                << std::endl;
+    }
+
     bool read_figure_cell(int row, int column)
     {
         figure_value& value = value_of(row, column);
         const grid_cell& c = cell(row, column);
         if (c.kind == cell_kind::empty) {
-            const auto r = static_cast<std::size_t>(row);
-            if (static_cast<std::uint32_t>(column) >= grid_.origin.fields[r]) {
-                const std::uint32_t fields = grid_.origin.fields[r];
-                message(row, column)
-                    << "row " << grid_.origin.row_numbers[r] << " ends after " << fields << " field"
-                    << (fields == 1 ? "" : "s") << ", but row "
-                    << grid_.origin.row_numbers[static_cast<std::size_t>(body_[0])] << " has "
-                    << width_ << std::endl;
-            } else {
-                message(row, column) << "the cell is empty, where a figure is needed" << std::endl;
-            }
+            write_empty_cell(row, column);
             return false;
         }
         const cell_figure figure = reading_of(row, column);
         if (!figure.point_reads() && !figure.comma_reads()) {
-            const std::string_view text = text_of(row, column);
-            message(row, column);
-            write_quoted(errors_, text, false);
-            if (figure.point == figure_reading::out_of_range ||
-                figure.comma == figure_reading::out_of_range) {
-                errors_ << " is out of the range of a double" << std::endl;
-            } else {
-                errors_ << " is not a number";
-                const std::string_view before_minus = figure_before_a_minus(text);
-                if (!before_minus.empty()) {
-                    write_minus_after(before_minus);
-                } else if (figure.percent) {
-                    errors_ << " (a percentage; give the figure itself)";
-                } else if (has_separator_between_digits(text)) {
-                    errors_ << " (digits are grouped in threes between separators)";
-                }
-                errors_ << std::endl;
-            }
+            write_no_figure(row, column, figure);
             return false;
         }
         if (mark_given_) {
@@ -529,16 +556,7 @@ private:
         if (mark_ == shown) {
             return true;
         }
-        message(row, column);
-        write_quoted(errors_, text_of(row, column), false);
-        errors_ << " has a decimal " << (shown == decimal_mark::point ? "point" : "comma")
-                << ", but ";
-        write_cell_name(errors_, settled_by_.column,
-                        grid_.origin.row_numbers[static_cast<std::size_t>(settled_by_.row)]);
-        errors_ << " (";
-        write_quoted(errors_, text_of(settled_by_.row, settled_by_.column), false);
-        errors_ << ") has a decimal " << (shown == decimal_mark::point ? "comma" : "point")
-                << std::endl;
+        write_marks_disagree(row, column, shown);
         return false;
     }
 

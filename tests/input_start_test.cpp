@@ -4,6 +4,7 @@
 
 #include "read/input_start.h"
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <ios>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/code_page.h"
 #include "read/data_entry.h"
 #include "read/letter_scripts.h"
 #include "results/results.h"
@@ -362,6 +364,21 @@ TEST(letter_scripts, tell_a_text_of_one_script_from_one_in_a_wrong_code_page)
     script_reading reading;
     EXPECT_TRUE(read_script("\u041c\u043e\u0441\u043a\u0432\u0430", reading));
     EXPECT_FALSE(read_script("\u00c9tat", reading));
+}
+
+TEST(code_pages, convert_a_text_to_its_last_letter)
+{
+    // Windows-1258 composes a letter with a mark after it: the last letter
+    // of the text is not held back.
+    std::array<char, 16> out{};
+    std::size_t written = 0;
+    ASSERT_TRUE(convert_from_code_page("windows-1258", "x\xe9", out.data(), out.size(), written));
+    EXPECT_EQ(std::string(out.data(), written), "x\u00e9");
+    // A character of two bytes cut short at the end is left out; a byte
+    // that is no character fails.
+    ASSERT_TRUE(convert_from_code_page("cp932", "a\x93", out.data(), out.size(), written));
+    EXPECT_EQ(std::string(out.data(), written), "a");
+    EXPECT_FALSE(convert_from_code_page("windows-1252", "a\x81", out.data(), out.size(), written));
 }
 
 TEST(read_error, in_the_first_line_is_reported_once_what_was_taken_is_read)

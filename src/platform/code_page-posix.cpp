@@ -36,8 +36,17 @@ bool convert_from_code_page(std::string_view name, std::string_view text, char* 
     std::size_t in_left = text.size();
     char* at = out;
     std::size_t out_left = room;
-    const std::size_t done = iconv(converter, &in, &in_left, &at, &out_left);
-    const int error = errno;
+    std::size_t done = iconv(converter, &in, &in_left, &at, &out_left);
+    int error = errno;
+    // A code page that composes letters with the marks after them
+    // (windows-1258) holds the last letter back until it is flushed.
+    if (done != static_cast<std::size_t>(-1) || error == EINVAL) {
+        const std::size_t flushed = iconv(converter, nullptr, nullptr, &at, &out_left);
+        if (flushed == static_cast<std::size_t>(-1)) {
+            done = flushed;
+            error = errno;
+        }
+    }
     iconv_close(converter);
     written = room - out_left;
     return done != static_cast<std::size_t>(-1) || error == EINVAL;

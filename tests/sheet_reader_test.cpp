@@ -247,6 +247,23 @@ INSTANTIATE_TEST_SUITE_P(
         figure_case{"grouped_negative_in_parentheses", ';', "(1.234,5)", "", -1234.5}),
     [](const testing::TestParamInfo<figure_case>& info) { return info.param.name; });
 
+TEST(sheet_figure, reads_three_decimals_beside_more_figures_that_show_the_decimal_mark)
+{
+    // Figures with one decimal beside small whole numbers and a figure of
+    // three decimals, as a sheet of no fixed format shows them: the figures
+    // that show the decimal point are the more, so no grouping is seen.
+    const std::string text = grid_sheet(';', [](int row, int field, const std::string&) {
+        if (row == 1 && field == 0) {
+            return std::string("123.456");
+        }
+        return (row + field) % 3 == 0 ? std::to_string(row + field)
+                                      : std::to_string(row * 10 + field) + ".5";
+    });
+    const sheet_reading got = read_sheet_text(text);
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.table[1][0], 123.456);
+}
+
 TEST(sheet_figure, reads_every_figure_with_the_decimal_mark_given)
 {
     // '1.234' alone could be read two ways; '2,5' shows a decimal comma,

@@ -530,12 +530,12 @@ private:
                     ambiguous_ = {true, row, column};
                 }
                 // Three digits after the one separator, a comma or a full stop.
-                noted_cell& grouped = value.comma_decimals == 3 && value.point_decimals == 0
-                                          ? grouped_by_comma_
-                                          : grouped_by_point_;
+                const bool by_comma = value.comma_decimals == 3 && value.point_decimals == 0;
+                noted_cell& grouped = by_comma ? grouped_by_comma_ : grouped_by_point_;
                 if (!grouped.noted) {
                     grouped = {true, row, column};
                 }
+                ++(by_comma ? grouped_by_commas_ : grouped_by_points_);
                 return true;
             }
             if (!is_short_whole_number(row, column, figure)) {
@@ -547,6 +547,7 @@ private:
             return true;
         }
         only_grouped_whole_numbers_ = false;
+        ++one_way_;
         const decimal_mark shown = value.point_reads ? decimal_mark::point : decimal_mark::comma;
         if (mark_ == decimal_mark::unknown) {
             mark_ = shown;
@@ -614,14 +615,16 @@ private:
     // thousands by the very mark that a figure shows to be decimal: every
     // figure that reads alike either way is a whole number of at most three
     // digits, as a sheet that groups its whole numbers writes them, and one
-    // at least is. A cell typed as text among them shows no decimal mark of
-    // the sheet's. Writes the message.
+    // at least is; and they are more than the figures that show the mark.
+    // A cell typed as text among them shows no decimal mark of the sheet's.
+    // Writes the message.
     bool contradicts_grouping()
     {
-        const noted_cell& grouped =
-            mark_ == decimal_mark::comma ? grouped_by_comma_ : grouped_by_point_;
+        const bool by_comma = mark_ == decimal_mark::comma;
+        const noted_cell& grouped = by_comma ? grouped_by_comma_ : grouped_by_point_;
         if (!settled_by_.noted || !grouped.noted || !alike_short_whole_numbers_ ||
-            !any_short_whole_number_) {
+            !any_short_whole_number_ ||
+            (by_comma ? grouped_by_commas_ : grouped_by_points_) <= one_way_) {
             return false;
         }
         const char* const name = mark_ == decimal_mark::comma ? "comma" : "full stop";
@@ -959,6 +962,10 @@ private:
     // and after a full stop.
     noted_cell grouped_by_comma_;
     noted_cell grouped_by_point_;
+    // How many figures read two ways so, and how many read one way only.
+    int grouped_by_commas_ = 0;
+    int grouped_by_points_ = 0;
+    int one_way_ = 0;
     // Whether every figure that reads alike either way is a whole number of
     // at most three digits, and whether there is one.
     bool alike_short_whole_numbers_ = true;

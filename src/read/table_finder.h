@@ -51,9 +51,10 @@ enum class sheet_delimiter { comma, other, none };
 // with three digits after its full stop or a whole number of at most three
 // digits (whole numbers grouped in thousands). A sheet is refused, too,
 // where a figure shows the decimal mark that the figures which read two ways
-// have between thousands, and every figure that reads alike either way is a
-// whole number of at most three digits: whole numbers grouped in thousands
-// beside one cell typed as text, as `2,151` beside `85,9`.
+// have between thousands, those are more than the figures that show the
+// mark, and every figure that reads alike either way is a whole number of at
+// most three digits: whole numbers grouped in thousands beside a cell typed
+// as text, as `2,151` beside `85,9`.
 //
 // With a decimal mark given, every figure is read with it, and one that
 // does not read so is refused. With a code page given, the labels must

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <ios>
 #include <iterator>
 #include <sstream>
@@ -364,6 +365,34 @@ TEST(letter_scripts, tell_a_text_of_one_script_from_one_in_a_wrong_code_page)
     script_reading reading;
     EXPECT_TRUE(read_script("\u041c\u043e\u0441\u043a\u0432\u0430", reading));
     EXPECT_FALSE(read_script("\u00c9tat", reading));
+}
+
+// A compound file of 512-byte sectors whose directory, in sector
+// `directory`, names the stream `stream`.
+std::string compound_file(std::uint32_t directory, const std::string& stream)
+{
+    std::string file(512 * 3, '\0');
+    file.replace(0, 8, "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1");
+    file[0x1e] = 9;
+    for (std::size_t i = 0; i < 4; ++i) {
+        file[0x30 + i] = static_cast<char>((directory >> (8 * i)) & 0xffU);
+    }
+    const std::size_t entry = 512 * 2 + 128;
+    for (std::size_t i = 0; i < stream.size(); ++i) {
+        file[entry + 2 * i] = stream[i];
+    }
+    file[entry + 0x40] = static_cast<char>(2 * stream.size() + 2);
+    return file;
+}
+
+TEST(input_kinds, tell_an_excel_95_workbook_by_its_directory)
+{
+    EXPECT_EQ(classify_input(compound_file(1, "Book")).kind, input_kind::other_format);
+    // A later workbook, and directories that the start does not hold.
+    EXPECT_EQ(classify_input(compound_file(1, "Workbook")).kind, input_kind::not_a_table);
+    for (const std::uint32_t beyond : {2U, 1000U, 0xffffffffU}) {
+        EXPECT_EQ(classify_input(compound_file(beyond, "Book")).kind, input_kind::not_a_table);
+    }
 }
 
 TEST(code_pages, convert_a_text_to_its_last_letter)

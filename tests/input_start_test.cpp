@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         // declaration, DIF's first line, a compound file.
         first_line_case{"xml_up_to_its_markup_room", "\n<?xml?>\n" + std::string(5000, 'x'),
                         "\n<?xml?>\n" + std::string(input_start::markup_room - 8, 'x')},
+        first_line_case{"xml_after_a_utf8_mark", "\xef\xbb\xbf<?xml?>\n<a/>\n",
+                        "\xef\xbb\xbf<?xml?>\n<a/>\n"},
         first_line_case{"dif_to_its_end", "TABLE\n0,1\n\"\"\n", "TABLE\n0,1\n\"\"\n"},
         first_line_case{"compound_file_up_to_its_capacity",
                         "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\n" + std::string(70000, '\n'),
@@ -139,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         kind_case{"png_signature_cut_by_its_line_feed", "\x89PNG\r\n", input_kind::not_a_table},
         // Formats that spreadsheets save, and text that only begins like one.
         kind_case{"html_page", "\n<!DOCTYPE html>\n", input_kind::other_format},
+        kind_case{"html_page_after_a_utf8_mark", "\xef\xbb\xbf<html>\n", input_kind::other_format},
         kind_case{"excel_web_page", "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\">\n",
                   input_kind::other_format},
         kind_case{"flat_ods",

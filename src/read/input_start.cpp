@@ -105,6 +105,7 @@ bool is_row_width(std::size_t fields)
            fields == state_count + 1;
 }
 
+constexpr std::string_view utf8_mark = "\xef\xbb\xbf";
 constexpr std::string_view ole2_signature{"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8};
 
 // What a file is by its first bytes, when they are those of a kind of file
@@ -552,7 +553,10 @@ std::string_view input_start::take_first_line()
                 }
                 in_word = false;
                 if (byte == '\n' && !in_quotes && !blank && (length >= 4 || !nul)) {
-                    const std::string_view line(taken_.data() + line_start, length - line_start);
+                    std::string_view line(taken_.data() + line_start, length - line_start);
+                    if (line.substr(0, utf8_mark.size()) == utf8_mark) {
+                        line.remove_prefix(utf8_mark.size());
+                    }
                     if (length < line_start + markup_room && line_start + markup_room <= capacity &&
                         (starts_with_ignoring_case(line, "<?xml") || line_of(line) == "TABLE")) {
                         room = markup_room;
@@ -600,7 +604,8 @@ input_finding classify_input(std::string_view first_line)
         finding.kind = input_kind::sheet;
         return finding;
     }
-    std::size_t text_start = 0;
+    // After a UTF-8 byte-order mark and blank lines.
+    std::size_t text_start = opening.mark_length;
     while (text_start < first_line.size() && is_white_space(first_line[text_start])) {
         ++text_start;
     }

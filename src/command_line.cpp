@@ -148,6 +148,25 @@ constexpr std::array option_rows{
                "that is not UTF\\-8 is read in the system's ANSI code page on Windows,\n"
                "and refused elsewhere with a message that names the likely code page.",
                nullptr, 0},
+    option_row{option::decimal_mark, '\0', "decimal-mark", "MARK",
+               "read a sheet's figures with the decimal mark MARK,\n  . or , (default: as the "
+               "figures show it)",
+               "Read the figures of a sheet, and those of a workbook kept as text, with\n"
+               "the decimal mark\n"
+               ".IR MARK :\n"
+               ".B .\n"
+               "(a full stop) or\n"
+               ".B ,\n"
+               "(a comma); thousands may be set off by the other mark, a space or an\n"
+               "apostrophe.\n"
+               "A figure that does not read so is refused. Without it, the mark follows\n"
+               "from the figures, and a sheet whose figures could be read two ways, such\n"
+               "as whole numbers grouped in thousands, is refused with a message that\n"
+               "names the option. Figures separated by white space and typed figures\n"
+               "always have a decimal point:\n"
+               ".B \\-\\-decimal\\-mark=,\n"
+               "is refused for them.",
+               nullptr, 0},
     option_row{option::sheet, '\0', "sheet", "SHEET",
                "read the workbook's sheet named SHEET, or numbered\n  SHEET from 1 (default: the "
                "one it opens on)",
@@ -280,6 +299,17 @@ bool set_option(command_line& command, option which, const char* argument, std::
     if (which == option::sheet) {
         command.sheet = *argument == '\0' ? nullptr : argument;
         return true;
+    }
+    if (which == option::decimal_mark) {
+        const std::string_view mark = argument;
+        if (mark == "." || mark == ",") {
+            command.decimal_mark =
+                mark == "." ? given_decimal_mark::point : given_decimal_mark::comma;
+            return true;
+        }
+        errors << "production-report: invalid argument '" << argument << "' for '--decimal-mark'\n"
+               << "Valid arguments are: '.' ','\n";
+        return false;
     }
     if (which == option::encoding) {
         if (is_known_code_page(argument)) {

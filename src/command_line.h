@@ -21,13 +21,15 @@ struct command_line {
     const char* encoding = nullptr;
     // The sheet of a workbook to read; nullptr: the one it opens on.
     const char* sheet = nullptr;
+    // The decimal mark of a sheet's figures; none: found from the figures.
+    given_decimal_mark decimal_mark = given_decimal_mark::none;
 };
 
 // The options, as one table from which the command line is read, --help is
 // written and the build writes the manual's list of options. A new option is
 // a row of the table, its value here, and what it sets in set_option;
 // a new format is a row of the formats, in the order of output_format.
-enum class option { format, output, encoding, sheet, help, version, end_of_options };
+enum class option { format, output, encoding, decimal_mark, sheet, help, version, end_of_options };
 
 // A value that an option's argument may take, as --help and the manual
 // describe it.
@@ -75,7 +77,8 @@ void write_manual_options(std::ostream& out);
 constexpr int usage_error_status = 2;
 
 // Reads the arguments as GNU programs read theirs: the long options
-// --format=FORMAT, --output=FILE, --encoding=NAME, --sheet=SHEET, --help and
+// --format=FORMAT, --output=FILE, --encoding=NAME, --decimal-mark=MARK,
+// --sheet=SHEET, --help and
 // --version (or any unambiguous beginning of them, as --he; an option's
 // argument may also follow as the next argument), the short options -o FILE
 // and -h (which may be grouped, as -ho), `--` to end the options, and at

@@ -56,6 +56,7 @@ int main(int argc, char* argv[])
     settings.encoding = command.encoding != nullptr ? command.encoding : "";
     settings.output_name = command.output != nullptr ? command.output : "";
     settings.sheet = command.sheet != nullptr ? command.sheet : "";
+    settings.decimal_mark = command.decimal_mark;
     // Typed figures are read as they come, never looked at first to find a
     // sheet, and a slip is typed again.
     settings.typed = command.file == nullptr && is_terminal(standard_stream::input);

@@ -150,6 +150,15 @@ private:
     bool releasing_ = false;
 };
 
+// Figures typed or separated by white space have a decimal point, as the
+// standard extraction of a double reads them: a decimal comma is no way to
+// read them.
+void write_no_decimal_comma(std::ostream& errors, const char* figures)
+{
+    errors << "--decimal-mark=, gives the decimal mark of a sheet's figures, but the figures are "
+           << figures << ", which have a decimal point" << std::endl;
+}
+
 bool is_ascii(std::string_view text)
 {
     for (const char c : text) {
@@ -176,7 +185,9 @@ bool read_workbook_figures(std::streambuf& source, workbook_container container,
     reading_place place;
     place.file_name = settings.file_name;
     place.sheet = grid->origin.sheet_name;
-    return find_table(*grid, sheet_delimiter::none, place, *work, errors, table, labels);
+    sheet_choices choices;
+    choices.decimal_mark = settings.decimal_mark;
+    return find_table(*grid, sheet_delimiter::none, choices, place, *work, errors, table, labels);
 }
 
 // Reads the table from input that is not typed: as words, as ever, unless
@@ -189,6 +200,12 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
     input_start start(source);
     const std::string_view first_line = start.take_first_line();
     const workbook_container container = workbook_signature(first_line);
+    input_finding finding = classify_input(first_line);
+    if (finding.kind == input_kind::other_format) {
+        write_instruction(prompts.document);
+        report_unreadable_start(finding, file_name, errors);
+        return false;
+    }
     if (container != workbook_container::none) {
         write_instruction(prompts.document);
         if (!read_workbook_figures(start, container, settings, errors, table, labels)) {
@@ -203,7 +220,6 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
                << std::endl;
         return false;
     }
-    input_finding finding = classify_input(first_line);
     std::unique_ptr<utf8_or_code_page> in_code_page;
     std::unique_ptr<text_decoder> text;
     std::unique_ptr<decoded_text> decoded;
@@ -225,6 +241,13 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
             }
         }
     }
+    if (settings.decimal_mark == given_decimal_mark::comma &&
+        (finding.kind == input_kind::words || finding.kind == input_kind::grouped_figures)) {
+        write_instruction(prompts.document);
+        start_input_message(errors, file_name);
+        write_no_decimal_comma(errors, "separated by white space");
+        return false;
+    }
     switch (finding.kind) {
     case input_kind::words:
         break;
@@ -232,7 +255,10 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         // The instruction line, as for words; the prompts once the sheet
         // has given every year.
         write_instruction(prompts.document);
-        if (!read_sheet(*text, errors, table, labels, file_name)) {
+        sheet_choices choices;
+        choices.decimal_mark = settings.decimal_mark;
+        choices.code_page = settings.converted_from;
+        if (!read_sheet(*text, errors, table, labels, file_name, choices)) {
             return false;
         }
         write_prompts(prompts.document, 1, year_count);
@@ -249,7 +275,10 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         // it: from the start once more, converted as it is read.
         if (const char* page = default_code_page(); page != nullptr && is_known_code_page(page)) {
             const auto converted = std::make_unique<code_page_text>(&start, page);
-            return read_table(converted.get(), prompts, errors, table, labels, settings, release);
+            run_settings in_code_page = settings;
+            in_code_page.converted_from = page;
+            return read_table(converted.get(), prompts, errors, table, labels, in_code_page,
+                              release);
         }
         write_instruction(prompts.document);
         report_unreadable_start(finding, file_name, errors);
@@ -257,6 +286,7 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
     case input_kind::undecided:
     case input_kind::workbook:
     case input_kind::not_a_table:
+    case input_kind::other_format:
         write_instruction(prompts.document);
         report_unreadable_start(finding, file_name, errors);
         return false;
@@ -291,9 +321,15 @@ int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
         std::istream text(&converted);
         run_settings rest = settings;
         rest.encoding = {};
+        rest.converted_from = settings.encoding;
         return run_report(text, out, errors, rest);
     }
     report_results results;
+    if (settings.typed && settings.decimal_mark == given_decimal_mark::comma) {
+        errors << "production-report: ";
+        write_no_decimal_comma(errors, "typed");
+        return flushed(out, errors, 1, settings.output_name);
+    }
     if (settings.typed && !settings.sheet.empty()) {
         errors << "production-report: --sheet names a sheet of a workbook, but the figures are "
                   "typed"

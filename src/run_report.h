@@ -4,6 +4,8 @@
 #include <iosfwd>
 #include <string_view>
 
+#include "read/sheet_choices.h"
+
 // The forms the results can be written in.
 enum class output_format { text, csv, json, html, xlsx };
 
@@ -32,6 +34,14 @@ struct run_settings {
     // The sheet of a workbook to read, by its name or number; empty for the
     // one that the workbook opens on.
     std::string_view sheet;
+    // The decimal mark of a sheet's figures, and of a workbook's figures
+    // kept as text, as --decimal-mark gives it; found from the figures when
+    // none is given. Words and typed figures always have a decimal point.
+    given_decimal_mark decimal_mark = given_decimal_mark::none;
+    // The code page that the text has been converted from, by --encoding
+    // or as the system's: a sheet's labels must read in it as letters of
+    // one script.
+    std::string_view converted_from;
 };
 
 // The whole run short of the closing key wait: reads the table from

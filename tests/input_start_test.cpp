@@ -4,8 +4,10 @@
 
 #include "read/input_start.h"
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <ios>
 #include <iterator>
 #include <sstream>
@@ -16,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/code_page.h"
 #include "read/data_entry.h"
+#include "read/letter_scripts.h"
 #include "results/results.h"
 #include "run_report.h"
 #include "write/output_sink.h"
@@ -64,21 +68,31 @@ TEST_P(first_line, is_taken_and_then_handed_on_with_the_rest)
 
 INSTANTIATE_TEST_SUITE_P(
     cases, first_line,
-    testing::Values(first_line_case{"up_to_its_line_break", "1 2 3\n4 5\n", "1 2 3\n"},
-                    first_line_case{"crlf", "a,b\r\nc,d\r\n", "a,b\r\n"},
-                    first_line_case{"line_break_between_quotes", "\"a\nb\",c\nd,e\n",
-                                    "\"a\nb\",c\n"},
-                    first_line_case{"no_line_break", "abc", "abc"},
-                    first_line_case{"empty", "", ""},
-                    first_line_case{"utf16_mark_only",
-                                    "\xff\xfe"
-                                    "a\0,\0",
-                                    "\xff\xfe"},
-                    first_line_case{"utf16_big_endian_mark_only", "\xfe\xff\0a", "\xfe\xff"},
-                    first_line_case{"up_to_the_character_after_the_450th_word",
-                                    figures(450) + " ,rest\n", figures(450) + " "},
-                    first_line_case{"at_most_its_capacity", std::string(70000, 'x') + "\n",
-                                    std::string(input_start::capacity, 'x')}),
+    testing::Values(
+        first_line_case{"up_to_its_line_break", "1 2 3\n4 5\n", "1 2 3\n"},
+        first_line_case{"crlf", "a,b\r\nc,d\r\n", "a,b\r\n"},
+        first_line_case{"line_break_between_quotes", "\"a\nb\",c\nd,e\n", "\"a\nb\",c\n"},
+        first_line_case{"no_line_break", "abc", "abc"}, first_line_case{"empty", "", ""},
+        first_line_case{"utf16_mark_only",
+                        "\xff\xfe"
+                        "a\0,\0",
+                        "\xff\xfe"},
+        first_line_case{"utf16_big_endian_mark_only", "\xfe\xff\0a", "\xfe\xff"},
+        first_line_case{"up_to_the_character_after_the_450th_word", figures(450) + " ,rest\n",
+                        figures(450) + " "},
+        first_line_case{"at_most_its_capacity", std::string(70000, 'x') + "\n",
+                        std::string(input_start::capacity, 'x')},
+        // Past the first line of what it cannot tell: an XML
+        // declaration, DIF's first line, a compound file.
+        first_line_case{"xml_up_to_its_markup_room", "\n<?xml?>\n" + std::string(5000, 'x'),
+                        "\n<?xml?>\n" + std::string(input_start::markup_room - 8, 'x')},
+        first_line_case{"xml_after_a_utf8_mark", "\xef\xbb\xbf<?xml?>\n<a/>\n",
+                        "\xef\xbb\xbf<?xml?>\n<a/>\n"},
+        first_line_case{"dif_to_its_end", "TABLE\n0,1\n\"\"\n", "TABLE\n0,1\n\"\"\n"},
+        first_line_case{"compound_file_up_to_its_capacity",
+                        "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\n" + std::string(70000, '\n'),
+                        "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\n" +
+                            std::string(input_start::capacity - 9, '\n')}),
     [](const testing::TestParamInfo<first_line_case>& info) { return info.param.name; });
 
 struct kind_case {
@@ -108,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
         kind_case{"a_row_of_30_figures_between_tabs_and_trailing_tabs",
                   figures(30, "\t") + "\t\t\r\n", input_kind::sheet},
         kind_case{"a_row_of_29_figures_between_tabs", figures(29, "\t") + "\n", input_kind::words},
+        // A label column beside 15 years or 30 states.
+        kind_case{"a_row_of_16_figures_between_tabs", figures(16, "\t") + "\n", input_kind::sheet},
+        kind_case{"a_row_of_31_figures_between_tabs", figures(31, "\t") + "\n", input_kind::sheet},
         kind_case{"utf16_little_endian_without_a_mark", std::string("2\0000\0", 4),
                   input_kind::sheet},
         kind_case{"utf16_big_endian_without_a_mark", std::string("\0Y\0e", 4), input_kind::sheet},
@@ -120,6 +137,23 @@ INSTANTIATE_TEST_SUITE_P(
         kind_case{"ole2", "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\0\0", input_kind::not_a_table},
         kind_case{"pdf", "%PDF-1.7\n", input_kind::not_a_table},
         kind_case{"png", "\x89PNG\r\n\x1a\n\0\0", input_kind::not_a_table},
+        // The first line of a PNG ends inside its signature.
+        kind_case{"png_signature_cut_by_its_line_feed", "\x89PNG\r\n", input_kind::not_a_table},
+        // Formats that spreadsheets save, and text that only begins like one.
+        kind_case{"html_page", "\n<!DOCTYPE html>\n", input_kind::other_format},
+        kind_case{"html_page_after_a_utf8_mark", "\xef\xbb\xbf<html>\n", input_kind::other_format},
+        kind_case{"excel_web_page", "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\">\n",
+                  input_kind::other_format},
+        kind_case{"flat_ods",
+                  "<?xml version=\"1.0\"?>\n<office:document office:mimetype=\"application/"
+                  "vnd.oasis.opendocument.spreadsheet\">",
+                  input_kind::other_format},
+        kind_case{"xml_of_no_spreadsheet", "<?xml version=\"1.0\"?>\n<svg>", input_kind::words},
+        kind_case{"dif", "TABLE\r\n0,1\r\n\"\"\r\n", input_kind::other_format},
+        kind_case{"a_title_table", "TABLE\n1,2\n", input_kind::words},
+        kind_case{"sylk", "ID;PCALCOOO32\nC;X1;Y1;K1\n", input_kind::other_format},
+        kind_case{"semicolons_after_id", "ID;P1;P2;P3;P4;P5;P6;P7;P8;P9;P10;P11;P12;P13;P14\n",
+                  input_kind::sheet},
         kind_case{"jpeg", "\xff\xd8\xff\xe0", input_kind::not_a_table},
         kind_case{"gzip", "\x1f\x8b\x08\x00", input_kind::not_a_table},
         kind_case{"elf",
@@ -135,6 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "rich\n",
                   input_kind::code_page},
         kind_case{"control_bytes_and_no_utf8", "\x01\x02\xc3\n", input_kind::not_a_table},
+        // UTF-8 with a control character is text, whose label is refused
+        // later; DEL among Latin-1 bytes makes no text of a code page.
+        kind_case{"utf8_with_a_control_character", "\xc3\x89tat\x01,b\n", input_kind::sheet},
+        kind_case{"del_after_latin_1",
+                  "Qu\xe9"
+                  "bec\x7f,b\n",
+                  input_kind::not_a_table},
         kind_case{"figures_and_a_comma_after_the_last_word_taken", figures(450) + " ",
                   input_kind::words},
         kind_case{"a_word_without_commas", "wheat 1 2\n", input_kind::words},
@@ -273,6 +314,104 @@ protected:
 private:
     std::string start_;
 };
+
+// Labels as the right code page reads them, and as a wrong one does.
+TEST(letter_scripts, tell_a_text_of_one_script_from_one_in_a_wrong_code_page)
+{
+    struct script_case {
+        const char* text;
+        bool one_script;
+    };
+    for (const script_case& c : {
+             script_case{"Year,\u041e\u0431\u043b\u0430\u0441\u0442\u044c 1", true},
+             script_case{"Moscow \u041c\u043e\u0441\u043a\u0432\u0430", true},
+             script_case{"\u00c9tat \u2013 \u00abNord\u00bb, Z\u00fcrich", true},
+             script_case{"\u6771\u4eac\u90fd \u3068\u3046\u304d\u3087\u3046", true},
+             script_case{"\u0627\u0633\u062a\u0627\u0646\u200c\u0647\u0627", true},
+             script_case{"\u05e9\u05b8\u05c1\u05dc\u05d5\u05b9\u05dd", true},
+             script_case{"Nguye\u0302\u0303n", true},
+             // Windows-1251 read as koi8-r: capitals after a small letter.
+             script_case{"\u043d\u0410\u041a\u042e\u042f\u0420\u042d 1", false},
+             // Windows-1251 read as windows-1252: a run of accented letters.
+             script_case{"\u00ce\u00e1\u00eb\u00e0\u00f1\u00f2\u00fc 1", false},
+             // Windows-1251 read as windows-1253: a final sigma inside a word.
+             script_case{"\u039e\u03b1\u03bb\u03b0\u03c1\u03c2\u03cc 1", false},
+             // Windows-1251 read as windows-1256: Arabic letters beside Latin.
+             script_case{"\u062e\u0644\u00eb\u00e0\u064c\u064d\u00fc 1", false},
+             // A Cyrillic capital among ASCII letters; a Hebrew point on one.
+             script_case{"\u0420arma", false},
+             script_case{"\u05b9tat", false},
+             // Two scripts in two words; a sign that is no letter; a mark on
+             // nothing.
+             script_case{"\uc11c\uc6b8 \u6771\u4eac", false},
+             script_case{"\u20acuro", false},
+             script_case{"\u0301a", false},
+             script_case{"\xc3(", false},
+         }) {
+        script_reading reading;
+        EXPECT_EQ(read_script(c.text, reading), c.one_script) << c.text;
+    }
+    // Signs that labels have, which a line read for its code page may not.
+    script_reading prices;
+    prices.label_signs = true;
+    EXPECT_TRUE(read_script("Ventes (\u20ac), m\u00b2", prices));
+    script_reading line;
+    EXPECT_FALSE(read_script("Ventes (\u20ac), m\u00b2", line));
+    // Windows-1250 read as windows-1252: signs before letters.
+    script_reading polish;
+    polish.label_signs = true;
+    EXPECT_FALSE(read_script("Ma\u00b3opolskie", polish));
+    polish = script_reading();
+    polish.label_signs = true;
+    EXPECT_FALSE(read_script("\u00a3\u00f3dzkie", polish));
+    // The script carries over from one text to the next.
+    script_reading reading;
+    EXPECT_TRUE(read_script("\u041c\u043e\u0441\u043a\u0432\u0430", reading));
+    EXPECT_FALSE(read_script("\u00c9tat", reading));
+}
+
+// A compound file of 512-byte sectors whose directory, in sector
+// `directory`, names the stream `stream`.
+std::string compound_file(std::uint32_t directory, const std::string& stream)
+{
+    std::string file(512 * 3, '\0');
+    file.replace(0, 8, "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1");
+    file[0x1e] = 9;
+    for (std::size_t i = 0; i < 4; ++i) {
+        file[0x30 + i] = static_cast<char>((directory >> (8 * i)) & 0xffU);
+    }
+    const std::size_t entry = 512 * 2 + 128;
+    for (std::size_t i = 0; i < stream.size(); ++i) {
+        file[entry + 2 * i] = stream[i];
+    }
+    file[entry + 0x40] = static_cast<char>(2 * stream.size() + 2);
+    return file;
+}
+
+TEST(input_kinds, tell_an_excel_95_workbook_by_its_directory)
+{
+    EXPECT_EQ(classify_input(compound_file(1, "Book")).kind, input_kind::other_format);
+    // A later workbook, and directories that the start does not hold.
+    EXPECT_EQ(classify_input(compound_file(1, "Workbook")).kind, input_kind::not_a_table);
+    for (const std::uint32_t beyond : {2U, 1000U, 0xffffffffU}) {
+        EXPECT_EQ(classify_input(compound_file(beyond, "Book")).kind, input_kind::not_a_table);
+    }
+}
+
+TEST(code_pages, convert_a_text_to_its_last_letter)
+{
+    // Windows-1258 composes a letter with a mark after it: the last letter
+    // of the text is not held back.
+    std::array<char, 16> out{};
+    std::size_t written = 0;
+    ASSERT_TRUE(convert_from_code_page("windows-1258", "x\xe9", out.data(), out.size(), written));
+    EXPECT_EQ(std::string(out.data(), written), "x\u00e9");
+    // A character of two bytes cut short at the end is left out; a byte
+    // that is no character fails.
+    ASSERT_TRUE(convert_from_code_page("cp932", "a\x93", out.data(), out.size(), written));
+    EXPECT_EQ(std::string(out.data(), written), "a");
+    EXPECT_FALSE(convert_from_code_page("windows-1252", "a\x81", out.data(), out.size(), written));
+}
 
 TEST(read_error, in_the_first_line_is_reported_once_what_was_taken_is_read)
 {

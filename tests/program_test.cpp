@@ -347,6 +347,32 @@ INSTANTIATE_TEST_SUITE_P(
                      "'windows-1252', 'windows-1256' and 'iso-8859-1'\n" +
                          try_help,
                      false},
+        command_case{"unknown_decimal_mark",
+                     {"--decimal-mark=;", table_file},
+                     "1 2 3",
+                     2,
+                     testing::Eq(""),
+                     "production-report: invalid argument ';' for '--decimal-mark'\n"
+                     "Valid arguments are: '.' ','\n" +
+                         try_help,
+                     false},
+        // Words have a decimal point: the option can only agree with it.
+        command_case{"decimal_point_for_words",
+                     {"--decimal-mark", ".", table_file},
+                     "1 2 3",
+                     0,
+                     testing::Eq(read_file(fixtures + "/grid.expected")),
+                     "",
+                     false},
+        command_case{"decimal_comma_for_words",
+                     {"--dec=,", table_file},
+                     "1 2 3",
+                     1,
+                     testing::Eq(prompts_up_to(0)),
+                     "production-report: " + table_file +
+                         ": --decimal-mark=, gives the decimal mark of a sheet's figures, but the "
+                         "figures are separated by white space, which have a decimal point\n",
+                     false},
         command_case{"byte_that_the_code_page_lacks",
                      {"--encoding=windows-1252"},
                      "1 2 \x81\n",

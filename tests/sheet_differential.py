@@ -394,6 +394,11 @@ def find_table(rows, comma_sheet):
         raise Refused('shape')
     readings = {}
     mark, ambiguous, only_grouped_whole = None, False, True
+    # Figures that read two ways by the separator that groups them, figures
+    # that read one way only, and whether those that read alike are all
+    # whole numbers of at most three digits.
+    grouped_by = {'point': 0, 'comma': 0}
+    one_way, alike_short, any_short = 0, True, False
     for r in data_rows:
         for c in data_columns:
             text = cell(r, c)
@@ -405,15 +410,24 @@ def find_table(rows, comma_sheet):
             if point[0] == 'figure' and comma[0] == 'figure':
                 if repr(point[1]) != repr(comma[1]):
                     ambiguous = True
+                    grouped_by['comma' if comma[2] == 3 and point[2] == 0 else 'point'] += 1
                 elif not is_short_whole(text):
                     only_grouped_whole = False
+                    alike_short = False
+                else:
+                    any_short = True
                 continue
             only_grouped_whole = False
+            one_way += 1
             shown = 'point' if point[0] == 'figure' else 'comma'
             if mark is None:
                 mark = shown
             elif mark != shown:
                 raise Refused('marks disagree')
+    # Whole numbers grouped by the mark that the figures of one reading
+    # show to be decimal: a cell typed as text among them.
+    if mark is not None and grouped_by[mark] > one_way and alike_short and any_short:
+        raise Refused('grouping against the decimal mark')
     if mark is None and ambiguous:
         if comma_sheet and not only_grouped_whole:
             mark = 'point'

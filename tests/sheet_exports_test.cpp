@@ -3,6 +3,8 @@
 // README): each gives the example's report, or fails with the message that
 // names the cause.
 
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,9 +50,17 @@ TEST_P(sheet_export, reads_as_the_example_or_fails_by_name)
     }
 }
 
+const std::string not_utf8 =
+    ":1: the text is not UTF-8; if it was saved in a code page, name it with --encoding=NAME (";
+
+const std::string not_read_as_a_table =
+    ", which this program does not read; save the sheet as CSV or as a workbook (.xlsx, .ods, "
+    ".xls)";
+
 const std::string two_ways =
     ":2: cell B2: '2.151' could be read two ways, with the full stop as the decimal mark or "
-    "between thousands, and no other figure of the sheet shows which";
+    "between thousands, and no other figure of the sheet shows which (say which the full stop "
+    "is with --decimal-mark=. or --decimal-mark=,)";
 
 INSTANTIATE_TEST_SUITE_P(
     exports, sheet_export,
@@ -70,6 +80,24 @@ INSTANTIATE_TEST_SUITE_P(
         export_case{"pandas_index_states_down.csv", ""},
         export_case{"libreoffice_de_whole_comma.csv", two_ways, false},
         export_case{"libreoffice_de_whole_semicolon.csv", two_ways, false},
+        export_case{
+            "openpyxl_text_de_whole.xlsx",
+            ": sheet 'Sheet': cell B2: '2.151' could be read two ways, with the full stop as "
+            "the decimal mark or between thousands, and no other figure of the sheet shows "
+            "which (say which the full stop is with --decimal-mark=. or --decimal-mark=,)",
+            false},
+        // One cell typed as text, '85,9', among whole numbers grouped by commas.
+        export_case{"libreoffice_grouped_whole_typed_comma.csv",
+                    ":2: cell D2: '85,9' has a decimal comma, but cell B2 ('2,151') has a comma "
+                    "between thousands, as every whole number of the sheet over 999 has (say which "
+                    "the comma is with --decimal-mark=. or --decimal-mark=,)",
+                    false},
+        // Given the decimal point, the cell typed as text is named.
+        export_case{"libreoffice_grouped_whole_typed_comma.csv",
+                    ":2: cell D2: '85,9' is not a number with a decimal point, as "
+                    "--decimal-mark=. has it",
+                    false,
+                    {"--decimal-mark=."}},
         export_case{"libreoffice_windows_1252.csv",
                     ":1: the text is not UTF-8; if it was saved in a code page, name it with "
                     "--encoding=NAME (likely --encoding=windows-1252)",
@@ -79,16 +107,110 @@ INSTANTIATE_TEST_SUITE_P(
                     "--encoding=NAME (likely --encoding=windows-1256)",
                     false},
         export_case{"libreoffice_windows_1252.csv", "", true, {"--encoding=windows-1252"}},
+        // Cyrillic, Polish and Czech, Turkish, Japanese and Chinese labels,
+        // each saved in its Windows code page.
+        export_case{"libreoffice_windows_1251.csv", not_utf8 + "likely --encoding=windows-1251)",
+                    false},
+        export_case{"libreoffice_windows_1250.csv", not_utf8 + "likely --encoding=windows-1250)",
+                    false},
+        // Turkish letters are Latin ones in other code pages too.
+        export_case{"libreoffice_windows_1254.csv",
+                    not_utf8 + "likely one of --encoding=windows-1252 ('Ad\u00fdyaman'), "
+                               "--encoding=windows-1250 ('Ad\u00fdyaman'), --encoding=windows-1254 "
+                               "('Ad\u0131yaman'), --encoding=windows-1257 ('Ad\u017cyaman'))",
+                    false},
+        export_case{"libreoffice_cp932.csv", not_utf8 + "likely --encoding=cp932)", false},
+        export_case{"libreoffice_gbk.csv", not_utf8 + "likely --encoding=gbk)", false},
+        export_case{"libreoffice_windows_1251.csv", "", true, {"--encoding=windows-1251"}},
+        export_case{"libreoffice_windows_1250.csv", "", true, {"--encoding=windows-1250"}},
+        export_case{"libreoffice_windows_1254.csv", "", true, {"--encoding=windows-1254"}},
+        export_case{"libreoffice_cp932.csv", "", true, {"--encoding=cp932"}},
+        export_case{"libreoffice_gbk.csv", "", true, {"--encoding=gbk"}},
+        // The Cyrillic labels in the Arabic code page, as the hint once had
+        // it: Arabic letters beside Latin ones.
+        export_case{"libreoffice_windows_1251.csv",
+                    ":1: cell B1: '\u062e\u0644\u00eb\u00e0\u064c\u064d\u00fc 1' is not in "
+                    "letters of one script with the labels before it, as the code page "
+                    "windows-1256 reads them: the sheet is likely in another code page; name it "
+                    "with --encoding=NAME",
+                    false,
+                    {"--encoding=windows-1256"}},
+        // Polish labels in the Western code page, as the hint once had it.
+        export_case{"libreoffice_windows_1250.csv",
+                    ":1: cell B1: 'Dolno\u0153l\u00b9skie' is not in letters of one script with "
+                    "the labels before it, as the code page windows-1252 reads them: the sheet is "
+                    "likely in another code page; name it with --encoding=NAME",
+                    false,
+                    {"--encoding=windows-1252"}},
         export_case{"libreoffice_windows_1256.csv", "", true, {"--encoding", "WINDOWS-1256"}},
+        // Files that spreadsheets save and the program does not read, named
+        // with what to save instead.
+        export_case{"libreoffice_web_page.html", ": a web page (HTML)" + not_read_as_a_table,
+                    false},
+        export_case{"libreoffice_web_page.xls", ": a web page (HTML)" + not_read_as_a_table, false},
+        export_case{"libreoffice.fods",
+                    ": a flat OpenDocument spreadsheet (.fods), which this program does not read; "
+                    "save it as .ods, .xlsx or CSV",
+                    false},
+        export_case{"libreoffice.dif", ": a DIF file" + not_read_as_a_table, false},
+        export_case{"libreoffice.slk", ": a SYLK file" + not_read_as_a_table, false},
+        export_case{"gnumeric_excel_95.xls",
+                    ": an Excel 5.0/95 workbook, which this program does not read; save it as "
+                    ".xlsx or as an Excel 97-2003 workbook",
+                    false},
+        export_case{"pdftoppm.png", ": not a text table (a PNG image)", false},
         // Workbooks are read as workbooks, to the same report.
         export_case{"openpyxl.xlsx", ""}, export_case{"libreoffice.xls", ""}),
     [](const testing::TestParamInfo<export_case>& info) {
-        std::string name =
-            info.param.file + std::string(info.param.options.empty() ? "" : "_with_encoding");
+        std::string name = info.param.file;
+        for (const std::string& option : info.param.options) {
+            name += "_with" + option;
+        }
         for (char& c : name) {
-            c = c == '.' ? '_' : c;
+            const bool alphanumeric =
+                (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            c = alphanumeric ? c : '_';
         }
         return name;
     });
+
+// The example's figures rounded to whole numbers, half away from zero as
+// LibreOffice shows them in `#,##0`, in the order of --format=csv's figures.
+std::vector<double> rounded_example()
+{
+    std::istringstream words(read_file(EXAMPLE_DIR "/wheat.txt"));
+    std::vector<double> figures;
+    for (double figure = 0.0; words >> figure;) {
+        figures.push_back(std::round(figure));
+    }
+    return figures;
+}
+
+// The figures of --format=csv's output.
+std::vector<double> csv_figures(const std::string& csv)
+{
+    std::istringstream lines(csv);
+    std::vector<double> figures;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("figure,", 0) == 0) {
+            figures.push_back(std::stod(line.substr(line.rfind(',') + 1)));
+        }
+    }
+    return figures;
+}
+
+TEST(sheet_export, reads_whole_numbers_grouped_by_full_stops_with_the_decimal_comma_given)
+{
+    // The figures that no figure of the sheet can settle, in a sheet and as a
+    // workbook's text cells.
+    for (const char* file : {"libreoffice_de_whole_comma.csv", "libreoffice_de_whole_semicolon.csv",
+                             "openpyxl_text_de_whole.xlsx"}) {
+        const program_run run = run_program_on_file(
+            "/dev/null", nullptr, {"--decimal-mark=,", "--format=csv", exports + file});
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 0) << file << ": " << run.err;
+        EXPECT_EQ(csv_figures(run.out), rounded_example()) << file;
+    }
+}
 
 }  // namespace

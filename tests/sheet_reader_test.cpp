@@ -247,7 +247,157 @@ INSTANTIATE_TEST_SUITE_P(
         figure_case{"grouped_negative_in_parentheses", ';', "(1.234,5)", "", -1234.5}),
     [](const testing::TestParamInfo<figure_case>& info) { return info.param.name; });
 
+TEST(sheet_figure, reads_three_decimals_beside_more_figures_that_show_the_decimal_mark)
+{
+    // Figures with one decimal beside small whole numbers and a figure of
+    // three decimals, as a sheet of no fixed format shows them: the figures
+    // that show the decimal point are the more, so no grouping is seen.
+    const std::string text = grid_sheet(';', [](int row, int field, const std::string&) {
+        if (row == 1 && field == 0) {
+            return std::string("123.456");
+        }
+        return (row + field) % 3 == 0 ? std::to_string(row + field)
+                                      : std::to_string(row * 10 + field) + ".5";
+    });
+    const sheet_reading got = read_sheet_text(text);
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.table[1][0], 123.456);
+}
+
+TEST(sheet_figure, reads_every_figure_with_the_decimal_mark_given)
+{
+    // '1.234' alone could be read two ways; '2,5' shows a decimal comma,
+    // which the mark given overrules.
+    struct given_case {
+        given_decimal_mark mark;
+        std::string settler;
+        double value;
+        std::string errors;
+    };
+    for (const given_case& c : {
+             given_case{given_decimal_mark::point, "", 1.234, ""},
+             given_case{given_decimal_mark::comma, "", 1234, ""},
+             given_case{given_decimal_mark::comma, "2,5", 1234, ""},
+             given_case{given_decimal_mark::point, "2,5", 0,
+                        "production-report: line 2: cell B2: '2,5' is not a number with a "
+                        "decimal point, as --decimal-mark=. has it\n"},
+             given_case{given_decimal_mark::comma, "2.5", 0,
+                        "production-report: line 2: cell B2: '2.5' is not a number with a "
+                        "decimal comma, as --decimal-mark=, has it\n"},
+         }) {
+        const std::string text = grid_sheet(';', [&](int row, int field, std::string cell) {
+            if (row == 1 && field == 0) {
+                return std::string("1.234");
+            }
+            return row == 1 && field == 1 && !c.settler.empty() ? c.settler : cell;
+        });
+        std::stringbuf source(text);
+        std::ostringstream errors;
+        production_table table{};
+        table_labels labels;
+        const bool read = read_sheet(source, errors, table, labels, {}, sheet_choices{c.mark, {}});
+        EXPECT_EQ(errors.str(), c.errors) << c.settler;
+        EXPECT_EQ(read, c.errors.empty());
+        if (read) {
+            EXPECT_EQ(table[1][0], c.value) << c.settler;
+        }
+    }
+}
+
+TEST(sheet_figure, refuses_a_decimal_comma_for_typed_figures)
+{
+    std::istringstream figures("1,5\n");
+    std::ostringstream out;
+    std::ostringstream errors;
+    run_settings settings;
+    settings.typed = true;
+    settings.decimal_mark = given_decimal_mark::comma;
+    EXPECT_EQ(run_report(figures, out, errors, settings), 1);
+    EXPECT_EQ(errors.str(), "production-report: --decimal-mark=, gives the decimal mark of a "
+                            "sheet's figures, but the figures are typed, which have a decimal "
+                            "point\n");
+    EXPECT_EQ(out.str(), "");
+}
+
 // --- Text, quoting and encodings --------------------------------------------
+
+TEST(sheet_text, counts_a_quoted_lone_cr_as_a_line)
+{
+    const std::string text =
+        "\"Wheat\rproduction\"\n" + make_sheet(year_count, state_count, ',', grid_text);
+    ASSERT_TRUE(read_sheet_text(text).read);
+    std::string bad = text;
+    bad.replace(bad.find("\n0,") + 1, 1, "x");
+    EXPECT_EQ(read_sheet_text(bad).errors,
+              "production-report: line 3: cell A2: 'x' is not a number\n");
+}
+
+// The delimiter of a first line that has more than one kind of them.
+TEST(sheet_text, takes_the_delimiter_that_splits_the_first_line_into_a_table_row)
+{
+    // 18 fields between tabs, a comma in a label: an index column, the
+    // states' labels, 15 years and their totals, states down.
+    std::string eighteen = "\tState, name";
+    for (int year = 0; year < year_count; ++year) {
+        eighteen += "\t" + std::to_string(2001 + year);
+    }
+    eighteen += "\tTotal\n";
+    for (int state = 0; state < state_count; ++state) {
+        eighteen += std::to_string(state) + "\ts" + std::to_string(state + 1);
+        int total = 0;
+        for (int year = 0; year < year_count; ++year) {
+            eighteen += "\t" + grid_text(year, state);
+            total += static_cast<int>(grid_figure(year, state));
+        }
+        eighteen += "\t" + std::to_string(total) + "\n";
+    }
+    const sheet_reading by_width = read_sheet_text(eighteen);
+    ASSERT_TRUE(by_width.read) << by_width.errors;
+    EXPECT_EQ(by_width.errors, "production-report: standard input: column R ('Total') holds the "
+                               "totals; left out\n");
+    EXPECT_EQ(by_width.table[14][29], grid_figure(14, 29));
+    // Tabs after a comma and an inch mark in the middle of a label: the
+    // mark opens no quotes that would hide the tabs.
+    std::string header = "Year, 12\" plots";
+    for (int state = 1; state <= state_count; ++state) {
+        header += "\tState " + std::to_string(state);
+    }
+    std::string rows;
+    for (int year = 0; year < year_count; ++year) {
+        rows += std::to_string(2001 + year) + "\t" +
+                make_sheet(1, state_count, '\t',
+                           [&](int, int state) { return grid_text(year, state); });
+    }
+    const sheet_reading inch = read_sheet_text(header + "\n" + rows);
+    ASSERT_TRUE(inch.read) << inch.errors;
+    EXPECT_EQ(inch.labels.states[29].text(), "State 30");
+    // Commas after digits but before letters are no decimal commas: the
+    // semicolon of a title in the corner does not split the row.
+    std::string titled = "Year; 2001-2015";
+    for (int state = 1; state <= state_count; ++state) {
+        titled += ",State " + std::to_string(state);
+    }
+    std::string comma_rows;
+    for (int year = 0; year < year_count; ++year) {
+        comma_rows +=
+            std::to_string(2001 + year) + "," +
+            make_sheet(1, state_count, ',', [&](int, int state) { return grid_text(year, state); });
+    }
+    const sheet_reading title = read_sheet_text(titled + "\n" + comma_rows);
+    ASSERT_TRUE(title.read) << title.errors;
+    EXPECT_EQ(title.table[14][29], grid_figure(14, 29));
+}
+
+TEST(sheet_text, leaves_empty_fields_beyond_the_grid_out)
+{
+    // The first row goes on with 6,000 empty fields, as a sheet's empty
+    // columns may be written; none of them is kept.
+    std::string text = make_sheet(year_count, state_count, ',', grid_text);
+    text.insert(text.find('\n'), std::string(6000, ','));
+    const sheet_reading got = read_sheet_text(text);
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+}
 
 TEST(sheet_text, counts_a_quoted_crlf_as_one_line_and_finds_the_delimiter_beyond_it)
 {
@@ -758,7 +908,8 @@ INSTANTIATE_TEST_SUITE_P(
         sheet_fault{"label_not_utf8_in_the_first_line",
                     "s1,\xc3(" + std::string(28, ',') + "\n" + grid_of(15, 30), "",
                     "line 1: the text is not UTF-8; if it was saved in a code page, name it with "
-                    "--encoding=NAME (likely --encoding=windows-1252)"},
+                    "--encoding=NAME (its first line reads as letters in too many code pages to "
+                    "tell which)"},
         sheet_fault{"label_not_utf8",
                     [] {
                         std::string text;
@@ -787,7 +938,8 @@ INSTANTIATE_TEST_SUITE_P(
         sheet_fault{"could_be_read_two_ways", grid_with(3, 2, "1.234", ';'), "",
                     "line 4: cell C4: '1.234' could be read two ways, with the full stop as the "
                     "decimal mark or between thousands, and no other figure of the sheet shows "
-                    "which"},
+                    "which (say which the full stop is with --decimal-mark=. or "
+                    "--decimal-mark=,)"},
         // German whole numbers grouped by full stops, a negative one in
         // parentheses: no figure shows the decimal mark.
         sheet_fault{"grouped_whole_numbers_beside_a_negative_in_parentheses",
@@ -800,7 +952,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.csv",
                     "t.csv:11: cell A11: '1.000' could be read two ways, with the full stop as "
                     "the decimal mark or between thousands, and no other figure of the sheet "
-                    "shows which"},
+                    "shows which (say which the full stop is with --decimal-mark=. or "
+                    "--decimal-mark=,)"},
+        // Whole numbers grouped by full stops, one typed as text with a
+        // decimal point: the point is no decimal mark of the other figures.
+        sheet_fault{"decimal_point_among_whole_numbers_grouped_by_full_stops",
+                    [] {
+                        std::string text =
+                            make_sheet(year_count, state_count, ';', grouped_whole_text);
+                        text.replace(text.find("\n100;103;"), 9, "\n100;85.9;");
+                        return text;
+                    }(),
+                    "t.csv",
+                    "t.csv:2: cell B2: '85.9' has a decimal point, but cell A11 ('1.000') has a "
+                    "full stop between thousands, as every whole number of the sheet over 999 "
+                    "has (say which the full stop is with --decimal-mark=. or --decimal-mark=,)"},
         sheet_fault{"decimal_marks_disagree",
                     [] {
                         std::string text = grid_with(1, 1, "0,5", ';');
@@ -841,7 +1007,9 @@ INSTANTIATE_TEST_SUITE_P(
                     }(),
                     "",
                     "line 1: the text is not UTF-8; if it was saved in a code page, name it "
-                    "with --encoding=NAME (likely --encoding=windows-1252)"},
+                    "with --encoding=NAME (likely one of --encoding=windows-1252 ('\u00ff'), "
+                    "--encoding=windows-1251 ('\u044f'), --encoding=windows-1256 ('\u06d2'), "
+                    "--encoding=koi8-r ('\u042a'))"},
         // UTF-16 is read as UTF-8 is, once decoded: blank lines are words.
         sheet_fault{"utf16_without_rows", utf16(u"\r\n\r\n", false), "",
                     "line 2: cannot read the figure of year 1, state 1: the input ended after 0 "
@@ -850,6 +1018,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.txt:1: cannot read the figure of year 1, state 3: 'x' is not a number"},
         sheet_fault{"utf16_words_broken", utf16(u"1 2 \xdc00\n", false), "t.txt",
                     "t.txt:1: the UTF-16 text is broken: a surrogate is unpaired"},
+        // Negative figures as accounting programs write them.
+        sheet_fault{"figure_with_its_minus_after_it", grid_with(3, 2, "12.5-"), "",
+                    "line 4: cell C4: '12.5-' is not a number (a figure with its minus after it; "
+                    "write the minus first: '-12.5')"},
+        sheet_fault{"grouped_figure_with_a_minus_sign_after_it",
+                    grid_with(3, 2, "1.234,5\u2212", ';'), "",
+                    "line 4: cell C4: '1.234,5\u2212' is not a number (a figure with its minus "
+                    "after it; write the minus first: '-1.234,5')"},
+        sheet_fault{"word_with_its_minus_after_it", "1 2 12.5- 4\n", "t.txt",
+                    "t.txt:1: cannot read the figure of year 1, state 3: '12.5-' is not a number "
+                    "(a figure with its minus after it; write the minus first: '-12.5')"},
         sheet_fault{"grouped_between_white_space", "1,234 5,678\n", "",
                     "line 1: cannot read the figure of year 1, state 1: '1,234' is not a number "
                     "(the figures look grouped in thousands; write them without grouping, with a "

@@ -66,6 +66,41 @@ bool is_known_code_page(std::string_view name)
     return windows_code_page(name) != 0;
 }
 
+bool convert_from_code_page(std::string_view name, std::string_view text, char* out,
+                            std::size_t room, std::size_t& written)
+{
+    const unsigned page = windows_code_page(name);
+    std::array<wchar_t, longest_converted_text> wide{};
+    if (page == 0 || text.size() > wide.size()) {
+        return false;
+    }
+    // A character of two bytes that the text cuts short is left out.
+    std::size_t whole = 0;
+    while (whole < text.size()) {
+        whole += IsDBCSLeadByteEx(page, static_cast<BYTE>(text[whole])) != 0 ? 2 : 1;
+    }
+    if (whole > text.size()) {
+        text.remove_suffix(1);
+    }
+    written = 0;
+    if (text.empty()) {
+        return true;
+    }
+    const int units =
+        MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                            wide.data(), static_cast<int>(wide.size()));
+    if (units <= 0) {
+        return false;
+    }
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, out,
+                                          static_cast<int>(room), nullptr, nullptr);
+    if (bytes <= 0) {
+        return false;
+    }
+    written = static_cast<std::size_t>(bytes);
+    return true;
+}
+
 code_page_text::code_page_text(std::streambuf* source, std::string_view name) : source_(source)
 {
     code_page_ = windows_code_page(name);

@@ -52,6 +52,18 @@ private:
     std::array<char, std::size_t{4} * 4096> out_{};
 };
 
+// The most bytes that convert_from_code_page() converts.
+constexpr std::size_t longest_converted_text = 4096;
+
+// Converts `text`, in the code page `name`, to UTF-8 in `out`, which has
+// room for `room` bytes, and stores the bytes written in `written`. A
+// character that `text` cuts short at its end is left out. Returns false
+// for a code page that the system does not convert, a byte that is no
+// character of it, a text longer than longest_converted_text, or output
+// beyond `room`.
+bool convert_from_code_page(std::string_view name, std::string_view text, char* out,
+                            std::size_t room, std::size_t& written);
+
 // Throws the std::ios_base::failure of a byte that is no character of the
 // code page; for the code_page_text of each system.
 [[noreturn]] void fail_on_foreign_byte();

@@ -143,8 +143,16 @@ void report_unreadable_figure(const word_reader& words, word_reader::result got,
     } else {
         write_quoted(errors, words.word(), false);
         errors << " is not a number";
+        const std::string_view before_minus = figure_before_a_minus(words.word());
         const std::string_view hint = comma_hint(words.word());
-        if (!hint.empty()) {
+        if (!before_minus.empty()) {
+            std::array<char, longest_figure_text + 1> negative{};
+            negative[0] = '-';
+            before_minus.copy(negative.data() + 1, before_minus.size());
+            errors << " (a figure with its minus after it; write the minus first: ";
+            write_quoted(errors, {negative.data(), before_minus.size() + 1}, false);
+            errors << ")";
+        } else if (!hint.empty()) {
             errors << " (" << hint << ")";
         }
     }

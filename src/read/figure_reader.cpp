@@ -394,11 +394,30 @@ figure_reading read_with_mark(const reduced_text& text, char mark, double& value
 // Reads the commonest cell, plain ASCII digits with at most a decimal
 // point, into `figure`; returns false for any other, and for one whose full
 // stop could also stand between thousands.
+// Reads `text`, a sign, digits and perhaps a decimal point, as read_figure()
+// does, given its `digits` as a number, how many there are, and how many of
+// them are decimals.
+figure_reading read_plain_figure(std::string_view text, std::uint64_t digits, std::size_t count,
+                                 std::size_t decimals, double& value)
+{
+    if (count == 0) {
+        return figure_reading::not_a_number;
+    }
+    if (count <= static_cast<std::size_t>(most_exact_digits)) {
+        value = exact_figure(digits, -static_cast<int>(decimals), text[0] == '-');
+        return figure_reading::figure;
+    }
+    return read_figure(text, value);
+}
+
 bool read_plain_cell(std::string_view text, cell_figure& figure)
 {
     std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
     const std::size_t integer_start = i;
+    // The digits as a number, where they are few enough to be read so.
+    std::uint64_t digits = 0;
     while (i < text.size() && is_ascii_digit(text[i])) {
+        digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
         ++i;
     }
     const std::size_t integer_digits = i - integer_start;
@@ -406,7 +425,7 @@ bool read_plain_cell(std::string_view text, cell_figure& figure)
         if (integer_digits == 0) {
             return false;
         }
-        figure.point = read_figure(text, figure.with_point);
+        figure.point = read_plain_figure(text, digits, integer_digits, 0, figure.with_point);
         figure.comma = figure.point;
         figure.with_comma = figure.with_point;
         figure.whole = figure.point_reads();
@@ -417,15 +436,16 @@ bool read_plain_cell(std::string_view text, cell_figure& figure)
         return false;
     }
     const std::size_t point = i;
-    for (++i; i < text.size() && is_ascii_digit(text[i]);) {
-        ++i;
+    for (++i; i < text.size() && is_ascii_digit(text[i]); ++i) {
+        digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
     }
     const std::size_t decimals = i - point - 1;
     if (i != text.size() || (decimals == 3 && integer_digits >= 1 && integer_digits <= 3 &&
                              text[integer_start] != '0')) {
         return false;
     }
-    figure.point = read_figure(text, figure.with_point);
+    figure.point =
+        read_plain_figure(text, digits, integer_digits + decimals, decimals, figure.with_point);
     figure.point_decimals = static_cast<int>(decimals);
     // The full stop is no separator of groups: the comma reading fails.
     figure.comma = figure_reading::not_a_number;
@@ -439,15 +459,12 @@ bool read_plain_cell(std::string_view text, cell_figure& figure)
 // for any other cell.
 bool read_grouped_cell(std::string_view text, cell_figure& figure)
 {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
-    std::array<char, longest_figure_text> plain;
-    if (text.size() > plain.size()) {
+    if (text.size() > longest_figure_text) {
         return false;
     }
     std::size_t i = 0;
-    std::size_t length = 0;
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-        plain[length++] = text[i++];
+        ++i;
     }
     const std::size_t integer_start = i;
     if (i == text.size() || text[i] == '0') {
@@ -456,7 +473,7 @@ bool read_grouped_cell(std::string_view text, cell_figure& figure)
     std::uint64_t digits = 0;
     while (i < text.size() && is_ascii_digit(text[i]) && i - integer_start < 4) {
         digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
-        plain[length++] = text[i++];
+        ++i;
     }
     const std::size_t first_group = i - integer_start;
     if (first_group == 0 || first_group > 3 || i == text.size() ||
@@ -473,7 +490,6 @@ bool read_grouped_cell(std::string_view text, cell_figure& figure)
         }
         for (std::size_t digit = i + 1; digit < i + 4; ++digit) {
             digits = digits * 10 + static_cast<unsigned>(text[digit] - '0');
-            plain[length++] = text[digit];
         }
         i += 4;
         ++groups;
@@ -483,10 +499,8 @@ bool read_grouped_cell(std::string_view text, cell_figure& figure)
         if (text[i] != mark) {
             return false;
         }
-        plain[length++] = '.';
         for (++i; i < text.size() && is_ascii_digit(text[i]); ++i) {
             digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
-            plain[length++] = text[i];
             ++decimals;
         }
         if (decimals == 0 || i != text.size()) {
@@ -513,6 +527,15 @@ bool read_grouped_cell(std::string_view text, cell_figure& figure)
     if (digit_count <= most_exact_digits) {
         grouped = exact_figure(digits, -decimals, text[0] == '-');
     } else {
+        // The text without its separators, the mark a full stop.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+        std::array<char, longest_figure_text> plain;
+        std::size_t length = 0;
+        for (const char c : text) {
+            if (c != separator) {
+                plain[length++] = c == mark ? '.' : c;
+            }
+        }
         reading = read_figure({plain.data(), length}, grouped);
     }
     const bool point_is_decimal = separator == '.';
@@ -555,4 +578,25 @@ cell_figure read_cell_figure_in_full(std::string_view text)
     }
     figure.whole = whole;
     return figure;
+}
+
+std::string_view figure_before_a_minus(std::string_view text)
+{
+    constexpr std::string_view minus_sign = "\u2212";
+    std::string_view figure;
+    if (!text.empty() && text.back() == '-') {
+        figure = text.substr(0, text.size() - 1);
+    } else if (text.size() > minus_sign.size() &&
+               text.substr(text.size() - minus_sign.size()) == minus_sign) {
+        figure = text.substr(0, text.size() - minus_sign.size());
+    }
+    while (!figure.empty() && figure.back() == ' ') {
+        figure.remove_suffix(1);
+    }
+    if (figure.empty() || figure.front() == '+' || figure.front() == '-' || figure.front() == '(' ||
+        figure.substr(0, minus_sign.size()) == minus_sign || figure.size() > longest_figure_text) {
+        return {};
+    }
+    const cell_figure read = read_cell_figure(figure);
+    return read.point_reads() || read.comma_reads() ? figure : std::string_view{};
 }

@@ -59,6 +59,12 @@ struct cell_figure {
     bool comma_reads() const { return comma == figure_reading::figure; }
 };
 
+// The figure of `text` without the minus after it, as accounting programs
+// write a negative figure (`12.5-`, also with the minus sign U+2212), where
+// that part reads as a figure with either decimal mark and has no sign of
+// its own (nor parentheses); or an empty text.
+std::string_view figure_before_a_minus(std::string_view text);
+
 // Reads `text`, which has no white space at either end, as a cell_figure.
 cell_figure read_cell_figure(std::string_view text);
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <ios>
 #include <ostream>
 
+#include "platform/code_page.h"
 #include "read/figure_reader.h"
+#include "read/letter_scripts.h"
 #include "read/reading_messages.h"
 #include "read/text_decoder.h"
 #include "results/production_table.h"
@@ -102,6 +105,9 @@ bool is_row_width(std::size_t fields)
            fields == state_count + 1;
 }
 
+constexpr std::string_view utf8_mark = "\xef\xbb\xbf";
+constexpr std::string_view ole2_signature{"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8};
+
 // What a file is by its first bytes, when they are those of a kind of file
 // that is no text; or an empty text.
 std::string_view kind_of_file(std::string_view start)
@@ -123,7 +129,11 @@ std::string_view kind_of_file(std::string_view start)
         {"MZ", "a Windows executable"},
     }};
     for (const signature& s : signatures) {
-        if (start.substr(0, s.bytes.size()) == s.bytes) {
+        // The PNG signature has a line feed: the first line ends with it.
+        const bool line_ends_in_it = start.size() >= 4 && start.size() < s.bytes.size() &&
+                                     start.back() == '\n' &&
+                                     s.bytes.substr(0, start.size()) == start;
+        if (start.substr(0, s.bytes.size()) == s.bytes || line_ends_in_it) {
             // A text may start with "MZ"; an executable has NUL bytes soon.
             if (s.bytes == "MZ" && start.substr(0, 64).find('\0') == std::string_view::npos) {
                 continue;
@@ -134,18 +144,116 @@ std::string_view kind_of_file(std::string_view start)
     return {};
 }
 
-// The likely code page of a line that is not UTF-8: Arabic script, whose
-// words are all bytes beyond ASCII, or a Latin one, whose words have a few.
-std::string_view likely_code_page(std::string_view line)
+std::uint32_t little_endian(std::string_view bytes, std::size_t at, std::size_t size)
 {
-    std::size_t run = 0;
-    for (const char c : line) {
-        run = static_cast<unsigned char>(c) >= 0x80 ? run + 1 : 0;
-        if (run >= 3) {
-            return "windows-1256";
+    std::uint32_t value = 0;
+    for (std::size_t i = size; i > 0; --i) {
+        value = (value << 8U) | static_cast<unsigned char>(bytes[at + i - 1]);
+    }
+    return value;
+}
+
+// Whether the OLE2 compound file that starts with `start` holds the stream
+// of an Excel 5.0/95 workbook, `Book`, and not that of a later one,
+// `Workbook`, in its first directory sector, as far as `start` has it.
+bool is_excel_95_workbook(std::string_view start)
+{
+    if (start.substr(0, ole2_signature.size()) != ole2_signature || start.size() < 512) {
+        return false;
+    }
+    const std::uint32_t shift = little_endian(start, 0x1e, 2);
+    const std::uint32_t first_sector = little_endian(start, 0x30, 4);
+    if ((shift != 9 && shift != 12) || first_sector >= start.size()) {
+        return false;
+    }
+    const std::size_t sector = std::size_t{1} << shift;
+    const std::size_t directory = (std::size_t{first_sector} + 1) * sector;
+    if (directory + sector > start.size()) {
+        return false;
+    }
+    bool book = false;
+    for (std::size_t entry = directory; entry < directory + sector; entry += 128) {
+        // The name in UTF-16, its length in bytes with the closing NUL.
+        const std::uint32_t length = little_endian(start, entry + 0x40, 2);
+        std::array<char, 32> name{};
+        std::size_t letters = 0;
+        for (std::size_t i = 0; i + 2 < length && i < 64 && letters < name.size(); i += 2) {
+            name[letters++] = start[entry + i + 1] == '\0' ? start[entry + i] : '?';
+        }
+        const std::string_view stream(name.data(), letters);
+        if (stream == "Workbook") {
+            return false;
+        }
+        book = book || stream == "Book";
+    }
+    return book;
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view start)
+{
+    if (text.size() < start.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != start[i]) {
+            return false;
         }
     }
-    return "windows-1252";
+    return true;
+}
+
+// The first line of `start` less its line break.
+std::string_view line_of(std::string_view start)
+{
+    std::string_view line = start.substr(0, start.find('\n'));
+    return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+}
+
+// What a file is, with how to save it so that it is read, when it is of a
+// kind that spreadsheets save and this program does not read; or an empty
+// text. `start` has the bytes that take_first_line() took, blank lines
+// before the first left out.
+std::string_view other_format_of(std::string_view start)
+{
+    if (is_excel_95_workbook(start)) {
+        return "an Excel 5.0/95 workbook, which this program does not read; save it as .xlsx or "
+               "as an Excel 97-2003 workbook";
+    }
+    if (starts_with_ignoring_case(start, "<!doctype html") ||
+        starts_with_ignoring_case(start, "<html") || starts_with_ignoring_case(start, "<table")) {
+        return "a web page (HTML), which this program does not read; save the sheet as CSV or as "
+               "a workbook (.xlsx, .ods, .xls)";
+    }
+    if (starts_with_ignoring_case(start, "<?xml")) {
+        if (start.find("application/vnd.oasis.opendocument.spreadsheet") !=
+            std::string_view::npos) {
+            return "a flat OpenDocument spreadsheet (.fods), which this program does not read; "
+                   "save it as .ods, .xlsx or CSV";
+        }
+        if (start.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string_view::npos) {
+            return "an Excel 2003 XML spreadsheet, which this program does not read; save it as "
+                   ".xlsx or CSV";
+        }
+        return {};
+    }
+    const std::string_view line = line_of(start);
+    const std::string_view rest = start.substr(std::min(start.size(), start.find('\n') + 1));
+    if (line == "TABLE" && line_of(rest) == "0,1") {
+        return "a DIF file, which this program does not read; save the sheet as CSV or as a "
+               "workbook (.xlsx, .ods, .xls)";
+    }
+    // SYLK: an ID record, its fields P (the program), perhaps N and E; a row
+    // of a table has more fields.
+    std::size_t fields = 1;
+    for (const char c : line) {
+        fields += c == ';' ? 1 : 0;
+    }
+    if (line.substr(0, 4) == "ID;P" && fields <= 4) {
+        return "a SYLK file, which this program does not read; save the sheet as CSV or as a "
+               "workbook (.xlsx, .ods, .xls)";
+    }
+    return {};
 }
 
 // Whether `line` is UTF-8; a character that the capacity cut short (`cut`)
@@ -171,7 +279,7 @@ bool find_code_page(std::string_view line, bool cut, input_finding& finding)
         return false;
     }
     finding.kind = input_kind::code_page;
-    finding.what = likely_code_page(line);
+    finding.line = line;
     return true;
 }
 
@@ -225,6 +333,180 @@ std::string_view up_to_a_lone_carriage_return(std::string_view line)
     return line;
 }
 
+// A code page that a text may be in, and for one of two bytes a character,
+// the bytes of its common letters: a lead byte from lead_first to
+// lead_last, then a byte from trail_first to 0xfe, or for Big5 also from
+// 0x40 to 0x7e.
+struct code_page_candidate {
+    std::string_view name;
+    unsigned char lead_first = 0;
+    unsigned char lead_last = 0;
+    unsigned char trail_first = 0;
+};
+
+// In the order in which they are named: the commonest first.
+constexpr std::array<code_page_candidate, 14> code_page_candidates{{
+    {"windows-1252"},
+    {"windows-1250"},
+    {"windows-1251"},
+    {"windows-1253"},
+    {"windows-1254"},
+    {"windows-1255"},
+    {"windows-1256"},
+    {"windows-1257"},
+    {"windows-1258"},
+    {"koi8-r"},
+    {"cp932"},
+    {"gbk", 0xa1, 0xf7, 0xa1},
+    {"cp949", 0xa1, 0xc8, 0xa1},
+    {"big5", 0xa1, 0xc6, 0x40},
+}};
+
+// Whether every character of two bytes in `text` is of the candidate's
+// common letters; a lead byte at the end is one cut short.
+bool has_common_letters(const code_page_candidate& candidate, std::string_view text)
+{
+    if (candidate.lead_first == 0) {
+        return true;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            continue;
+        }
+        if (lead < candidate.lead_first || lead > candidate.lead_last) {
+            return false;
+        }
+        if (++i == text.size()) {
+            break;
+        }
+        const auto trail = static_cast<unsigned char>(text[i]);
+        const bool low_trail = candidate.trail_first == 0x40 && trail >= 0x40 && trail <= 0x7e;
+        if (!low_trail && (trail < candidate.trail_first || trail > 0xfe)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Room for a text of longest_converted_text bytes as UTF-8.
+using converted_text = std::array<char, 4 * longest_converted_text>;
+
+// Converts `text` in the candidate code page; false where it is none of
+// the candidate's text, or not of letters of one script.
+bool reads_as_letters(const code_page_candidate& candidate, std::string_view text,
+                      converted_text& out, std::string_view& converted)
+{
+    std::size_t written = 0;
+    if (!has_common_letters(candidate, text) ||
+        !convert_from_code_page(candidate.name, text, out.data(), out.size(), written)) {
+        return false;
+    }
+    converted = {out.data(), written};
+    script_reading reading;
+    return read_script(converted, reading);
+}
+
+std::uint64_t hash_of(std::string_view text)
+{
+    // FNV-1a.
+    std::uint64_t hash = 0xcbf29ce484222325U;
+    for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3U;
+    }
+    return hash;
+}
+
+bool is_label_end(char c)
+{
+    return c == ',' || c == ';' || c == '\t' || c == '"' || c == '\n' || c == '\r';
+}
+
+// The code pages in which the first line reads as letters of one script,
+// each reading it differently from those before: their indexes among the
+// candidates.
+struct likely_code_pages {
+    std::array<std::size_t, code_page_candidates.size()> pages{};
+    std::size_t count = 0;
+};
+
+// The most code pages that a message names: beyond them, the line tells
+// too little, as a line of one letter beyond ASCII does.
+constexpr std::size_t most_likely_code_pages = 4;
+
+likely_code_pages find_likely_code_pages(std::string_view line)
+{
+    likely_code_pages likely;
+    std::array<std::uint64_t, code_page_candidates.size()> readings{};
+    const std::string_view start = line.substr(0, longest_converted_text);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    converted_text out;
+    for (std::size_t i = 0; i < code_page_candidates.size(); ++i) {
+        std::string_view converted;
+        if (!reads_as_letters(code_page_candidates[i], start, out, converted)) {
+            continue;
+        }
+        const std::uint64_t reading = hash_of(converted);
+        bool seen = false;
+        for (std::size_t j = 0; j < likely.count; ++j) {
+            seen = seen || readings[j] == reading;
+        }
+        if (!seen) {
+            readings[likely.count] = reading;
+            likely.pages[likely.count++] = i;
+        }
+    }
+    return likely;
+}
+
+// Writes, after each code page's name, a label of the first line that the
+// likely code pages read differently, as each reads it.
+void write_likely_code_pages(std::ostream& errors, std::string_view line,
+                             const likely_code_pages& likely)
+{
+    // The first label beyond ASCII that two of them read differently.
+    std::string_view label;
+    const std::string_view start = line.substr(0, longest_converted_text);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    converted_text out;
+    for (std::size_t begin = 0; begin < start.size() && label.empty();) {
+        std::size_t end = begin;
+        bool beyond_ascii = false;
+        while (end < start.size() && !is_label_end(start[end])) {
+            beyond_ascii = beyond_ascii || static_cast<unsigned char>(start[end]) >= 0x80;
+            ++end;
+        }
+        const std::string_view raw = start.substr(begin, end - begin);
+        begin = end + 1;
+        if (!beyond_ascii) {
+            continue;
+        }
+        std::uint64_t first = 0;
+        for (std::size_t i = 0; i < likely.count && label.empty(); ++i) {
+            std::size_t written = 0;
+            const bool converted = convert_from_code_page(
+                code_page_candidates[likely.pages[i]].name, raw, out.data(), out.size(), written);
+            const std::uint64_t reading = converted ? hash_of({out.data(), written}) : 0;
+            if (i == 0) {
+                first = reading;
+            } else if (reading != first) {
+                label = raw;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < likely.count; ++i) {
+        const std::string_view name = code_page_candidates[likely.pages[i]].name;
+        errors << (i == 0 ? "" : ", ") << "--encoding=" << name;
+        std::size_t written = 0;
+        if (!label.empty() &&
+            convert_from_code_page(name, label, out.data(), out.size(), written)) {
+            errors << " (";
+            write_quoted(errors, {out.data(), written}, false);
+            errors << ")";
+        }
+    }
+}
+
 }  // namespace
 
 std::string_view input_start::take_first_line()
@@ -238,8 +520,18 @@ std::string_view input_start::take_first_line()
     // bytes of UTF-16 (with a NUL) whatever their line breaks.
     bool blank = true;
     bool nul = false;
+    // Where the first line that is not blank starts, and how far a file that
+    // its first line cannot tell is taken.
+    std::size_t line_start = 0;
+    std::size_t room = 0;
     try {
         while (length < capacity) {
+            if (room != 0) {
+                length += static_cast<std::size_t>(
+                    source_->sgetn(taken_.data() + length,
+                                   static_cast<std::streamsize>(line_start + room - length)));
+                break;
+            }
             const int c = source_->sbumpc();
             if (traits::eq_int_type(c, traits::eof())) {
                 break;
@@ -249,6 +541,11 @@ std::string_view input_start::take_first_line()
             if (length == 2 && recognise_text_start({taken_.data(), 2}).mark_length == 2) {
                 break;
             }
+            if (length == ole2_signature.size() &&
+                std::string_view(taken_.data(), length) == ole2_signature) {
+                room = capacity;
+                continue;
+            }
             in_quotes = in_quotes != (byte == '"');
             if (is_white_space(byte)) {
                 if (in_word && ++words == word_limit) {
@@ -256,9 +553,19 @@ std::string_view input_start::take_first_line()
                 }
                 in_word = false;
                 if (byte == '\n' && !in_quotes && !blank && (length >= 4 || !nul)) {
+                    std::string_view line(taken_.data() + line_start, length - line_start);
+                    if (line.substr(0, utf8_mark.size()) == utf8_mark) {
+                        line.remove_prefix(utf8_mark.size());
+                    }
+                    if (length < line_start + markup_room && line_start + markup_room <= capacity &&
+                        (starts_with_ignoring_case(line, "<?xml") || line_of(line) == "TABLE")) {
+                        room = markup_room;
+                        continue;
+                    }
                     break;
                 }
             } else {
+                line_start = blank ? length - 1 : line_start;
                 in_word = true;
                 blank = false;
                 nul = nul || byte == '\0';
@@ -296,6 +603,22 @@ input_finding classify_input(std::string_view first_line)
     if (opening.encoding != text_encoding::utf8) {
         finding.kind = input_kind::sheet;
         return finding;
+    }
+    // After a UTF-8 byte-order mark and blank lines.
+    std::size_t text_start = opening.mark_length;
+    while (text_start < first_line.size() && is_white_space(first_line[text_start])) {
+        ++text_start;
+    }
+    finding.what = other_format_of(first_line.substr(text_start));
+    if (!finding.what.empty()) {
+        finding.kind = input_kind::other_format;
+        return finding;
+    }
+    // Of what was taken beyond the first line, only the line counts.
+    if (const std::string_view rest = first_line.substr(text_start);
+        (starts_with_ignoring_case(rest, "<?xml") || line_of(rest) == "TABLE") &&
+        rest.find('\n') != std::string_view::npos) {
+        first_line = first_line.substr(0, text_start + rest.find('\n') + 1);
     }
     if (first_line.substr(0, 4) == "PK\x03\x04") {
         finding.kind = input_kind::workbook;
@@ -397,13 +720,30 @@ void report_unreadable_start(const input_finding& finding, std::string_view file
         start_reading_message(errors, place)
             << "not a text table (" << finding.what << ")" << std::endl;
         return;
-    case input_kind::code_page:
-        place.line = 1;
-        start_reading_message(errors, place)
-            << "the text is not UTF-8; if it was saved in a code page, name it with "
-               "--encoding=NAME (likely --encoding="
-            << finding.what << ")" << std::endl;
+    case input_kind::other_format:
+        start_reading_message(errors, place) << finding.what << std::endl;
         return;
+    case input_kind::code_page: {
+        place.line = 1;
+        start_reading_message(errors, place) << "the text is not UTF-8";
+        const likely_code_pages likely = find_likely_code_pages(finding.line);
+        if (likely.count == 0) {
+            errors << ", nor the letters of one script in any code page that the program tries; "
+                      "if it was saved in a code page, name it with --encoding=NAME"
+                   << std::endl;
+            return;
+        }
+        errors << "; if it was saved in a code page, name it with --encoding=NAME (";
+        if (likely.count > most_likely_code_pages) {
+            errors << "its first line reads as letters in too many code pages to tell which)"
+                   << std::endl;
+            return;
+        }
+        errors << "likely " << (likely.count > 1 ? "one of " : "");
+        write_likely_code_pages(errors, finding.line, likely);
+        errors << ")" << std::endl;
+        return;
+    }
     default:
         break;
     }

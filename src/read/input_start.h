@@ -19,6 +19,8 @@ class input_start : public std::streambuf {
 public:
     // The most bytes taken to decide.
     static constexpr std::size_t capacity = 65536;
+    // The most bytes taken of markup and DIF.
+    static constexpr std::size_t markup_room = 4096;
 
     // The buffer is left uncleared: only what has been taken is read.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
@@ -31,9 +33,12 @@ public:
     // lines before it: up to and including its line break (one between
     // double quotes does not end it), but no more than
     // `capacity` bytes, nor anything after the character that ends the 450th
-    // word, nor more than a UTF-16 byte-order mark. Returns what it took. A
-    // read error ends it; the error comes again to whoever reads on after
-    // the bytes taken.
+    // word, nor more than a UTF-16 byte-order mark. Of a file that the first
+    // line cannot tell, it takes more: of an OLE2 compound file up to
+    // `capacity` bytes, whose directory tells an Excel 5.0/95 workbook; of
+    // one whose first line is an XML declaration or `TABLE` (DIF) up to
+    // `markup_room` bytes. Returns what it took. A read error ends it; the
+    // error comes again to whoever reads on after the bytes taken.
     std::string_view take_first_line();
 
 protected:
@@ -64,16 +69,23 @@ enum class input_kind {
     not_a_table,
     // Text that is not UTF-8 but may be in a code page.
     code_page,
+    // A file of a kind that spreadsheets save and this program does not
+    // read: an Excel 5.0/95 workbook, a web page, a flat OpenDocument or an
+    // Excel 2003 XML spreadsheet, DIF or SYLK. `what` names it and says how
+    // to save it instead.
+    other_format,
 };
 
 // What the first line shows, and for grouped_figures and undecided the
 // word that says so and its index among the words, from 0; for
-// not_a_table what the file is, and for code_page the likely code page.
+// not_a_table what the file is, and for code_page the line, from which the
+// message finds the likely code pages.
 struct input_finding {
     input_kind kind = input_kind::words;
     std::string_view word;
     std::size_t word_index = 0;
     std::string_view what;
+    std::string_view line;
 };
 
 // Decides how to read an input by its first line as take_first_line()
@@ -86,8 +98,16 @@ struct input_finding {
 input_finding classify_input(std::string_view first_line);
 
 // Writes the message for an input found to be grouped_figures, undecided,
-// a workbook, not_a_table or code_page, naming `file_name` (standard input
-// when empty) and, for a line's content, line 1.
+// a workbook, not_a_table, other_format or code_page, naming `file_name` (standard input
+// when empty) and, for a line's content, line 1. For code_page it names the
+// code pages in which the first line reads as letters of one script (see
+// read_script()): windows-1250 to windows-1258, koi8-r, cp932, gbk, cp949
+// and big5, the last three only where every character of two bytes is one
+// of their common letters (GB 2312, the Hangul of KS X 1001, the first
+// level of Big5), as far as the system converts them. Of several that read
+// the line alike, the first is named; of several that read it differently,
+// each with a label as it reads it; where more than four read it
+// differently, none.
 void report_unreadable_start(const input_finding& finding, std::string_view file_name,
                              std::ostream& errors);
 

@@ -24,14 +24,14 @@ struct sheet_work {
 }  // namespace
 
 bool read_sheet(std::streambuf& source, std::ostream& errors, production_table& table,
-                table_labels& labels, std::string_view file_name)
+                table_labels& labels, std::string_view file_name, const sheet_choices& choices)
 {
     const auto text = std::make_unique<text_decoder>(source);
-    return read_sheet(*text, errors, table, labels, file_name);
+    return read_sheet(*text, errors, table, labels, file_name, choices);
 }
 
 bool read_sheet(text_decoder& text, std::ostream& errors, production_table& table,
-                table_labels& labels, std::string_view file_name)
+                table_labels& labels, std::string_view file_name, const sheet_choices& choices)
 {
     const auto work = std::make_unique<sheet_work>();
     reading_place input;
@@ -41,6 +41,6 @@ bool read_sheet(text_decoder& text, std::ostream& errors, production_table& tabl
         return false;
     }
     return find_table(work->grid,
-                      delimiter == ',' ? sheet_delimiter::comma : sheet_delimiter::other, input,
-                      work->table, errors, table, labels);
+                      delimiter == ',' ? sheet_delimiter::comma : sheet_delimiter::other, choices,
+                      input, work->table, errors, table, labels);
 }

@@ -5,6 +5,7 @@
 #include <streambuf>
 #include <string_view>
 
+#include "read/sheet_choices.h"
 #include "results/production_table.h"
 
 // Reads a table kept as a delimited sheet, as spreadsheets export it, from
@@ -26,8 +27,8 @@
 // both is ignored. A figure may have spaces around it and its thousands
 // grouped, by commas in a sheet separated by commas, by commas or full
 // stops (with a decimal comma) in the others, where the decimal mark must
-// follow from the sheet's figures. A label is UTF-8 text of at most 100
-// characters and no control character.
+// follow from the sheet's figures unless `choices` gives it. A label is UTF-8 text of at most
+// 100 characters and no control character.
 //
 // Reads no more than the rows that a table of the first row's width can
 // have and one more. Returns true when the table was read. Otherwise writes
@@ -35,12 +36,14 @@
 // names the file, `line N:` for standard input) and the cell as a
 // spreadsheet names it (`D7`), and returns false.
 bool read_sheet(std::streambuf& source, std::ostream& errors, production_table& table,
-                table_labels& labels, std::string_view file_name = {});
+                table_labels& labels, std::string_view file_name = {},
+                const sheet_choices& choices = {});
 
 class text_decoder;
 
 // The same on the text of `text`, which may have been started already.
 bool read_sheet(text_decoder& text, std::ostream& errors, production_table& table,
-                table_labels& labels, std::string_view file_name = {});
+                table_labels& labels, std::string_view file_name = {},
+                const sheet_choices& choices = {});
 
 #endif

@@ -1,5 +1,6 @@
 #include "read/table_finder.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "read/figure_reader.h"
+#include "read/letter_scripts.h"
 #include "text/quoting.h"
 #include "text/utf8.h"
 
@@ -117,14 +119,20 @@ struct noted_cell {
 
 class table_finder {
 public:
-    table_finder(const cell_grid& grid, sheet_delimiter delimiter, const reading_place& input,
-                 table_workspace& work, std::ostream& errors)
-        : grid_(grid), delimiter_(delimiter), input_(input), work_(work), errors_(errors)
+    table_finder(const cell_grid& grid, sheet_delimiter delimiter, const sheet_choices& choices,
+                 const reading_place& input, table_workspace& work, std::ostream& errors)
+        : grid_(grid), delimiter_(delimiter), input_(input), work_(work), errors_(errors),
+          code_page_(choices.code_page),
+          mark_(choices.decimal_mark == given_decimal_mark::point   ? decimal_mark::point
+                : choices.decimal_mark == given_decimal_mark::comma ? decimal_mark::comma
+                                                                    : decimal_mark::unknown),
+          mark_given_(choices.decimal_mark != given_decimal_mark::none)
     {
     }
 
     bool find(production_table& table, table_labels& labels)
     {
+        labels_script_.label_signs = true;
         if (!find_body()) {
             return false;
         }
@@ -438,42 +446,75 @@ private:
         return work_.values[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
     }
 
+    // The message of an empty cell where a figure is needed.
+    void write_empty_cell(int row, int column)
+    {
+        const auto r = static_cast<std::size_t>(row);
+        if (static_cast<std::uint32_t>(column) >= grid_.origin.fields[r]) {
+            const std::uint32_t fields = grid_.origin.fields[r];
+            message(row, column) << "row " << grid_.origin.row_numbers[r] << " ends after "
+                                 << fields << " field" << (fields == 1 ? "" : "s") << ", but row "
+                                 << grid_.origin.row_numbers[static_cast<std::size_t>(body_[0])]
+                                 << " has " << width_ << std::endl;
+        } else {
+            message(row, column) << "the cell is empty, where a figure is needed" << std::endl;
+        }
+    }
+
+    // The message of a cell that reads as a figure neither way.
+    void write_no_figure(int row, int column, const cell_figure& figure)
+    {
+        const std::string_view text = text_of(row, column);
+        message(row, column);
+        write_quoted(errors_, text, false);
+        if (figure.point == figure_reading::out_of_range ||
+            figure.comma == figure_reading::out_of_range) {
+            errors_ << " is out of the range of a double" << std::endl;
+            return;
+        }
+        errors_ << " is not a number";
+        const std::string_view before_minus = figure_before_a_minus(text);
+        if (!before_minus.empty()) {
+            write_minus_after(before_minus);
+        } else if (figure.percent) {
+            errors_ << " (a percentage; give the figure itself)";
+        } else if (has_separator_between_digits(text)) {
+            errors_ << " (digits are grouped in threes between separators)";
+        }
+        errors_ << std::endl;
+    }
+
+    // The message of a figure whose decimal mark, `shown`, is not the one
+    // that the figure settled_by_ showed.
+    void write_marks_disagree(int row, int column, decimal_mark shown)
+    {
+        message(row, column);
+        write_quoted(errors_, text_of(row, column), false);
+        errors_ << " has a decimal " << (shown == decimal_mark::point ? "point" : "comma")
+                << ", but ";
+        write_cell_name(errors_, settled_by_.column,
+                        grid_.origin.row_numbers[static_cast<std::size_t>(settled_by_.row)]);
+        errors_ << " (";
+        write_quoted(errors_, text_of(settled_by_.row, settled_by_.column), false);
+        errors_ << ") has a decimal " << (shown == decimal_mark::point ? "comma" : "point")
+                << std::endl;
+    }
+
     bool read_figure_cell(int row, int column)
     {
         figure_value& value = value_of(row, column);
         const grid_cell& c = cell(row, column);
         if (c.kind == cell_kind::empty) {
-            const auto r = static_cast<std::size_t>(row);
-            if (static_cast<std::uint32_t>(column) >= grid_.origin.fields[r]) {
-                const std::uint32_t fields = grid_.origin.fields[r];
-                message(row, column)
-                    << "row " << grid_.origin.row_numbers[r] << " ends after " << fields << " field"
-                    << (fields == 1 ? "" : "s") << ", but row "
-                    << grid_.origin.row_numbers[static_cast<std::size_t>(body_[0])] << " has "
-                    << width_ << std::endl;
-            } else {
-                message(row, column) << "the cell is empty, where a figure is needed" << std::endl;
-            }
+            write_empty_cell(row, column);
             return false;
         }
         const cell_figure figure = reading_of(row, column);
         if (!figure.point_reads() && !figure.comma_reads()) {
-            const std::string_view text = text_of(row, column);
-            message(row, column);
-            write_quoted(errors_, text, false);
-            if (figure.point == figure_reading::out_of_range ||
-                figure.comma == figure_reading::out_of_range) {
-                errors_ << " is out of the range of a double" << std::endl;
-            } else {
-                errors_ << " is not a number";
-                if (figure.percent) {
-                    errors_ << " (a percentage; give the figure itself)";
-                } else if (has_separator_between_digits(text)) {
-                    errors_ << " (digits are grouped in threes between separators)";
-                }
-                errors_ << std::endl;
-            }
+            write_no_figure(row, column, figure);
             return false;
+        }
+        if (mark_given_) {
+            return read_with_given_mark(row, column, figure);
         }
         value.with_point = figure.with_point;
         value.with_comma = figure.with_comma;
@@ -488,14 +529,25 @@ private:
                 if (!ambiguous_.noted) {
                     ambiguous_ = {true, row, column};
                 }
+                // Three digits after the one separator, a comma or a full stop.
+                const bool by_comma = value.comma_decimals == 3 && value.point_decimals == 0;
+                noted_cell& grouped = by_comma ? grouped_by_comma_ : grouped_by_point_;
+                if (!grouped.noted) {
+                    grouped = {true, row, column};
+                }
+                ++(by_comma ? grouped_by_commas_ : grouped_by_points_);
                 return true;
             }
             if (!is_short_whole_number(row, column, figure)) {
                 only_grouped_whole_numbers_ = false;
+                alike_short_whole_numbers_ = false;
+            } else {
+                any_short_whole_number_ = true;
             }
             return true;
         }
         only_grouped_whole_numbers_ = false;
+        ++one_way_;
         const decimal_mark shown = value.point_reads ? decimal_mark::point : decimal_mark::comma;
         if (mark_ == decimal_mark::unknown) {
             mark_ = shown;
@@ -505,17 +557,45 @@ private:
         if (mark_ == shown) {
             return true;
         }
-        message(row, column);
-        write_quoted(errors_, text_of(row, column), false);
-        errors_ << " has a decimal " << (shown == decimal_mark::point ? "point" : "comma")
-                << ", but ";
-        write_cell_name(errors_, settled_by_.column,
-                        grid_.origin.row_numbers[static_cast<std::size_t>(settled_by_.row)]);
-        errors_ << " (";
-        write_quoted(errors_, text_of(settled_by_.row, settled_by_.column), false);
-        errors_ << ") has a decimal " << (shown == decimal_mark::point ? "comma" : "point")
-                << std::endl;
+        write_marks_disagree(row, column, shown);
         return false;
+    }
+
+    // The hint for a figure written with its minus after it.
+    void write_minus_after(std::string_view figure)
+    {
+        errors_ << " (a figure with its minus after it; write the minus first: ";
+        std::array<char, longest_figure_text + 1> negative{};
+        negative[0] = '-';
+        figure.copy(negative.data() + 1, figure.size());
+        write_quoted(errors_, {negative.data(), figure.size() + 1}, false);
+        errors_ << ")";
+    }
+
+    // Keeps the figure as the given mark reads it, as with_point.
+    bool read_with_given_mark(int row, int column, const cell_figure& figure)
+    {
+        const bool by_point = mark_ == decimal_mark::point;
+        const figure_reading reading = by_point ? figure.point : figure.comma;
+        if (reading != figure_reading::figure) {
+            message(row, column);
+            write_quoted(errors_, text_of(row, column), false);
+            if (reading == figure_reading::out_of_range) {
+                errors_ << " is out of the range of a double" << std::endl;
+            } else {
+                errors_ << " is not a number with a decimal " << (by_point ? "point" : "comma")
+                        << ", as --decimal-mark=" << (by_point ? '.' : ',') << " has it"
+                        << std::endl;
+            }
+            return false;
+        }
+        figure_value& value = value_of(row, column);
+        value.with_point = by_point ? figure.with_point : figure.with_comma;
+        value.point_decimals = static_cast<std::int8_t>(
+            std::min(by_point ? figure.point_decimals : figure.comma_decimals, 100));
+        value.point_reads = true;
+        value.comma_reads = false;
+        return true;
     }
 
     bool read_figures()
@@ -531,8 +611,49 @@ private:
         return true;
     }
 
+    // Whether the figures that read two ways are whole numbers grouped in
+    // thousands by the very mark that a figure shows to be decimal: every
+    // figure that reads alike either way is a whole number of at most three
+    // digits, as a sheet that groups its whole numbers writes them, and one
+    // at least is; and they are more than the figures that show the mark.
+    // A cell typed as text among them shows no decimal mark of the sheet's.
+    // Writes the message.
+    bool contradicts_grouping()
+    {
+        const bool by_comma = mark_ == decimal_mark::comma;
+        const noted_cell& grouped = by_comma ? grouped_by_comma_ : grouped_by_point_;
+        if (!settled_by_.noted || !grouped.noted || !alike_short_whole_numbers_ ||
+            !any_short_whole_number_ ||
+            (by_comma ? grouped_by_commas_ : grouped_by_points_) <= one_way_) {
+            return false;
+        }
+        const char* const name = mark_ == decimal_mark::comma ? "comma" : "full stop";
+        message(settled_by_.row, settled_by_.column);
+        write_quoted(errors_, text_of(settled_by_.row, settled_by_.column), false);
+        errors_ << " has a decimal " << (mark_ == decimal_mark::comma ? "comma" : "point")
+                << ", but ";
+        write_cell_name(errors_, grouped.column,
+                        grid_.origin.row_numbers[static_cast<std::size_t>(grouped.row)]);
+        errors_ << " (";
+        write_quoted(errors_, text_of(grouped.row, grouped.column), false);
+        errors_ << ") has a " << name
+                << " between thousands, as every whole number of the sheet over 999 has ";
+        write_decimal_mark_choice(name);
+        errors_ << std::endl;
+        return true;
+    }
+
+    // The way out of figures that could be read two ways.
+    void write_decimal_mark_choice(const char* name)
+    {
+        errors_ << "(say which the " << name << " is with --decimal-mark=. or --decimal-mark=,)";
+    }
+
     bool settle_decimal_mark()
     {
+        if (!mark_given_ && mark_ != decimal_mark::unknown && contradicts_grouping()) {
+            return false;
+        }
         if (mark_ == decimal_mark::unknown && ambiguous_.noted) {
             if (delimiter_ == sheet_delimiter::comma && !only_grouped_whole_numbers_) {
                 mark_ = decimal_mark::point;
@@ -543,8 +664,9 @@ private:
                 write_quoted(errors_, text, false);
                 errors_ << " could be read two ways, with the " << (comma ? "comma" : "full stop")
                         << " as the decimal mark or between thousands, and no other figure of the "
-                           "sheet shows which"
-                        << std::endl;
+                           "sheet shows which ";
+                write_decimal_mark_choice(comma ? "comma" : "full stop");
+                errors_ << std::endl;
                 return false;
             }
         }
@@ -736,7 +858,18 @@ private:
         }
         const label_fault fault = check_label(shown, label);
         if (fault == label_fault::none) {
-            return true;
+            if (code_page_.empty() || read_script(shown, labels_script_)) {
+                return true;
+            }
+            message(row, column);
+            write_quoted(errors_, shown, false);
+            errors_ << " is not in letters of one script with the labels before it, as the code "
+                       "page "
+                    << code_page_
+                    << " reads them: the sheet is likely in another code page; name it with "
+                       "--encoding=NAME"
+                    << std::endl;
+            return false;
         }
         message(row, column);
         if (fault == label_fault::empty) {
@@ -803,6 +936,9 @@ private:
     const reading_place& input_;
     table_workspace& work_;
     std::ostream& errors_;
+    std::string_view code_page_;
+    // The script of the labels so far, where they were in a code page.
+    script_reading labels_script_;
     // The rows of the grid that the table spans, less blank ones.
     std::array<int, grid_row_limit> body_{};
     int body_rows_ = 0;
@@ -816,10 +952,24 @@ private:
     int data_row_count_ = 0;
     std::array<int, grid_column_limit> data_columns_{};
     int data_column_count_ = 0;
-    decimal_mark mark_ = decimal_mark::unknown;
+    decimal_mark mark_;
+    // Whether mark_ was given, not found from the figures.
+    bool mark_given_;
     noted_cell ambiguous_;
     noted_cell settled_by_;
     bool only_grouped_whole_numbers_ = true;
+    // The first figure that reads two ways with three digits after a comma,
+    // and after a full stop.
+    noted_cell grouped_by_comma_;
+    noted_cell grouped_by_point_;
+    // How many figures read two ways so, and how many read one way only.
+    int grouped_by_commas_ = 0;
+    int grouped_by_points_ = 0;
+    int one_way_ = 0;
+    // Whether every figure that reads alike either way is a whole number of
+    // at most three digits, and whether there is one.
+    bool alike_short_whole_numbers_ = true;
+    bool any_short_whole_number_ = false;
     // A column or row of totals left out: its index in the grid.
     struct left_out {
         bool columns = false;
@@ -832,10 +982,10 @@ private:
 
 }  // namespace
 
-bool find_table(const cell_grid& grid, sheet_delimiter delimiter, const reading_place& input,
-                table_workspace& work, std::ostream& errors, production_table& table,
-                table_labels& labels)
+bool find_table(const cell_grid& grid, sheet_delimiter delimiter, const sheet_choices& choices,
+                const reading_place& input, table_workspace& work, std::ostream& errors,
+                production_table& table, table_labels& labels)
 {
-    table_finder finder(grid, delimiter, input, work, errors);
+    table_finder finder(grid, delimiter, choices, input, work, errors);
     return finder.find(table, labels);
 }

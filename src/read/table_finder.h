@@ -7,6 +7,7 @@
 
 #include "read/cell_grid.h"
 #include "read/reading_messages.h"
+#include "read/sheet_choices.h"
 #include "results/production_table.h"
 
 // A figure cell of a grid as read both ways, room for the work of
@@ -48,13 +49,23 @@ enum class sheet_delimiter { comma, other, none };
 // sheet where none does is refused, but for a sheet separated by commas,
 // whose full stops are decimal points unless every figure is either one
 // with three digits after its full stop or a whole number of at most three
-// digits (whole numbers grouped in thousands).
+// digits (whole numbers grouped in thousands). A sheet is refused, too,
+// where a figure shows the decimal mark that the figures which read two ways
+// have between thousands, those are more than the figures that show the
+// mark, and every figure that reads alike either way is a whole number of at
+// most three digits: whole numbers grouped in thousands beside a cell typed
+// as text, as `2,151` beside `85,9`.
+//
+// With a decimal mark given, every figure is read with it, and one that
+// does not read so is refused. With a code page given, the labels must
+// read as letters of one script (see read_script()), as they seldom do in
+// a wrong code page.
 //
 // Returns true when the table was read. Otherwise writes one message to
 // `errors` that names the cell, row or column and the reason, and returns
 // false.
-bool find_table(const cell_grid& grid, sheet_delimiter delimiter, const reading_place& input,
-                table_workspace& work, std::ostream& errors, production_table& table,
-                table_labels& labels);
+bool find_table(const cell_grid& grid, sheet_delimiter delimiter, const sheet_choices& choices,
+                const reading_place& input, table_workspace& work, std::ostream& errors,
+                production_table& table, table_labels& labels);
 
 #endif

@@ -7,7 +7,8 @@ The workbooks are made here with Python's zipfile: a zip bomb (a sheet of
 gigabytes of spaces, a few megabytes packed), an entity bomb in the sheet's
 XML, a document type that would pull an outside file, a sheet of a million
 rows, a cell of more than 32,767 characters, a number stored as a NaN or an
-infinity (as no spreadsheet stores one), an archive cut short, an
+infinity (as no spreadsheet stores one), elements nested millions deep in
+each part (16 KB packed), an archive cut short, an
 encrypted entry, an encrypted package as Office writes one, and a zip that
 is no workbook; and as .ods: a zip bomb, an entity bomb, a million rows, a NaN,
 and one cell repeated over a million rows of 16,384 columns. A cell of exactly 32,767 characters is read.
@@ -73,6 +74,56 @@ def xlsx(sheet_parts, compression=zipfile.ZIP_DEFLATED):
             for part in sheet_parts:
                 sheet.write(part.encode('utf-8'))
     return out.getvalue()
+
+
+MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+FULL_RELS = ('<?xml version="1.0" encoding="UTF-8"?>'
+             '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+             '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/'
+             '2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>'
+             '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/'
+             '2006/relationships/sharedStrings" Target="sharedStrings.xml"/>'
+             '<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/'
+             '2006/relationships/styles" Target="styles.xml"/></Relationships>')
+# A sheet of a shared string and a number in a style of its own, so that
+# every part is read.
+FULL_PARTS = {
+    '[Content_Types].xml': CONTENT_TYPES,
+    '_rels/.rels': PACKAGE_RELS,
+    'xl/workbook.xml': WORKBOOK,
+    'xl/_rels/workbook.xml.rels': FULL_RELS,
+    'xl/worksheets/sheet1.xml': SHEET_START + '<row r="1"><c r="A1" t="s"><v>0</v></c>'
+                                '<c r="B1" s="1"><v>1</v></c></row>' + SHEET_END,
+    'xl/sharedStrings.xml': '<sst xmlns="%s"><si><t>x</t></si></sst>' % MAIN,
+    'xl/styles.xml': ('<styleSheet xmlns="%s"><cellXfs><xf numFmtId="0"/><xf numFmtId="14"/>'
+                      '</cellXfs></styleSheet>' % MAIN),
+}
+
+
+def xlsx_parts(changes):
+    """An .xlsx of FULL_PARTS with `changes`: {part: (text before which to
+    insert, iterable of strings to insert)}."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as archive:
+        for name, text in FULL_PARTS.items():
+            with archive.open(name, 'w', force_zip64=True) as part:
+                if name in changes:
+                    before, inserted = changes[name]
+                    at = text.index(before)
+                    part.write(text[:at].encode('utf-8'))
+                    for piece in inserted:
+                        part.write(piece.encode('utf-8'))
+                    text = text[at:]
+                part.write(text.encode('utf-8'))
+    return out.getvalue()
+
+
+def nested(count):
+    """`count` elements, each within the one before, never closed: 16 MiB
+    of them pack into 16 KB."""
+    for _ in range(count // 100000):
+        yield '<a>' * 100000
+    yield '<a>' * (count % 100000)
 
 
 def zip_bomb():
@@ -339,6 +390,24 @@ def main():
                                 'office:value-type="float" office:value="NaN"/>'
                                 '</table:table-row>', ODS_END]),
          "cell A1: the stored number 'NaN' cannot be read"),
+        # Millions of elements open at once took the parser's memory with
+        # each, hundreds of MiB, before the part was found broken; the
+        # reading stops at the 33rd, in whichever part it is.
+        ('deep sheet', xlsx_parts({'xl/worksheets/sheet1.xml': ('<row', nested(5000000))}),
+         "nests its XML elements more than 32 deep, deeper than a workbook's "
+         '(xl/worksheets/sheet1.xml, line 1)'),
+        ('deep cell', xlsx_parts({'xl/worksheets/sheet1.xml': ('<v>0', nested(5000000))}),
+         '(xl/worksheets/sheet1.xml, line 1)'),
+        ('deep workbook part', xlsx_parts({'xl/workbook.xml': ('<sheets>', nested(5000000))}),
+         '(xl/workbook.xml, line 1)'),
+        ('deep relationships', xlsx_parts({'_rels/.rels': ('<Relationship ', nested(5000000))}),
+         '(_rels/.rels, line 1)'),
+        ('deep shared strings', xlsx_parts({'xl/sharedStrings.xml': ('<t>', nested(5000000))}),
+         '(xl/sharedStrings.xml, line 1)'),
+        ('deep styles', xlsx_parts({'xl/styles.xml': ('<cellXfs>', nested(5000000))}),
+         '(xl/styles.xml, line 1)'),
+        ('33 deep', xlsx_parts({'xl/worksheets/sheet1.xml': ('<row', ['<a>' * 31 + '</a>' * 31])}),
+         'more than 32 deep'),
         ('encrypted entry', encrypted_entry(), 'encrypted'),
         ('encrypted package', encrypted_package(), 'encrypted'),
         ('no workbook', not_a_workbook(), 'neither an .xlsx nor an .ods workbook'),
@@ -375,12 +444,14 @@ def main():
             path = os.path.join(work, label.replace(' ', '_') + '.xlsx')
             with open(path, 'wb') as out:
                 out.write(data)
+            output = os.path.join(work, 'report.csv')
             for where in ('file', 'standard input'):
                 started = time.monotonic()
                 with open(path, 'rb') as source:
-                    # CSV, as the text report writes its prompts before it reads.
+                    # CSV, as the text report writes its prompts before it
+                    # reads; from a file into -o FILE, which must not be made.
                     run = subprocess.run([program, '--format=csv'] +
-                                         ([path] if where == 'file' else []),
+                                         (['-o', output, path] if where == 'file' else []),
                                          stdin=source if where != 'file' else subprocess.DEVNULL,
                                          capture_output=True, timeout=60,
                                          preexec_fn=limit_memory(memory))
@@ -388,12 +459,13 @@ def main():
                 message = run.stderr.decode('utf-8', 'replace')
                 sound = (run.returncode == 1 and not run.stdout and message.count('\n') == 1
                          and message.startswith('production-report: ') and wanted in message
-                         and (where != 'file' or path in message))
+                         and (where != 'file' or path in message)
+                         and not os.path.exists(output) and seconds < 10)
                 print('%s (%s, %d bytes): status %d in %.2f s: %s' %
                       (label, where, len(data), run.returncode, seconds, message.strip()))
                 if not sound:
-                    print('  FAILED: expected status 1 and one message with %r' % wanted,
-                          file=sys.stderr)
+                    print('  FAILED: expected status 1 within 10 s, one message with %r and '
+                          'no %s' % (wanted, output), file=sys.stderr)
                     failures += 1
         # The longest cell that a spreadsheet has is read whole.
         path = os.path.join(work, 'longest_cell.xlsx')
@@ -427,6 +499,17 @@ def main():
                 print('date cell %r: FAILED: %s, status %d, %s' %
                       (number, cells, run.returncode, run.stderr.decode()), file=sys.stderr)
                 failures += 1
+        # A part 32 deep, the most, is read.
+        path = os.path.join(work, 'deepest.xlsx')
+        with open(path, 'wb') as out:
+            out.write(xlsx_parts({'xl/worksheets/sheet1.xml': ('<row', ['<a>' * 30 + '</a>' * 30])}))
+        run = subprocess.run([grid_program, path], capture_output=True, timeout=60,
+                             preexec_fn=limit_memory(memory))
+        cells = json.loads(run.stdout)['cells'] if run.returncode == 0 else None
+        if cells != [[0, 0, 'text', 0, 'x'], [0, 1, 'date', 1, '1900-01-01']]:
+            print('32 deep: FAILED: status %d, %s' % (run.returncode, run.stderr.decode()),
+                  file=sys.stderr)
+            failures += 1
         # Shared strings of an .xls that go on over several CONTINUE records
         # are read whole, in UTF-16 and in one byte a character.
         run = subprocess.run([grid_program, os.path.join(fixtures, 'long_strings.xls')],

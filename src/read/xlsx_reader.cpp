@@ -653,7 +653,7 @@ bool is_xlsx(const workbook_archive& archive)
 bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet_cells& cells)
 {
     package_relationships package;
-    if (!archive.read("_rels/.rels", package)) {
+    if (!archive.read("_rels/.rels", package, part_depth_limit)) {
         return report_archive_fault(archive, cells);
     }
     if (package.workbook.empty()) {
@@ -663,7 +663,7 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
     }
     // The parts are large objects: they live on the heap, not the stack.
     const auto book = std::make_unique<workbook_part>();
-    if (!archive.read(package.workbook, *book)) {
+    if (!archive.read(package.workbook, *book, part_depth_limit)) {
         return report_archive_fault(archive, cells);
     }
     const int chosen = choose_sheet(book->names, book->active, request, cells.errors());
@@ -678,7 +678,7 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
     workbook_relationships relationships(book->ids[static_cast<std::size_t>(chosen)],
                                          folder_of(package.workbook));
     const std::string relationships_part = relationships_of(package.workbook);
-    if (!archive.read(relationships_part, relationships)) {
+    if (!archive.read(relationships_part, relationships, part_depth_limit)) {
         return report_archive_fault(archive, cells);
     }
     cells.start_sheet(book->names.name(chosen));
@@ -689,7 +689,7 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
         return false;
     }
     const auto sheet = std::make_unique<sheet_part>(cells);
-    if (!archive.read(relationships.sheet, *sheet)) {
+    if (!archive.read(relationships.sheet, *sheet, part_depth_limit)) {
         return report_archive_fault(archive, cells);
     }
     if (sheet->failed) {
@@ -700,7 +700,7 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
     if (sheet->styled_count > 0 && !relationships.styles.empty() &&
         archive.has(relationships.styles)) {
         const auto styles = std::make_unique<styles_part>();
-        if (!archive.read(relationships.styles, *styles)) {
+        if (!archive.read(relationships.styles, *styles, part_depth_limit)) {
             return report_archive_fault(archive, cells);
         }
         for (std::size_t at = 0; at < sheet->styled_count; ++at) {
@@ -743,7 +743,7 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
                      [](const shared_cell& a, const shared_cell& b) { return a.index < b.index; });
     shared_strings_part strings(cells, sheet->shared.data(), sheet->shared_count);
     if (!relationships.shared_strings.empty() && archive.has(relationships.shared_strings) &&
-        !archive.read(relationships.shared_strings, strings)) {
+        !archive.read(relationships.shared_strings, strings, part_depth_limit)) {
         return report_archive_fault(archive, cells);
     }
     if (strings.failed) {

@@ -408,6 +408,44 @@ def main():
          '(xl/styles.xml, line 1)'),
         ('33 deep', xlsx_parts({'xl/worksheets/sheet1.xml': ('<row', ['<a>' * 31 + '</a>' * 31])}),
          'more than 32 deep'),
+    ] + [
+        # Rows and cells that no sheet has are refused as the file writes
+        # them; the last row and column a sheet has are read as such.
+        ('reference ' + label, xlsx([SHEET_START, rows, SHEET_END]), "sheet 'Data': " + wanted)
+        for label, rows, wanted in (
+            ('largest row number', '<row r="9223372036854775807"><c><v>1</v></c></row>'
+             '<row><c><v>2</v></c></row>',
+             "the row number '9223372036854775807' is no row of a sheet, whose rows are 1 to "
+             '1048576'),
+            ('row beyond a sheet', '<row r="99999999999"><c><v>1</v></c></row>',
+             "the row number '99999999999' is no row of a sheet"),
+            ('row 1048577', '<row r="1048577"/>', "the row number '1048577' is no row"),
+            ('row 0', '<row r="0"/>', "the row number '0' is no row"),
+            ('row not a number', '<row r="5abc"/>', "the row number '5abc' is no row"),
+            ('rows past the last', '<row r="1048576"/><row/>',
+             'the sheet goes on beyond row 1048576, the last row a sheet has'),
+            ('cell before any row', '<c><v>1</v></c>',
+             'a cell without a reference comes before any row'),
+            ('column beyond XFD', '<row r="1"><c r="XFE1"><v>1</v></c></row>',
+             "the cell reference 'XFE1' is beyond column XFD, the last column a sheet has"),
+            ('many letters', '<row r="1"><c r="AAAAAAAAAAAAAAAAAAAAAAAAA1"><v>1</v></c></row>',
+             "the cell reference 'AAAAAAAAAAAAAAAAAAAAAAAAA1' is beyond column XFD"),
+            ('cell beyond the last row', '<row r="1"><c r="A1048577"><v>1</v></c></row>',
+             "the cell reference 'A1048577' is beyond row 1048576, the last row a sheet has"),
+            ('cell far beyond', '<row r="1"><c r="B99999999999999999999999"><v>1</v></c></row>',
+             "the cell reference 'B99999999999999999999999' is beyond row 1048576"),
+            ('cell row 0', '<row r="1"><c r="A0"><v>1</v></c></row>',
+             "the cell reference 'A0' is no cell's name, such as A1"),
+            ('cell of no name', '<row r="1"><c r="1A"><v>1</v></c></row>',
+             "the cell reference '1A' is no cell's name"),
+            ('row past XFD', '<row r="1"><c r="XFD1"/><c><v>1</v></c></row>',
+             'row 1 goes on beyond column XFD, the last column a sheet has'),
+            ('last cell of a sheet', '<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>',
+             'cell XFD1048576: the sheet goes on beyond row 64'),
+            ('last cell, lower case', '<row r="1048576"><c r="xfd1048576"><v>1</v></c></row>',
+             'cell XFD1048576: the sheet goes on beyond row 64'),
+        )
+    ] + [
         ('encrypted entry', encrypted_entry(), 'encrypted'),
         ('encrypted package', encrypted_package(), 'encrypted'),
         ('no workbook', not_a_workbook(), 'neither an .xlsx nor an .ods workbook'),

@@ -127,6 +127,14 @@ std::ostream& sheet_cells::cell_message(int row, int column)
     return start_reading_message(errors_, place);
 }
 
+std::ostream& sheet_cells::sheet_message()
+{
+    reading_place place;
+    place.file_name = file_name_;
+    place.sheet = sheet_name_;
+    return start_reading_message(errors_, place);
+}
+
 bool sheet_cells::beyond_limits(int row, int column)
 {
     cell_message(row, column) << "the sheet goes on beyond ";
@@ -285,25 +293,57 @@ void write_cell_reference(std::ostream& out, int row, int column)
     }
 }
 
-bool read_cell_reference(std::string_view text, long long& row, long long& column)
+bool read_whole_number(std::string_view text, long long largest, long long& number)
+{
+    if (text.empty() || text.size() > 18) {
+        return false;
+    }
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value > largest) {
+        return false;
+    }
+    number = value;
+    return true;
+}
+
+reference_reading read_cell_reference(std::string_view text, long long& row, long long& column)
 {
     std::size_t at = 0;
     long long letters = 0;
-    while (at < text.size() && text[at] >= 'A' && text[at] <= 'Z' && at < 4) {
-        letters = letters * 26 + (text[at] - 'A' + 1);
-        ++at;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        const int letter = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' : -1;
+        if (letter < 0) {
+            break;
+        }
+        // Past the most columns the count stays beyond them, not overflowing.
+        letters = std::min(letters * 26 + letter + 1, sheet_column_count + 1);
     }
-    if (at == 0 || at == text.size()) {
-        return false;
-    }
+    const std::string_view digits = text.substr(at);
     long long number = 0;
-    const auto read = std::from_chars(text.data() + at, text.data() + text.size(), number);
-    if (read.ec != std::errc{} || read.ptr != text.data() + text.size() || number < 1) {
-        return false;
+    if (at == 0 || digits.empty() ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return reference_reading::not_a_cell;
+    }
+    if (letters > sheet_column_count) {
+        return reference_reading::beyond_columns;
+    }
+    if (!read_whole_number(digits, sheet_row_count, number)) {
+        // Digits alone: a number too large, or one written too long.
+        return reference_reading::beyond_rows;
+    }
+    if (number < 1) {
+        return reference_reading::not_a_cell;
     }
     row = number - 1;
     column = letters - 1;
-    return true;
+    return reference_reading::cell;
 }
 
 std::size_t iso_date(double serial, bool from_1904, std::array<char, 32>& out)

@@ -106,6 +106,8 @@ public:
     std::ostream& message();
     // The start of a message about the cell: `... sheet 'Data': cell D7: `.
     std::ostream& cell_message(int row, int column);
+    // The start of a message about the sheet: `... sheet 'Data': `.
+    std::ostream& sheet_message();
     // Says that a cell lies beyond the grid's limits.
     bool beyond_limits(int row, int column);
 
@@ -159,9 +161,30 @@ std::ostream& start_input_message(std::ostream& errors, std::string_view file_na
 // Writes the cell's name as a spreadsheet writes it: A1, AD16.
 void write_cell_reference(std::ostream& out, int row, int column);
 
-// Reads a cell reference as A1 into `row` and `column` (from 0); false if
-// it is none.
-bool read_cell_reference(std::string_view text, long long& row, long long& column);
+// The rows and columns of a spreadsheet's sheet: 1,048,576 rows, and
+// columns A to XFD.
+constexpr long long sheet_row_count = 1048576;
+constexpr long long sheet_column_count = 16384;
+
+// Reads a whole number written in decimal digits alone, as a workbook
+// writes an index or a row's number: false for any other text ("5abc",
+// "1e3", "-1", "") or one beyond `largest`.
+bool read_whole_number(std::string_view text, long long largest, long long& number);
+
+// What a cell reference such as A1 is.
+enum class reference_reading {
+    // A cell of a sheet: `row` and `column` (from 0) are set.
+    cell,
+    // Not letters then digits.
+    not_a_cell,
+    // A column beyond XFD or a row beyond 1,048,576.
+    beyond_columns,
+    beyond_rows,
+};
+
+// Reads a cell reference as A1 (letters of either case, then the row's
+// number) into `row` and `column` (from 0).
+reference_reading read_cell_reference(std::string_view text, long long& row, long long& column);
 
 // The date of a workbook's serial day number, counted from 1900 (day 1 is
 // 1900-01-01, and day 60 the 29 February 1900 that Lotus 1-2-3 had and

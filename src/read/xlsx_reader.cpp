@@ -356,15 +356,7 @@ public:
     {
         const std::string_view element = local(name);
         if (element == "row") {
-            // A row without a number, or with none that a sheet has, is the
-            // one after the last.
-            const char* number = local_attribute(attributes, "r", false);
-            long long given = 0;
-            if (number != nullptr) {
-                std::from_chars(number, number + std::char_traits<char>::length(number), given);
-            }
-            row_ = given >= 1 ? given - 1 : row_ + 1;
-            column_ = -1;
+            start_row(local_attribute(attributes, "r", false));
         } else if (element == "c") {
             start_cell(attributes);
         } else if (element == "v" || element == "t" || element == "f") {
@@ -379,6 +371,10 @@ public:
 
     void end(std::string_view name) override
     {
+        // The parser may still end the element that it stopped in.
+        if (failed) {
+            return;
+        }
         const std::string_view element = local(name);
         if (element == "c") {
             end_cell();
@@ -410,6 +406,73 @@ public:
     std::size_t styled_count = 0;
 
 private:
+    // A row without a number is the one after the last; a number that is
+    // no row of a sheet is refused as written, as a row taken for another
+    // would put the figures in the wrong place.
+    void start_row(const char* number)
+    {
+        column_ = -1;
+        if (number == nullptr) {
+            if (row_ + 1 >= sheet_row_count) {
+                cells_.sheet_message() << "the sheet goes on beyond row " << sheet_row_count
+                                       << ", the last row a sheet has" << std::endl;
+                failed = true;
+                return;
+            }
+            ++row_;
+            return;
+        }
+        long long given = 0;
+        if (!read_whole_number(number, sheet_row_count, given) || given < 1) {
+            cells_.sheet_message() << "the row number ";
+            write_quoted(cells_.errors(), number, false);
+            cells_.errors() << " is no row of a sheet, whose rows are 1 to " << sheet_row_count
+                            << std::endl;
+            failed = true;
+            return;
+        }
+        row_ = given - 1;
+    }
+
+    // Where a cell's reference puts it, or the place after the last cell
+    // of its row; false after a message where that is no cell of a sheet.
+    bool place_cell(const char* reference)
+    {
+        if (reference == nullptr) {
+            if (row_ < 0) {
+                cells_.sheet_message()
+                    << "a cell without a reference comes before any row" << std::endl;
+                return false;
+            }
+            if (column_ + 1 >= sheet_column_count) {
+                cells_.sheet_message() << "row " << row_ + 1 << " goes on beyond column XFD, the "
+                                       << "last column a sheet has" << std::endl;
+                return false;
+            }
+            ++column_;
+            return true;
+        }
+        long long row = 0;
+        long long column = 0;
+        const reference_reading reading = read_cell_reference(reference, row, column);
+        if (reading == reference_reading::cell) {
+            row_ = row;
+            column_ = column;
+            return true;
+        }
+        cells_.sheet_message() << "the cell reference ";
+        write_quoted(cells_.errors(), reference, false);
+        if (reading == reference_reading::beyond_columns) {
+            cells_.errors() << " is beyond column XFD, the last column a sheet has";
+        } else if (reading == reference_reading::beyond_rows) {
+            cells_.errors() << " is beyond row " << sheet_row_count << ", the last row a sheet has";
+        } else {
+            cells_.errors() << " is no cell's name, such as A1";
+        }
+        cells_.errors() << std::endl;
+        return false;
+    }
+
     void start_cell(const char** attributes)
     {
         in_cell_ = true;
@@ -432,14 +495,10 @@ private:
                 }
             }
         }
-        long long row = row_;
-        long long column = column_ + 1;
-        if (reference != nullptr && !read_cell_reference(reference, row, column)) {
-            row = row_;
-            column = column_ + 1;
+        if (!place_cell(reference)) {
+            failed = true;
+            return;
         }
-        row_ = row;
-        column_ = column;
         type_ = type != nullptr ? type_named(type) : cell_type::number;
         style_ = 0;
         if (style != nullptr) {
@@ -449,8 +508,7 @@ private:
 
     bool put(cell_kind kind, double number, std::string_view text)
     {
-        if (!cells_.put(static_cast<int>(std::min(row_, 1LL << 30)),
-                        static_cast<int>(std::min(column_, 1LL << 30)), kind, number, text)) {
+        if (!cells_.put(static_cast<int>(row_), static_cast<int>(column_), kind, number, text)) {
             failed = true;
             return false;
         }
@@ -460,15 +518,14 @@ private:
     std::ostream& cell_message()
     {
         failed = true;
-        return cells_.cell_message(static_cast<int>(std::min(row_, 1LL << 30)),
-                                   static_cast<int>(std::min(column_, 1LL << 30)));
+        return cells_.cell_message(static_cast<int>(row_), static_cast<int>(column_));
     }
 
     void end_cell()
     {
         in_cell_ = false;
-        const int row = static_cast<int>(std::min(row_, 1LL << 30));
-        const int column = static_cast<int>(std::min(column_, 1LL << 30));
+        const int row = static_cast<int>(row_);
+        const int column = static_cast<int>(column_);
         if (value_.too_long()) {
             cell_message() << "the cell holds more than 32,767 characters, more than a "
                               "spreadsheet's cell can"

@@ -411,7 +411,7 @@ def main():
     ] + [
         # Rows and cells that no sheet has are refused as the file writes
         # them; the last row and column a sheet has are read as such.
-        ('reference ' + label, xlsx([SHEET_START, rows, SHEET_END]), "sheet 'Data': " + wanted)
+        ('cell ' + label, xlsx([SHEET_START, rows, SHEET_END]), "sheet 'Data': " + wanted)
         for label, rows, wanted in (
             ('largest row number', '<row r="9223372036854775807"><c><v>1</v></c></row>'
              '<row><c><v>2</v></c></row>',
@@ -444,6 +444,17 @@ def main():
              'cell XFD1048576: the sheet goes on beyond row 64'),
             ('last cell, lower case', '<row r="1048576"><c r="xfd1048576"><v>1</v></c></row>',
              'cell XFD1048576: the sheet goes on beyond row 64'),
+            # An index is its whole text, not the number it begins with.
+            ('shared string 5abc', '<row r="1"><c r="A1" t="s"><v>5abc</v></c></row>',
+             "cell A1: the cell names shared string '5abc', which is no number"),
+            ('shared string 1e3', '<row r="1"><c r="B1" t="s"><v>1e3</v></c></row>',
+             "cell B1: the cell names shared string '1e3', which is no number"),
+            ('shared string -1', '<row r="1"><c r="A1" t="s"><v>-1</v></c></row>',
+             "cell A1: the cell names shared string '-1', which is no number"),
+            ('shared string 0.5', '<row r="1"><c r="A1" t="s"><v>0.5</v></c></row>',
+             "cell A1: the cell names shared string '0.5', which is no number"),
+            ('style 1x', '<row r="1"><c r="C1" s="1x"><v>36892</v></c></row>',
+             "cell C1: the cell's style '1x' is no number"),
         )
     ] + [
         ('encrypted entry', encrypted_entry(), 'encrypted'),

@@ -338,6 +338,9 @@ cell_type type_named(std::string_view name)
     return cell_type::number;
 }
 
+// Beyond the most shared strings or styles that a workbook could hold.
+constexpr long long shared_string_limit = 1LL << 40;
+
 // A cell whose text is a shared string, to be filled in.
 struct shared_cell {
     long long index;
@@ -501,8 +504,10 @@ private:
         }
         type_ = type != nullptr ? type_named(type) : cell_type::number;
         style_ = 0;
-        if (style != nullptr) {
-            std::from_chars(style, style + std::char_traits<char>::length(style), style_);
+        if (style != nullptr && !read_whole_number(style, shared_string_limit, style_)) {
+            cell_message() << "the cell's style ";
+            write_quoted(cells_.errors(), style, false);
+            cells_.errors() << " is no number" << std::endl;
         }
     }
 
@@ -538,14 +543,17 @@ private:
                 return;
             }
             long long index = -1;
-            std::from_chars(value.data(), value.data() + value.size(), index);
+            const bool numbered = read_whole_number(value, shared_string_limit, index);
             if (!sheet_cells::fits(row, column)) {
                 cells_.beyond_limits(row, column);
                 failed = true;
                 return;
             }
-            if (index < 0) {
-                cell_message() << "the cell names no shared string" << std::endl;
+            if (!numbered) {
+                // Not the number that the text begins with: "5abc" is no 5.
+                cell_message() << "the cell names shared string ";
+                write_quoted(cells_.errors(), value, false);
+                cells_.errors() << ", which is no number" << std::endl;
                 return;
             }
             if (shared_count == shared.size()) {

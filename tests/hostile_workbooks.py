@@ -126,6 +126,21 @@ def nested(count):
     yield '<a>' * (count % 100000)
 
 
+def many_sheets(count, active, name='S%d'):
+    """An .xlsx of `count` sheets named after their place, which open on
+    sheet `active` (from 0); they share one part, of 1 in A1."""
+    sheets = ''.join('<sheet name="%s" sheetId="%d" r:id="rId1"/>' % (name % (n + 1), n + 1)
+                     for n in range(count))
+    workbook = WORKBOOK.replace('<sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets>',
+                                '<bookViews><workbookView activeTab="%d"/></bookViews>'
+                                '<sheets>%s</sheets>' % (active, sheets))
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as archive:
+        for part, text in FULL_PARTS.items():
+            archive.writestr(part, workbook if part == 'xl/workbook.xml' else text)
+    return out.getvalue()
+
+
 def zip_bomb():
     yield SHEET_START + '<row r="1"><c r="A1" t="inlineStr"><is><t>'
     block = ' ' * (1 << 20)
@@ -457,6 +472,16 @@ def main():
              "cell C1: the cell's style '1x' is no number"),
         )
     ] + [
+        # Sheets beyond the 4096 whose names are kept: never another sheet.
+        ('opens beyond the names kept', many_sheets(5000, 4999),
+         'the workbook has 5000 sheets, and the names of only the first 4096 are read: it '
+         'opens on a sheet beyond them'),
+        ('opens just beyond the names kept', many_sheets(4097, 4096),
+         'the workbook has 4097 sheets, and the names of only the first 4096 are read: it '
+         'opens on a sheet beyond them'),
+        ('names beyond their room', many_sheets(300, 299, 'S%d' + 'x' * 1000),
+         'the workbook has 300 sheets, and the names of only the first 261 are read: it '
+         'opens on a sheet beyond them'),
         ('encrypted entry', encrypted_entry(), 'encrypted'),
         ('encrypted package', encrypted_package(), 'encrypted'),
         ('no workbook', not_a_workbook(), 'neither an .xlsx nor an .ods workbook'),
@@ -547,6 +572,30 @@ def main():
             if cells != [[0, 0] + expected]:
                 print('date cell %r: FAILED: %s, status %d, %s' %
                       (number, cells, run.returncode, run.stderr.decode()), file=sys.stderr)
+                failures += 1
+        # The sheet that a workbook of many sheets opens on, or that is asked
+        # for by its name or number, is read, up to the 4096th; beyond them a
+        # sheet asked for is refused, as it may be one whose name is not kept.
+        for count, active, argument, expected in (
+                (4096, 4095, None, 'S4096'), (5000, 4095, None, 'S4096'),
+                (5000, 0, 'S4096', 'S4096'), (5000, 0, '4096', 'S4096'),
+                (5000, 0, 'S4097', None), (5000, 0, '4097', None), (5000, 0, 'nothing', None)):
+            path = os.path.join(work, 'many_sheets.xlsx')
+            with open(path, 'wb') as out:
+                out.write(many_sheets(count, active))
+            run = subprocess.run([grid_program] + (['--sheet=' + argument] if argument else []) +
+                                 [path], capture_output=True, timeout=60,
+                                 preexec_fn=limit_memory(memory))
+            if expected is None:
+                sound = run.returncode == 1 and run.stderr.decode().endswith(
+                    'the workbook has 5000 sheets, and the names of only the first 4096 are '
+                    'read: the sheet asked for may be one beyond them\n')
+            else:
+                sound = (run.returncode == 0 and json.loads(run.stdout)['sheet'] == expected)
+            if not sound:
+                print('%d sheets, opening on %d, --sheet=%s: FAILED: status %d, %s %s' %
+                      (count, active, argument, run.returncode, run.stdout.decode()[:200],
+                       run.stderr.decode()[:200]), file=sys.stderr)
                 failures += 1
         # A part 32 deep, the most, is read.
         path = os.path.join(work, 'deepest.xlsx')

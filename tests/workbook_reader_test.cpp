@@ -190,6 +190,40 @@ TEST(workbook_reader, reads_the_sheet_that_an_xls_workbook_opens_on)
     EXPECT_EQ(first.text(0, 0), "first");
 }
 
+// A workbook of 300 sheets is read on the sheet it opens on, or the one
+// named or numbered, not on its first: the names of 256 sheets were once
+// kept, and a sheet beyond them taken for the first that is not hidden.
+TEST(workbook_reader, reads_a_sheet_beyond_the_256th)
+{
+    struct many_case {
+        const char* file;
+        const char* sheet;
+        const char* read;
+    };
+    for (const many_case& test :
+         {many_case{"many_sheets.xlsx", "", "S300"}, many_case{"many_sheets.xls", "", "S300"},
+          // LibreOffice's .ods names no sheet to open on.
+          many_case{"many_sheets.ods", "", "S1"}, many_case{"many_sheets.xlsx", "S290", "S290"},
+          many_case{"many_sheets.xls", "S290", "S290"},
+          many_case{"many_sheets.ods", "S290", "S290"},
+          many_case{"many_sheets.xlsx", "257", "S257"}, many_case{"many_sheets.xls", "257", "S257"},
+          many_case{"many_sheets.ods", "300", "S300"}}) {
+        const reading got = read_fixture(test.file, test.sheet);
+        ASSERT_TRUE(got.read) << test.file << ' ' << test.sheet << got.errors;
+        EXPECT_EQ(got.grid->origin.sheet_name, test.read) << test.file << ' ' << test.sheet;
+        EXPECT_EQ(got.at(0, 0).number, std::stoi(test.read + 1)) << test.file << ' ' << test.sheet;
+    }
+    // The sheets are listed as far as the first hundred.
+    const reading none = read_fixture("many_sheets.xlsx", "S301");
+    EXPECT_FALSE(none.read);
+    EXPECT_EQ(none.errors.rfind("production-report: many_sheets.xlsx: no sheet is named 'S301'; "
+                                "the sheets are 'S1', 'S2', ",
+                                0),
+              0U)
+        << none.errors;
+    EXPECT_NE(none.errors.find(", 'S100' and 200 more\n"), std::string::npos) << none.errors;
+}
+
 // A chart sheet holds no cells: the workbook that opens on one is refused,
 // naming it, and its other sheets are read by name.
 TEST(workbook_reader, refuses_a_chart_sheet)

@@ -15,23 +15,22 @@
 
 void sheet_names::add(std::string_view name, bool hidden)
 {
-    if (count_ == most || used_ + name.size() > bytes_.size()) {
-        cut_ = true;
+    ++total_;
+    if (count_ == most || name.size() > name_room - bytes_.size()) {
         return;
     }
     const auto at = static_cast<std::size_t>(count_);
-    starts_[at] = used_;
-    lengths_[at] = name.size();
+    starts_[at] = static_cast<std::uint32_t>(bytes_.size());
+    lengths_[at] = static_cast<std::uint32_t>(name.size());
     hidden_[at] = hidden;
-    std::copy(name.begin(), name.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(used_));
-    used_ += name.size();
+    bytes_.append(name);
     ++count_;
 }
 
 std::string_view sheet_names::name(int index) const
 {
     const auto at = static_cast<std::size_t>(index);
-    return {bytes_.data() + starts_[at], lengths_[at]};
+    return std::string_view(bytes_).substr(starts_[at], lengths_[at]);
 }
 
 int sheet_names::find(std::string_view name) const
@@ -44,15 +43,35 @@ int sheet_names::find(std::string_view name) const
     return -1;
 }
 
+namespace {
+
+// Says that the sheet meant may be one of those beyond the names kept, and
+// returns -1.
+int refuse_beyond_kept(std::ostream& errors, const sheet_names& names, std::string_view file_name,
+                       std::string_view why)
+{
+    start_input_message(errors, file_name);
+    errors << "the workbook has " << names.total() << " sheets, and the names of only the first "
+           << names.count() << " are read: " << why << std::endl;
+    return -1;
+}
+
+}  // namespace
+
 int choose_sheet(const sheet_names& names, int active, const workbook_request& request,
                  std::ostream& errors)
 {
-    if (names.count() == 0) {
+    if (names.count() == 0 && names.total() == 0) {
         start_input_message(errors, request.file_name);
         errors << "the workbook has no sheet" << std::endl;
         return -1;
     }
+    const bool cut = names.total() > names.count();
     if (request.sheet.empty()) {
+        if (active >= names.count() && active < names.total()) {
+            return refuse_beyond_kept(errors, names, request.file_name,
+                                      "it opens on a sheet beyond them");
+        }
         if (active >= 0 && active < names.count()) {
             return names.hidden(active)
                        ? refuse_hidden_active(errors, request.file_name, names.name(active))
@@ -62,6 +81,10 @@ int choose_sheet(const sheet_names& names, int active, const workbook_request& r
             if (!names.hidden(index)) {
                 return index;
             }
+        }
+        if (cut) {
+            return refuse_beyond_kept(errors, names, request.file_name,
+                                      "they are all hidden, and the first sheet shown lies beyond");
         }
         return 0;
     }
@@ -73,19 +96,29 @@ int choose_sheet(const sheet_names& names, int active, const workbook_request& r
     int number = 0;
     const char* end = request.sheet.data() + request.sheet.size();
     const auto read = std::from_chars(request.sheet.data(), end, number);
-    if (read.ec == std::errc{} && read.ptr == end && number >= 1 && number <= names.count()) {
+    const bool numbered = read.ec == std::errc{} && read.ptr == end;
+    if (numbered && number >= 1 && number <= names.count()) {
         return number - 1;
+    }
+    if (cut) {
+        return refuse_beyond_kept(errors, names, request.file_name,
+                                  "the sheet asked for may be one beyond them");
     }
     start_input_message(errors, request.file_name);
     errors << "no sheet is named ";
     write_quoted(errors, request.sheet, false);
-    if (read.ec == std::errc{} && read.ptr == end) {
+    if (numbered) {
         errors << " or has that number";
     }
     errors << "; the sheets are";
-    for (int index = 0; index < names.count(); ++index) {
+    // The first names only, where there are many.
+    constexpr int listed = 100;
+    for (int index = 0; index < std::min(names.count(), listed); ++index) {
         errors << (index == 0 ? " " : ", ");
         write_quoted(errors, names.name(index), false);
+    }
+    if (names.count() > listed) {
+        errors << " and " << names.count() - listed << " more";
     }
     errors << std::endl;
     return -1;

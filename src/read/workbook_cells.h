@@ -4,6 +4,7 @@
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -14,35 +15,39 @@
 // What the three workbook readers share: the sheets' names, the choice of
 // one, and putting its cells into the grid with the messages that name them.
 
-// The names of a workbook's sheets, in order, as far as they fit.
-// The names are left uncleared: only what has been added is read.
-class sheet_names {  // NOLINT(cppcoreguidelines-pro-type-member-init)
+// The names of a workbook's sheets, in order, as far as they fit: the first
+// `most` of them, in `name_room` bytes, which is far beyond a workbook of
+// a table. Every sheet is counted, kept or not.
+class sheet_names {
 public:
-    static constexpr int most = 256;
+    static constexpr int most = 4096;
+    static constexpr std::size_t name_room = std::size_t{256} * 1024;
 
     // Adds a sheet; `hidden` where the workbook hides its tab.
     void add(std::string_view name, bool hidden = false);
+    // The sheets kept, and all the sheets added.
     int count() const { return count_; }
+    long long total() const { return total_; }
     std::string_view name(int index) const;
     bool hidden(int index) const { return hidden_[static_cast<std::size_t>(index)]; }
-    // The index of the sheet named `name`, or -1.
+    // The index of the sheet named `name` among those kept, or -1.
     int find(std::string_view name) const;
 
 private:
-    std::array<char, 16384> bytes_;
-    std::size_t used_ = 0;
-    std::array<std::size_t, most> starts_{};
-    std::array<std::size_t, most> lengths_{};
+    std::string bytes_;
+    std::array<std::uint32_t, most> starts_{};
+    std::array<std::uint32_t, most> lengths_{};
     std::bitset<most> hidden_;
     int count_ = 0;
-    bool cut_ = false;
+    long long total_ = 0;
 };
 
 // The index of the sheet that `request` asks for among `names`, given the
 // index of the sheet the workbook opens on (-1 where it names none, when a
 // spreadsheet opens on the first sheet that is not hidden); or -1 after a
 // message saying that no sheet has that name or number, which lists the
-// sheets, or that the sheet the workbook opens on is hidden.
+// sheets, that the sheet the workbook opens on is hidden, or that the sheet
+// meant may lie beyond those whose names were kept.
 int choose_sheet(const sheet_names& names, int active, const workbook_request& request,
                  std::ostream& errors);
 

@@ -231,8 +231,8 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
         freexl_get_worksheet_hidden(book.handle, static_cast<unsigned short>(index), &hidden);
         names.add(name, hidden != 0);
     }
-    const int chosen =
-        choose_sheet(names, active_tab(data, size, names.count()), request, cells.errors());
+    const int chosen = choose_sheet(names, active_tab(data, size, static_cast<int>(sheet_count)),
+                                    request, cells.errors());
     if (chosen < 0) {
         return false;
     }

@@ -100,10 +100,6 @@ public:
         const std::string_view element = local(name);
         if (element == "sheet") {
             const char* sheet_name = local_attribute(attributes, "name", false);
-            const char* id = local_attribute(attributes, "id", true);
-            if (names.count() < sheet_names::most) {
-                ids[static_cast<std::size_t>(names.count())] = id != nullptr ? id : "";
-            }
             const char* state = local_attribute(attributes, "state", false);
             const bool hidden = state != nullptr && (std::string_view(state) == "hidden" ||
                                                      std::string_view(state) == "veryHidden");
@@ -127,12 +123,37 @@ public:
     bool done() const override { return ended; }
 
     sheet_names names;
-    std::array<std::string, sheet_names::most> ids;
     // The sheet the workbook opens on, -1 where it names none.
     int active = -1;
     bool view_seen = false;
     bool from_1904 = false;
     bool ended = false;
+};
+
+// The workbook part again: the relationship of the sheet chosen, by its
+// place, which only a second reading finds among any number of sheets.
+class sheet_relationship : public xml_events {
+public:
+    explicit sheet_relationship(int chosen) : chosen_(chosen) {}
+    void start(std::string_view name, const char** attributes) override
+    {
+        if (local(name) != "sheet" || seen_++ != chosen_) {
+            return;
+        }
+        const char* found = local_attribute(attributes, "id", true);
+        id = found != nullptr ? found : "";
+        found_ = true;
+    }
+    void end(std::string_view /*name*/) override {}
+    void text(std::string_view /*text*/) override {}
+    bool done() const override { return found_; }
+
+    std::string id;
+
+private:
+    int chosen_;
+    int seen_ = 0;
+    bool found_ = false;
 };
 
 // The workbook's relationships: where the chosen sheet, the shared strings
@@ -735,13 +756,11 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
     if (chosen < 0) {
         return false;
     }
-    if (chosen >= sheet_names::most) {
-        cells.message() << "the workbook has more than " << sheet_names::most << " sheets"
-                        << std::endl;
-        return false;
+    sheet_relationship sheet_id(chosen);
+    if (!archive.read(package.workbook, sheet_id, part_depth_limit)) {
+        return report_archive_fault(archive, cells);
     }
-    workbook_relationships relationships(book->ids[static_cast<std::size_t>(chosen)],
-                                         folder_of(package.workbook));
+    workbook_relationships relationships(sheet_id.id, folder_of(package.workbook));
     const std::string relationships_part = relationships_of(package.workbook);
     if (!archive.read(relationships_part, relationships, part_depth_limit)) {
         return report_archive_fault(archive, cells);

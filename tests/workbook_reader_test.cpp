@@ -224,6 +224,22 @@ TEST(workbook_reader, reads_a_sheet_beyond_the_256th)
     EXPECT_NE(none.errors.find(", 'S100' and 200 more\n"), std::string::npos) << none.errors;
 }
 
+// A workbook that asks to be recalculated as it opens holds placeholders
+// for its formulas' values (xlsxwriter's 0), which are refused as an
+// unsaved value is; its other cells, and the formulas' values of a workbook
+// that does not ask so, are read.
+TEST(workbook_reader, refuses_a_formula_value_left_to_be_recalculated)
+{
+    const reading got = read_fixture("xlsxwriter_formulas.xlsx");
+    EXPECT_FALSE(got.read);
+    EXPECT_EQ(got.errors,
+              "production-report: xlsxwriter_formulas.xlsx: sheet 'Data': cell B2: the "
+              "formula's value was not saved with the workbook; open it in a spreadsheet and "
+              "save it again\n");
+    const reading openpyxl = read_fixture("states_down_openpyxl.xlsx");
+    ASSERT_TRUE(openpyxl.read) << openpyxl.errors;
+}
+
 // A chart sheet holds no cells: the workbook that opens on one is refused,
 // naming it, and its other sheets are read by name.
 TEST(workbook_reader, refuses_a_chart_sheet)

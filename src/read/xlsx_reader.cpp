@@ -113,21 +113,33 @@ public:
                 std::from_chars(tab, tab + std::char_traits<char>::length(tab), active);
             }
         } else if (element == "workbookPr") {
-            const char* epoch = local_attribute(attributes, "date1904", false);
-            from_1904 = epoch != nullptr &&
-                        (std::string_view(epoch) == "1" || std::string_view(epoch) == "true");
+            from_1904 = is_true(local_attribute(attributes, "date1904", false));
+        } else if (element == "calcPr") {
+            recalculated_on_load = is_true(local_attribute(attributes, "fullCalcOnLoad", false));
         }
     }
-    void end(std::string_view name) override { ended = local(name) == "sheets"; }
+    void end(std::string_view /*name*/) override {}
     void text(std::string_view /*text*/) override {}
-    bool done() const override { return ended; }
+    // The calculation's properties come after the sheets: the part is read
+    // whole.
+    bool done() const override { return false; }
 
     sheet_names names;
     // The sheet the workbook opens on, -1 where it names none.
     int active = -1;
     bool view_seen = false;
     bool from_1904 = false;
-    bool ended = false;
+    // Whether the workbook asks to be recalculated as it opens: the values
+    // of its formulas are then placeholders (xlsxwriter saves 0), not their
+    // results.
+    bool recalculated_on_load = false;
+
+private:
+    static bool is_true(const char* value)
+    {
+        return value != nullptr &&
+               (std::string_view(value) == "1" || std::string_view(value) == "true");
+    }
 };
 
 // The workbook part again: the relationship of the sheet chosen, by its
@@ -374,7 +386,9 @@ public:
     // The shared and styled cells are left uninitialised: only the first
     // shared_count and styled_count are ever read.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
-    explicit sheet_part(sheet_cells& cells) : cells_(cells) {}
+    sheet_part(sheet_cells& cells, bool placeholders) : cells_(cells), placeholders_(placeholders)
+    {
+    }
 
     void start(std::string_view name, const char** attributes) override
     {
@@ -559,6 +573,11 @@ private:
             return;
         }
         const std::string_view value = value_.text();
+        if (has_formula_ && (value.empty() ? type_ != cell_type::text || placeholders_
+                                           : placeholders_ && is_zero(value))) {
+            write_unsaved_formula(cell_message());
+            return;
+        }
         if (type_ == cell_type::shared) {
             if (value.empty()) {
                 return;
@@ -608,11 +627,6 @@ private:
             return;
         }
         if (value.empty()) {
-            if (has_formula_) {
-                cell_message() << "the formula's value was not saved with the workbook; open "
-                                  "it in a spreadsheet and save it again"
-                               << std::endl;
-            }
             return;
         }
         double number = 0;
@@ -635,7 +649,25 @@ private:
         styled[styled_count++] = {style_, row, column};
     }
 
+    // Whether a formula's stored value is 0: in a workbook recalculated as
+    // it opens, the placeholder that xlsxwriter saves for a value it was not
+    // given. A value other than 0 is one its writer gave (libxlsxwriter's
+    // worksheet_write_formula_num), which is the result.
+    static bool is_zero(std::string_view value)
+    {
+        double number = 1;
+        return read_stored_number(value, number) && number == 0;
+    }
+
+    static void write_unsaved_formula(std::ostream& out)
+    {
+        out << "the formula's value was not saved with the workbook; open it in a spreadsheet "
+               "and save it again"
+            << std::endl;
+    }
+
     sheet_cells& cells_;
+    bool placeholders_;
     long long row_ = -1;
     long long column_ = -1;
     long long style_ = 0;
@@ -772,7 +804,7 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
         cells.errors() << " is not a sheet of cells (a chart sheet, or missing)" << std::endl;
         return false;
     }
-    const auto sheet = std::make_unique<sheet_part>(cells);
+    const auto sheet = std::make_unique<sheet_part>(cells, book->recalculated_on_load);
     if (!archive.read(relationships.sheet, *sheet, part_depth_limit)) {
         return report_archive_fault(archive, cells);
     }

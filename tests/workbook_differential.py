@@ -21,6 +21,7 @@ import json
 import math
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -191,6 +192,17 @@ def divided_by_thousands(code):
         if before and before[-1] in '0#?.' and after not in ('0', '#', '?'):
             count += 1
     return count
+
+
+XSTRING_ESCAPE = re.compile('_x([0-9A-Fa-f]{4})_')
+
+
+def unescape_xstring(text):
+    """A workbook's string as Excel shows it (ECMA-376 ST_Xstring): each
+    _xHHHH_ is the UTF-16 code unit HHHH, two of them a surrogate pair, a
+    lone surrogate U+FFFD. openpyxl reads them as written."""
+    units = XSTRING_ESCAPE.sub(lambda match: chr(int(match.group(1), 16)), text)
+    return units.encode('utf-16-le', 'surrogatepass').decode('utf-16-le', 'replace')
 
 
 def read_xlsx(path, sheet_title):
@@ -427,6 +439,15 @@ RELS = 'http://schemas.openxmlformats.org/package/2006/relationships'
 OFFICE_RELS = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
 
 
+# Shared strings of the crafted .xlsx in row 13 from A13: escapes of a
+# space, a line break, an underscore that keeps an escape as text, a
+# surrogate pair, a lone surrogate, lower case, and look-alikes that are
+# none. H13 and I13 are an inline string and a formula's text with one.
+ESCAPED_STRINGS = ['South_x0020_River', 'Two_x000D__x000A_lines', 'Keep_x005F_x0020_it',
+                   'smile_xD83D__xDE00_', 'lone_xD83D_', 'low_x00e9_',
+                   '_x0041 _xZZZZ_ _x41_ x0041_']
+
+
 def crafted_xlsx(path, from_1904):
     styles = ('<styleSheet xmlns="%s"><numFmts count="4">'
               '<numFmt numFmtId="164" formatCode="yyyy"/>'
@@ -441,7 +462,8 @@ def crafted_xlsx(path, from_1904):
     strings = ('<sst xmlns="%s"><si><t>Wheat</t></si>'
                '<si><r><t>Pun</t></r><r><rPr><b/></rPr><t xml:space="preserve">jab </t></r>'
                '<rPh sb="0" eb="1"><t>ぱ</t></rPh></si><si><t>گندم</t></si>'
-               '<si><t xml:space="preserve">  spaced  </t></si><si><t/></si></sst>' % MAIN)
+               '<si><t xml:space="preserve">  spaced  </t></si><si><t/></si>%s</sst>'
+               % (MAIN, ''.join('<si><t>%s</t></si>' % text for text in ESCAPED_STRINGS)))
     sheet = ('<worksheet xmlns="%s"><sheetData>'
              '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>'
              '<c r="C1" t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c>'
@@ -457,7 +479,11 @@ def crafted_xlsx(path, from_1904):
              '<row><c><v>7</v></c><c t="s"><v>0</v></c><c r="E5"><v>-0.5</v></c></row>'
              '<row r="9"><c r="BL9"><v>1E+300</v></c></row>'
              '<row r="12"><c r="C12" t="s"><v>4</v></c></row>'
-             '</sheetData></worksheet>' % MAIN)
+             '<row r="13">%s<c r="H13" t="inlineStr"><is><t>in_x0020_line</t></is></c>'
+             '<c r="I13" t="str"><f>"a"&amp;" b"</f><v>a_x0020_b</v></c></row>'
+             '</sheetData></worksheet>' % (MAIN, ''.join(
+                 '<c r="%s" t="s"><v>%d</v></c>' % (cell_name(12, column), 5 + column)
+                 for column in range(len(ESCAPED_STRINGS)))))
     with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as archive:
         archive.writestr('[Content_Types].xml',
                          '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
@@ -524,8 +550,10 @@ def check_crafted(program, work):
     for from_1904 in (False, True):
         path = os.path.join(work, 'crafted%d.xlsx' % from_1904)
         crafted_xlsx(path, from_1904)
-        failures += not check(program, path, path, None, 'Crafted', read_xlsx(path, 'Crafted'),
-                              None)
+        expected = read_xlsx(path, 'Crafted')
+        for column, text in enumerate(ESCAPED_STRINGS + ['in_x0020_line', 'a_x0020_b']):
+            expected[(12, column)] = ('text', 0.0, unescape_xstring(text))
+        failures += not check(program, path, path, None, 'Crafted', expected, None)
     path = os.path.join(work, 'crafted.ods')
     crafted_ods(path)
     failures += not check(program, path, path, None, 'Crafted', read_ods(path, 'Crafted'), None)

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "read/cell_grid.h"
+#include "read/table_finder.h"
 #include "read/workbook_cells.h"
 #include "results/production_table.h"
 
@@ -238,6 +239,32 @@ TEST(workbook_reader, refuses_a_formula_value_left_to_be_recalculated)
               "save it again\n");
     const reading openpyxl = read_fixture("states_down_openpyxl.xlsx");
     ASSERT_TRUE(openpyxl.read) << openpyxl.errors;
+}
+
+// The escapes _xHHHH_ of a workbook's strings are the characters that
+// Excel shows for them, and a line break in a label is a space: openpyxl
+// writes the names as they are given.
+TEST(workbook_reader, reads_escaped_characters_and_line_breaks_in_labels)
+{
+    const reading got = read_fixture("escaped_labels.xlsx");
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.text(1, 0), "South River");
+    EXPECT_EQ(got.text(2, 0), "Two\r\nLines");
+    EXPECT_EQ(got.text(3, 0), "Under_x0020_score");
+    EXPECT_EQ(got.text(4, 0), "Real\nBreak");
+    const auto work = std::make_unique<table_workspace>();
+    std::ostringstream errors;
+    production_table table{};
+    table_labels labels;
+    reading_place place;
+    place.file_name = "escaped_labels.xlsx";
+    ASSERT_TRUE(find_table(*got.grid, sheet_delimiter::none, place, *work, errors, table, labels))
+        << errors.str();
+    EXPECT_EQ(labels.states[0].text(), "South River");
+    EXPECT_EQ(labels.states[1].text(), "Two Lines");
+    EXPECT_EQ(labels.states[2].text(), "Under_x0020_score");
+    EXPECT_EQ(labels.states[3].text(), "Real Break");
+    EXPECT_EQ(table, example_figures());
 }
 
 // A chart sheet holds no cells: the workbook that opens on one is refused,

@@ -347,6 +347,97 @@ private:
     bool ended_ = false;
 };
 
+// The hexadecimal digit's value, or -1.
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The UTF-16 code unit that an escape _xHHHH_ at the start of `text` gives,
+// or -1 where it starts with none.
+long escaped_unit(std::string_view text)
+{
+    constexpr std::size_t escape_length = 7;
+    if (text.size() < escape_length || text[0] != '_' || text[1] != 'x' || text[6] != '_') {
+        return -1;
+    }
+    long unit = 0;
+    for (std::size_t i = 2; i < 6; ++i) {
+        const int digit = hex_digit(text[i]);
+        if (digit < 0) {
+            return -1;
+        }
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+void append_utf8(std::string& out, char32_t code_point)
+{
+    if (code_point < 0x80) {
+        out += static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        out += static_cast<char>(0xc0U | (code_point >> 6U));
+        out += static_cast<char>(0x80U | (code_point & 0x3fU));
+    } else if (code_point < 0x10000) {
+        out += static_cast<char>(0xe0U | (code_point >> 12U));
+        out += static_cast<char>(0x80U | ((code_point >> 6U) & 0x3fU));
+        out += static_cast<char>(0x80U | (code_point & 0x3fU));
+    } else {
+        out += static_cast<char>(0xf0U | (code_point >> 18U));
+        out += static_cast<char>(0x80U | ((code_point >> 12U) & 0x3fU));
+        out += static_cast<char>(0x80U | ((code_point >> 6U) & 0x3fU));
+        out += static_cast<char>(0x80U | (code_point & 0x3fU));
+    }
+}
+
+// The text of a cell as a spreadsheet shows it: each escape _xHHHH_ of
+// the workbook's strings is the character of that UTF-16 code unit (two
+// of them a surrogate pair), as Excel writes and reads them: _x000D_ a
+// carriage return, _x0020_ a space, _x005F_ the underscore that makes
+// _x005F_x0020_ the text _x0020_. A lone surrogate is U+FFFD. The text is
+// never longer for it.
+std::string_view unescaped(std::string_view text, std::string& room)
+{
+    if (text.find("_x") == std::string_view::npos) {
+        return text;
+    }
+    room.clear();
+    constexpr std::size_t escape_length = 7;
+    for (std::size_t at = 0; at < text.size();) {
+        const long unit = escaped_unit(text.substr(at));
+        if (unit < 0) {
+            room += text[at++];
+            continue;
+        }
+        at += escape_length;
+        char32_t code_point = static_cast<char32_t>(unit);
+        if (unit >= 0xd800 && unit <= 0xdbff) {
+            const long low = escaped_unit(text.substr(at));
+            if (low >= 0xdc00 && low <= 0xdfff) {
+                code_point = 0x10000 + ((static_cast<char32_t>(unit) - 0xd800) << 10U) +
+                             (static_cast<char32_t>(low) - 0xdc00);
+                at += escape_length;
+            } else {
+                code_point = 0xfffd;
+            }
+        } else if (unit >= 0xdc00 && unit <= 0xdfff) {
+            code_point = 0xfffd;
+        }
+        append_utf8(room, code_point);
+    }
+    return room;
+}
+
 // A cell's type, as its t attribute gives it; a number when it gives none
 // or one of no other kind.
 enum class cell_type { number, shared, text, boolean, error, date };
@@ -608,7 +699,7 @@ private:
             return;
         }
         if (type_ == cell_type::text) {
-            put(cell_kind::text, 0, value);
+            put(cell_kind::text, 0, unescaped(value, unescaped_));
             return;
         }
         if (type_ == cell_type::boolean) {
@@ -668,6 +759,7 @@ private:
 
     sheet_cells& cells_;
     bool placeholders_;
+    std::string unescaped_;
     long long row_ = -1;
     long long column_ = -1;
     long long style_ = 0;
@@ -743,7 +835,7 @@ private:
                 failed = true;
                 return;
             }
-            if (!cells_.set_text(cell.row, cell.column, text_.text())) {
+            if (!cells_.set_text(cell.row, cell.column, unescaped(text_.text(), unescaped_))) {
                 failed = true;
                 return;
             }
@@ -756,6 +848,7 @@ private:
     std::size_t next_ = 0;
     long long index_ = 0;
     cell_text text_;
+    std::string unescaped_;
     bool in_item_ = false;
     bool in_text_ = false;
     bool in_phonetic_ = false;

@@ -12,7 +12,8 @@ which it saves with their results). Reads
 each with the program's grid printer and compares every cell with what
 openpyxl, odfpy and xlrd read from the same file. Workbooks with a cell
 beyond the grid's 64 rows or columns must fail with one message that names
-that cell.
+that cell. A date in a format of days, months and years alone is read as
+the format shows it (yyyy as 2001), any other in ISO form.
 
 Usage: workbook_differential.py WORKBOOK_GRID COUNT [SEED]
 """
@@ -86,6 +87,52 @@ def iso(value):
     return value.isoformat()
 
 
+# Date formats of days, months and years alone, shown as such, and one with
+# a time, shown in ISO form.
+DATE_FORMATS = ['yyyy', 'YYYY', 'mmm yyyy', 'dd/mm/yyyy', 'mmmm d, yyyy', 'dddd d mmm yy',
+                'd-mmm-yy', '"Year "yyyy', '[$-409]mmm yy', 'mmmmm', 'yyyy-mm-dd h:mm']
+DATE_TOKEN = re.compile(r'"[^"]*"|\\.|\[[^]]*\]|y+|m+|d+|.', re.IGNORECASE)
+
+
+def shown_date(value, code):
+    """The text that a date format of days, months and years alone shows
+    for a date or datetime, in English, or None for any other format or the
+    built-in short date (14), whose form is the computer's locale's."""
+    if code == openpyxl.styles.numbers.BUILTIN_FORMATS[14]:
+        return None
+    text = ''
+    dated = False
+    for token in DATE_TOKEN.findall(code.split(';')[0]):
+        letter = token[0].lower()
+        if token[0] == '"':
+            text += token[1:-1]
+        elif token[0] == '\\':
+            text += token[1:]
+        elif token[0] == '[':
+            inside = token[1:-1]
+            if inside.startswith('$-') and inside not in ('$-409', '$-809'):
+                return None
+            if not inside.startswith('$-') and (not inside or inside[0] in 'hHmMsS0123456789$'):
+                return None
+        elif letter == 'y':
+            text += '%04d' % value.year if len(token) > 2 else '%02d' % (value.year % 100)
+            dated = True
+        elif letter == 'm':
+            name = value.strftime('%B')
+            text += [str(value.month), '%02d' % value.month, name[:3], name,
+                     name[0]][min(len(token), 5) - 1]
+            dated = True
+        elif letter == 'd':
+            name = value.strftime('%A')
+            text += [str(value.day), '%02d' % value.day, name[:3], name][min(len(token), 4) - 1]
+            dated = True
+        elif token in '-/ .,()\'':
+            text += token
+        else:
+            return None
+    return text if dated else None
+
+
 def random_layout(rng, beyond):
     """Cells as {(row, column): value}; one beyond the grid if asked."""
     rows = rng.randrange(1, LIMIT + 1)
@@ -128,7 +175,7 @@ def first_beyond(cells, order):
 
 # .xlsx ---------------------------------------------------------------------
 
-def write_xlsx(rng, path, beyond):
+def write_xlsx(rng, path, beyond, date_formats):
     book = openpyxl.Workbook()
     sheets = [book.active] + [book.create_sheet() for _ in range(rng.randrange(0, 3))]
     for index, sheet in enumerate(sheets):
@@ -151,6 +198,8 @@ def write_xlsx(rng, path, beyond):
             cell.data_type = 'e'
         else:
             cell.value = value
+            if date_formats and isinstance(value, datetime.date) and rng.random() < 0.5:
+                cell.number_format = rng.choice(DATE_FORMATS)
     # Other sheets hold cells too, which must not leak into the grid.
     for index, sheet in enumerate(sheets):
         if index != target:
@@ -220,7 +269,8 @@ def read_xlsx(path, sheet_title):
             elif isinstance(value, bool):
                 cells[place] = ('boolean', float(value), 'TRUE' if value else 'FALSE')
             elif isinstance(value, (datetime.datetime, datetime.date)):
-                cells[place] = ('date', None, iso(value))
+                cells[place] = ('date', None,
+                                shown_date(value, cell.number_format) or iso(value))
             elif isinstance(value, (int, float)) and shows_percentage(cell.number_format):
                 cells[place] = ('text', 0.0, '%.15g%%' % (value * 100))
             elif isinstance(value, (int, float)) and divided_by_thousands(cell.number_format):
@@ -641,7 +691,9 @@ def main():
         for case in range(count):
             beyond = rng.random() < 0.1
             path = os.path.join(work, 'case%d.xlsx' % case)
-            argument, title, _ = write_xlsx(rng, path, beyond)
+            # The workbooks that LibreOffice makes an .xls of keep
+            # openpyxl's date formats, which show the time of day.
+            argument, title, _ = write_xlsx(rng, path, beyond, case % 10 != 0)
             expected = read_xlsx(path, title)
             # The reader stops at the first cell beyond, in the sheet's order.
             order = sorted(expected) if beyond else None

@@ -73,13 +73,16 @@ constexpr std::string_view last_state = "آذربایجان";
 struct titled_case {
     const char* file;
     const char* sheet;
+    // The year 2001 as its date cell is read.
+    const char* first_year;
 };
 
 class titled_workbook : public testing::TestWithParam<titled_case> {};
 
-// A title row, a header of Persian labels, years as dates shown as years,
-// formatted figures, a totals row of formulas and a note row, on the sheet
-// that the workbook opens on (or the one asked for, where the .xls lost it).
+// A title row, a header of Persian labels, years as dates shown as years
+// (as the .xlsx reader shows them, the others in ISO form), formatted
+// figures, a totals row of formulas and a note row, on the sheet that the
+// workbook opens on (or the one asked for, where the .xls lost it).
 TEST_P(titled_workbook, holds_every_cell_of_the_table)
 {
     const reading got = read_fixture(GetParam().file, GetParam().sheet);
@@ -96,7 +99,7 @@ TEST_P(titled_workbook, holds_every_cell_of_the_table)
     std::array<double, state_count> totals{};
     for (int year = 0; year < year_count; ++year) {
         EXPECT_EQ(got.at(2 + year, 0).kind, cell_kind::date);
-        EXPECT_EQ(got.text(2 + year, 0), std::to_string(2001 + year) + "-01-01");
+        EXPECT_EQ(got.text(2 + year, 0), std::to_string(2001 + year) + (GetParam().first_year + 4));
         for (int state = 0; state < state_count; ++state) {
             const grid_cell& cell = got.at(2 + year, 1 + state);
             ASSERT_EQ(cell.kind, cell_kind::number) << year << ' ' << state;
@@ -116,12 +119,36 @@ TEST_P(titled_workbook, holds_every_cell_of_the_table)
 }
 
 INSTANTIATE_TEST_SUITE_P(made_by_libreoffice_and_gnumeric, titled_workbook,
-                         testing::Values(titled_case{"titled.xlsx", ""},
-                                         titled_case{"titled.ods", ""},
-                                         titled_case{"titled.xls", "Data"},
-                                         titled_case{"titled.xls", "2"},
-                                         titled_case{"titled_gnumeric.xlsx", ""},
-                                         titled_case{"titled_gnumeric.ods", ""}));
+                         testing::Values(titled_case{"titled.xlsx", "", "2001"},
+                                         titled_case{"titled.ods", "", "2001-01-01"},
+                                         titled_case{"titled.xls", "Data", "2001-01-01"},
+                                         titled_case{"titled.xls", "2", "2001-01-01"},
+                                         titled_case{"titled_gnumeric.xlsx", "", "2001"},
+                                         titled_case{"titled_gnumeric.ods", "", "2001-01-01"}));
+
+// A date in a format of days, months and years alone is the text that the
+// format shows, as LibreOffice's CSV export of the fixture writes it; in any
+// other format (a time) in ISO form. Days before 1 March 1900 are Excel's,
+// which has a 29 February 1900 (LibreOffice shows each one day earlier); a
+// negative day is no date.
+TEST(workbook_reader, gives_a_date_as_its_format_shows_it)
+{
+    const reading got = read_fixture("date_formats.xlsx");
+    ASSERT_TRUE(got.read) << got.errors;
+    const std::array<const char*, 14> shown{"2001",        "Jan 2001",
+                                            "01/01/2001",  "2001-01-01T12:00:00",
+                                            "1900-02-29",  "January 1, 2001",
+                                            "Monday",      "Jan 01",
+                                            "Year 2001",   "2001",
+                                            "28 Feb 1900", "Thu 1 Mar 1900",
+                                            "9999",        "J"};
+    for (std::size_t column = 0; column < shown.size(); ++column) {
+        EXPECT_EQ(got.at(0, static_cast<int>(column)).kind, cell_kind::date) << column;
+        EXPECT_EQ(got.text(0, static_cast<int>(column)), shown[column]) << column;
+    }
+    EXPECT_EQ(got.at(0, 14).kind, cell_kind::number);
+    EXPECT_EQ(got.at(0, 14).number, -1);
+}
 
 class states_down_workbook : public testing::TestWithParam<const char*> {};
 
@@ -439,13 +466,14 @@ TEST_P(workbook_dates, are_written_in_iso_form)
 
 INSTANTIATE_TEST_SUITE_P(
     both_epochs, workbook_dates,
-    testing::Values(date_case{1, false, "1900-01-01"}, date_case{59, false, "1900-02-28"},
-                    date_case{61, false, "1900-03-01"}, date_case{36892, false, "2001-01-01"},
-                    date_case{36892.5, false, "2001-01-01T12:00:00"},
-                    date_case{43830.99998, false, "2019-12-31T23:59:58"},
-                    date_case{43830.999999, false, "2020-01-01"},
-                    date_case{2958465, false, "9999-12-31"}, date_case{2958466, false, ""},
-                    date_case{-1, false, ""}, date_case{0, true, "1904-01-01"},
-                    date_case{35430, true, "2001-01-01"}));
+    testing::Values(
+        date_case{1, false, "1900-01-01"}, date_case{59, false, "1900-02-28"},
+        date_case{60, false, "1900-02-29"}, date_case{60.5, false, "1900-02-29T12:00:00"},
+        date_case{59.999999, false, "1900-02-29"}, date_case{61, false, "1900-03-01"},
+        date_case{36892, false, "2001-01-01"}, date_case{36892.5, false, "2001-01-01T12:00:00"},
+        date_case{43830.99998, false, "2019-12-31T23:59:58"},
+        date_case{43830.999999, false, "2020-01-01"}, date_case{2958465, false, "9999-12-31"},
+        date_case{2958466, false, ""}, date_case{-1, false, ""}, date_case{0, true, "1904-01-01"},
+        date_case{35430, true, "2001-01-01"}));
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <string>
 
 #include "read/entry_messages.h"
 #include "read/workbook_archive.h"
@@ -379,22 +380,43 @@ reference_reading read_cell_reference(std::string_view text, long long& row, lon
     return reference_reading::cell;
 }
 
-std::size_t iso_date(double serial, bool from_1904, std::array<char, 32>& out)
+namespace {
+
+// A serial day's date and time of day, as spreadsheets count them.
+struct civil_time {
+    long long year;
+    long long month;
+    long long day;
+    // Seconds since midnight.
+    long long time;
+    // From 0, Sunday.
+    long long weekday;
+};
+
+bool civil_from_serial(double serial, bool from_1904, civil_time& civil)
 {
     if (!(serial >= 0 && serial < 3e6)) {
-        return 0;
+        return false;
     }
     // Seconds since 1899-12-30, rounded to the second as spreadsheets show
     // a time.
     auto seconds = static_cast<long long>(std::llround(serial * 86400.0));
+    constexpr long long day_seconds = 86400;
+    // The weekday as spreadsheets count it: serial day 1 (1900-01-01) a
+    // Sunday, and day 0 of 1904 a Friday.
+    const long long weekday = (seconds / day_seconds + (from_1904 ? 5 : 6)) % 7;
     if (from_1904) {
-        seconds += 1462LL * 86400;
-    } else if (seconds < 61LL * 86400) {
-        // Before Lotus's leap day the days run one ahead of the calendar.
-        seconds += 86400;
+        seconds += 1462LL * day_seconds;
+    } else if (seconds >= 60 * day_seconds && seconds < 61 * day_seconds) {
+        // Day 60 is the 29 February 1900 that Lotus 1-2-3 had.
+        civil = {1900, 2, 29, seconds % day_seconds, weekday};
+        return true;
+    } else if (seconds < 60 * day_seconds) {
+        // Before it the days run one ahead of the calendar.
+        seconds += day_seconds;
     }
-    const long long days = seconds / 86400 - 25569;  // since 1970-01-01
-    const long long time = seconds % 86400;
+    const long long days = seconds / day_seconds - 25569;  // since 1970-01-01
+    const long long time = seconds % day_seconds;
     // The civil date of a day count, by Howard Hinnant's algorithm.
     const long long z = days + 719468;
     const long long era = (z >= 0 ? z : z - 146096) / 146097;
@@ -408,9 +430,23 @@ std::size_t iso_date(double serial, bool from_1904, std::array<char, 32>& out)
     const long long month = month_index < 10 ? month_index + 3 : month_index - 9;
     const long long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
     if (year > 9999) {
+        return false;
+    }
+    civil = {year, month, day, time, weekday};
+    return true;
+}
+
+}  // namespace
+
+std::size_t iso_date(double serial, bool from_1904, std::array<char, 32>& out)
+{
+    civil_time civil{};
+    if (!civil_from_serial(serial, from_1904, civil)) {
         return 0;
     }
-    std::array<long long, 6> parts{year, month, day, time / 3600, time / 60 % 60, time % 60};
+    const long long time = civil.time;
+    std::array<long long, 6> parts{civil.year,  civil.month,    civil.day,
+                                   time / 3600, time / 60 % 60, time % 60};
     std::size_t length = 0;
     const auto two = [&out, &length](long long value) {
         out[length++] = static_cast<char>('0' + value / 10);
@@ -449,4 +485,118 @@ bool report_archive_fault(const workbook_archive& archive, sheet_cells& cells)
     }
     cells.errors() << std::endl;
     return false;
+}
+
+namespace {
+
+constexpr std::array<const char*, 12> month_names{"January",   "February", "March",    "April",
+                                                  "May",       "June",     "July",     "August",
+                                                  "September", "October",  "November", "December"};
+constexpr std::array<const char*, 7> weekday_names{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                   "Thursday", "Friday", "Saturday"};
+
+// The length of the run of `c` (either case) at `at` in `code`.
+std::size_t run_of(std::string_view code, std::size_t at, char c)
+{
+    std::size_t end = at;
+    while (end < code.size() && (code[end] == c || code[end] == c - 'a' + 'A')) {
+        ++end;
+    }
+    return end - at;
+}
+
+}  // namespace
+
+std::size_t shown_date(double serial, bool from_1904, std::string_view code, shown_date_text& out)
+{
+    civil_time civil{};
+    if (!civil_from_serial(serial, from_1904, civil)) {
+        return 0;
+    }
+    std::string text;
+    const auto two = [&text](long long value) {
+        text += static_cast<char>('0' + value / 10 % 10);
+        text += static_cast<char>('0' + value % 10);
+    };
+    bool shows_date = false;
+    for (std::size_t at = 0; at < code.size();) {
+        const char c = code[at];
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (c == ';') {
+            break;
+        }
+        if (lower == 'y' || lower == 'm' || lower == 'd') {
+            const std::size_t run = run_of(code, at, lower);
+            at += run;
+            shows_date = true;
+            if (lower == 'y') {
+                if (run <= 2) {
+                    two(civil.year % 100);
+                } else {
+                    text += std::to_string(civil.year);
+                }
+            } else if (lower == 'm') {
+                const char* name = month_names[static_cast<std::size_t>(civil.month - 1)];
+                if (run == 1) {
+                    text += std::to_string(civil.month);
+                } else if (run == 2) {
+                    two(civil.month);
+                } else if (run == 3) {
+                    text.append(name, 3);
+                } else if (run == 4) {
+                    text += name;
+                } else {
+                    text += name[0];
+                }
+            } else {
+                const char* name = weekday_names[static_cast<std::size_t>(civil.weekday)];
+                if (run == 1) {
+                    text += std::to_string(civil.day);
+                } else if (run == 2) {
+                    two(civil.day);
+                } else if (run == 3) {
+                    text.append(name, 3);
+                } else {
+                    text += name;
+                }
+            }
+            continue;
+        }
+        if (c == '"') {
+            const std::size_t close = code.find('"', at + 1);
+            if (close == std::string_view::npos) {
+                return 0;
+            }
+            text.append(code.substr(at + 1, close - at - 1));
+            at = close + 1;
+        } else if (c == '\\' && at + 1 < code.size()) {
+            text += code[at + 1];
+            at += 2;
+        } else if (c == '[') {
+            // A colour, or an English locale; any other bracket (an elapsed
+            // time, another locale or calendar) is no simple date.
+            const std::size_t close = code.find(']', at + 1);
+            if (close == std::string_view::npos) {
+                return 0;
+            }
+            const std::string_view inside = code.substr(at + 1, close - at - 1);
+            const bool locale = inside.substr(0, 2) == "$-";
+            if (locale ? inside != "$-409" && inside != "$-809"
+                       : inside.empty() || inside.find_first_of("hHmMsS0123456789$") == 0) {
+                return 0;
+            }
+            at = close + 1;
+        } else if (c == '-' || c == '/' || c == ' ' || c == '.' || c == ',' || c == '(' ||
+                   c == ')' || c == '\'') {
+            text += c;
+            ++at;
+        } else {
+            return 0;
+        }
+    }
+    if (!shows_date || text.size() > out.size()) {
+        return 0;
+    }
+    std::copy(text.begin(), text.end(), out.begin());
+    return text.size();
 }

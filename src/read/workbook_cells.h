@@ -199,4 +199,17 @@ reference_reading read_cell_reference(std::string_view text, long long& row, lon
 // the years 1900 to 9999.
 std::size_t iso_date(double serial, bool from_1904, std::array<char, 32>& out);
 
+// Room for the text of a date as its format shows it.
+using shown_date_text = std::array<char, 96>;
+
+// The text that a date format `code` of days, months and years alone shows
+// for a serial day as iso_date() reads it: yyyy 2001, yy 01, mmmm January,
+// mmm Jan, mm 01, m 1, dddd Monday, ddd Mon, dd 01, d 1, with the code's
+// separators, quoted text and escaped characters, in English (no locale, or
+// [$-409] or [$-809]); its first section only. Returns the length written
+// into `out`, or 0 for a code with anything else (a time, a number's digits,
+// another locale, an era), a day beyond the years 1900 to 9999, or a text
+// beyond the room, which iso_date() is then written for.
+std::size_t shown_date(double serial, bool from_1904, std::string_view code, shown_date_text& out);
+
 #endif

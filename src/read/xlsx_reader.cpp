@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "text/quoting.h"
 
@@ -294,6 +295,9 @@ public:
                     std::errc{} &&
                 format >= 0 && format < format_limit) {
                 const format_code_reading reading = read_format_code(code);
+                if (reading.date) {
+                    keep_date_code(static_cast<int>(format), code);
+                }
                 custom_set_[static_cast<std::size_t>(format)] = true;
                 custom_date_[static_cast<std::size_t>(format)] = reading.date;
                 custom_percent_[static_cast<std::size_t>(format)] = reading.percent;
@@ -309,6 +313,8 @@ public:
                 std::from_chars(id, id + std::char_traits<char>::length(id), format);
             }
             if (count_ < date_styles.size()) {
+                formats_[count_] =
+                    static_cast<std::int16_t>(format >= 0 && format < format_limit ? format : -1);
                 const bool custom = format >= 0 && format < format_limit &&
                                     custom_set_[static_cast<std::size_t>(format)];
                 date_styles[count_] = custom ? custom_date_[static_cast<std::size_t>(format)]
@@ -331,6 +337,29 @@ public:
     void text(std::string_view /*text*/) override {}
     bool done() const override { return ended_; }
 
+    // The code of the date format of the cell style of index `style`, or
+    // an empty one for a built-in format or none.
+    std::string_view date_code(std::size_t style) const
+    {
+        const int format = formats_[style];
+        for (std::size_t at = 0; at < date_code_count_; ++at) {
+            if (date_codes_[at].first == format) {
+                return date_codes_[at].second;
+            }
+        }
+        // The built-in formats that show the same in every locale.
+        switch (format) {
+        case 15:
+            return "d-mmm-yy";
+        case 16:
+            return "d-mmm";
+        case 17:
+            return "mmm-yy";
+        default:
+            return {};
+        }
+    }
+
     // Whether the cell style of each index shows a date, or a percentage.
     std::bitset<65536> date_styles;
     std::bitset<65536> percent_styles;
@@ -338,6 +367,29 @@ public:
     std::array<std::uint8_t, 65536> thousands{};
 
 private:
+    void keep_date_code(int format, std::string_view code)
+    {
+        // A code longer than a date's is shown in ISO form.
+        constexpr std::size_t longest_code = 64;
+        if (code.size() > longest_code) {
+            return;
+        }
+        for (std::size_t at = 0; at < date_code_count_; ++at) {
+            if (date_codes_[at].first == format) {
+                date_codes_[at].second = code;
+                return;
+            }
+        }
+        if (date_code_count_ < date_codes_.size()) {
+            date_codes_[date_code_count_++] = {format, std::string(code)};
+        }
+    }
+
+    // The number format of each cell style, -1 for one beyond format_limit.
+    std::array<std::int16_t, 65536> formats_{};
+    // The date formats' codes, by format.
+    std::array<std::pair<int, std::string>, 64> date_codes_;
+    std::size_t date_code_count_ = 0;
     std::bitset<format_limit> custom_set_;
     std::bitset<format_limit> custom_date_;
     std::bitset<format_limit> custom_percent_;
@@ -934,11 +986,21 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
             }
             grid_cell& cell = cells.grid().cells[static_cast<std::size_t>(styled.row)]
                                                 [static_cast<std::size_t>(styled.column)];
-            std::array<char, 32> date{};
-            const std::size_t length = iso_date(cell.number, book->from_1904, date);
+            // The date as its format shows it where that is simple (yyyy
+            // shows a year as the sheet's CSV export writes it), or else in
+            // ISO form.
+            shown_date_text shown{};
+            std::size_t length =
+                shown_date(cell.number, book->from_1904,
+                           styles->date_code(static_cast<std::size_t>(styled.index)), shown);
+            if (length == 0) {
+                std::array<char, 32> date{};
+                length = iso_date(cell.number, book->from_1904, date);
+                std::copy_n(date.begin(), length, shown.begin());
+            }
             if (length > 0) {
                 cell.kind = cell_kind::date;
-                if (!cells.set_text(styled.row, styled.column, {date.data(), length})) {
+                if (!cells.set_text(styled.row, styled.column, {shown.data(), length})) {
                     return false;
                 }
             }

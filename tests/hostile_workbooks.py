@@ -27,6 +27,15 @@ formatted as a date is read as a number where it lies beyond a
 spreadsheet's dates. Long shared strings of an .xls, over several records
 (long_strings.xls, a fixture), are read whole.
 
+Small .xlsx workbooks made here are read as a spreadsheet reads them:
+row numbers and cell references that no sheet has, and indexes that are no
+numbers, are refused as written; sheets hidden or very hidden, a view
+without activeTab, date1904 as true, a shared string cell without a value,
+ISO dates with a Z and a formula of no text, each read as it should be;
+workbooks of thousands of sheets are read on the sheet they open on or the
+one asked for, or refused where that sheet's name is beyond those kept. Each
+refusal from a file is run with -o FILE, which must not be made.
+
 Usage: hostile_workbooks.py PROGRAM WORKBOOK_GRID FIXTURE_DIR [MEMORY_LIMIT_MIB]
 """
 import io
@@ -126,6 +135,68 @@ def nested(count):
     yield '<a>' * (count % 100000)
 
 
+def xlsx_with(changes):
+    """An .xlsx of FULL_PARTS, with the parts in `changes` in their place."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as archive:
+        for part, text in dict(FULL_PARTS, **changes).items():
+            archive.writestr(part, text)
+    return out.getvalue()
+
+
+def small_workbook_cases():
+    """(label, parts, --sheet or None, (sheet, cells) or a message)."""
+    def book(sheets, extra=''):
+        return {'xl/workbook.xml': WORKBOOK.replace(
+            '<sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets>',
+            extra + '<sheets>%s</sheets>' % ''.join(
+                '<sheet name="%s" sheetId="%d" r:id="rId1"%s/>' %
+                (name, n + 1, ' state="%s"' % state if state else '')
+                for n, (name, state) in enumerate(sheets)))}
+
+    def sheet(rows):
+        return {'xl/worksheets/sheet1.xml': SHEET_START + rows + SHEET_END}
+
+    hidden_first = [('Old', 'veryHidden'), ('Data', None)]
+    date_sheet = sheet('<row r="1"><c r="A1" s="1"><v>1</v></c></row>')
+    return [
+        # A sheet hidden even from the spreadsheet's list is hidden.
+        ('very hidden first sheet', book(hidden_first), None, ('Data', [[0, 0, 'text', 0, 'x'],
+                                                                     [0, 1, 'date', 1, '1900-01-01']])),
+        ('very hidden sheet opened on', book(hidden_first, '<bookViews><workbookView '
+                                                           'activeTab="0"/></bookViews>'), None,
+         "the sheet that the workbook opens on, 'Old', is hidden"),
+        # A view without activeTab opens on the first sheet, hidden or not.
+        ('view without activeTab', book([('Old', 'hidden'), ('Data', None)],
+                                        '<bookViews><workbookView/></bookViews>'), None,
+         "the sheet that the workbook opens on, 'Old', is hidden"),
+        ('view without activeTab, shown', book([('First', None), ('Data', None)],
+                                               '<bookViews><workbookView/></bookViews>'), None,
+         ('First', [[0, 0, 'text', 0, 'x'], [0, 1, 'date', 1, '1900-01-01']])),
+        # Days from 1904, however the workbook says so.
+        ('1904 as true', dict(book([('Data', None)], '<workbookPr date1904="true"/>'), **date_sheet),
+         None, ('Data', [[0, 0, 'date', 1, '1904-01-02']])),
+        ('1904 as 1', dict(book([('Data', None)], '<workbookPr date1904="1"/>'), **date_sheet),
+         None, ('Data', [[0, 0, 'date', 1, '1904-01-02']])),
+        ('1904 as false', dict(book([('Data', None)], '<workbookPr date1904="false"/>'),
+                               **date_sheet), None, ('Data', [[0, 0, 'date', 1, '1900-01-01']])),
+        # A shared string cell without a value is empty.
+        ('shared string without a value', sheet('<row r="1"><c r="A1" t="s"/><c r="B1"><v>2</v>'
+                                                '</c></row>'), None,
+         ('Data', [[0, 1, 'number', 2, '']])),
+        # ISO dates stored as such, at midnight with or without a Z, and not.
+        ('ISO dates', sheet('<row r="1"><c r="A1" t="d"><v>2001-01-01T00:00:00Z</v></c>'
+                            '<c r="B1" t="d"><v>2001-01-01T00:00:00</v></c>'
+                            '<c r="C1" t="d"><v>2001-01-01T12:30:00Z</v></c></row>'), None,
+         ('Data', [[0, 0, 'date', 0, '2001-01-01'], [0, 1, 'date', 0, '2001-01-01'],
+                   [0, 2, 'date', 0, '2001-01-01T12:30:00Z']])),
+        # A formula whose value is the empty text leaves its cell empty.
+        ('formula of no text', sheet('<row r="1"><c r="A1" t="str"><f>""</f><v></v></c>'
+                                     '<c r="B1"><v>2</v></c></row>'), None,
+         ('Data', [[0, 1, 'number', 2, '']])),
+    ]
+
+
 def many_sheets(count, active, name='S%d'):
     """An .xlsx of `count` sheets named after their place, which open on
     sheet `active` (from 0); they share one part, of 1 in A1."""
@@ -177,10 +248,9 @@ def long_cell(length):
     yield '</t></is></c><c r="B1"><v>1</v></c></row>' + SHEET_END
 
 
-def encrypted_entry():
-    """An archive whose sheet entry has the flag of traditional encryption."""
+def encrypted_entry(name=b'xl/worksheets/sheet1.xml'):
+    """An archive whose entry `name` has the flag of traditional encryption."""
     data = bytearray(xlsx([SHEET_START, SHEET_END], zipfile.ZIP_STORED))
-    name = b'xl/worksheets/sheet1.xml'
     for signature, flag_at in ((b'PK\x03\x04', 6), (b'PK\x01\x02', 8)):
         at = 0
         while True:
@@ -483,6 +553,12 @@ def main():
          'the workbook has 300 sheets, and the names of only the first 261 are read: it '
          'opens on a sheet beyond them'),
         ('encrypted entry', encrypted_entry(), 'encrypted'),
+        # An entry that the reader never opens is found encrypted all the same.
+        ('encrypted entry not read', encrypted_entry(b'[Content_Types].xml'),
+         'the workbook is encrypted'),
+        # A part whose XML stops before its end, in an archive that is whole.
+        ('sheet cut short', xlsx([SHEET_START, '<row r="1"><c r="A1"><v>1</v></c></row>']),
+         'not well-formed XML (xl/worksheets/sheet1.xml: no element found, line 1)'),
         ('encrypted package', encrypted_package(), 'encrypted'),
         ('no workbook', not_a_workbook(), 'neither an .xlsx nor an .ods workbook'),
         ('ods zip bomb', ods(zip_bomb()), 'unpacks to more than'),
@@ -596,6 +672,25 @@ def main():
                 print('%d sheets, opening on %d, --sheet=%s: FAILED: status %d, %s %s' %
                       (count, active, argument, run.returncode, run.stdout.decode()[:200],
                        run.stderr.decode()[:200]), file=sys.stderr)
+                failures += 1
+        # What the workbook part and the cells say, each read as a
+        # spreadsheet reads it: the sheet chosen and its cells, or a message.
+        for label, parts, argument, expected in small_workbook_cases():
+            path = os.path.join(work, 'small.xlsx')
+            with open(path, 'wb') as out:
+                out.write(xlsx_with(parts))
+            run = subprocess.run([grid_program] + (['--sheet=' + argument] if argument else []) +
+                                 [path], capture_output=True, timeout=60,
+                                 preexec_fn=limit_memory(memory))
+            if isinstance(expected, str):
+                got = run.stderr.decode('utf-8', 'replace')
+                sound = run.returncode == 1 and expected in got and got.count('\n') == 1
+            else:
+                got = json.loads(run.stdout) if run.returncode == 0 else run.stderr.decode()
+                sound = (run.returncode == 0 and got['sheet'] == expected[0] and
+                         got['cells'] == expected[1])
+            if not sound:
+                print('%s: FAILED: expected %r, got %r' % (label, expected, got), file=sys.stderr)
                 failures += 1
         # A part 32 deep, the most, is read.
         path = os.path.join(work, 'deepest.xlsx')

@@ -17,8 +17,9 @@
 
 // The names of a workbook's sheets, in order, as far as they fit: the first
 // `most` of them, in `name_room` bytes, which is far beyond a workbook of
-// a table. Every sheet is counted, kept or not.
-class sheet_names {
+// a table. Every sheet is counted, kept or not. The places of the names
+// are left uncleared: only those kept are read.
+class sheet_names {  // NOLINT(cppcoreguidelines-pro-type-member-init)
 public:
     static constexpr int most = 4096;
     static constexpr std::size_t name_room = std::size_t{256} * 1024;
@@ -35,8 +36,8 @@ public:
 
 private:
     std::string bytes_;
-    std::array<std::uint32_t, most> starts_{};
-    std::array<std::uint32_t, most> lengths_{};
+    std::array<std::uint32_t, most> starts_;
+    std::array<std::uint32_t, most> lengths_;
     std::bitset<most> hidden_;
     int count_ = 0;
     long long total_ = 0;

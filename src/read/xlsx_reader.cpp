@@ -96,6 +96,11 @@ public:
 // The workbook part: the sheets, the one it opens on, its dates' epoch.
 class workbook_part : public xml_events {
 public:
+    // The sheets' names and relationships are left uncleared (a constructor
+    // of its own, not a cleared object): only those kept are ever read.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init,modernize-use-equals-default)
+    workbook_part() {}
+
     void start(std::string_view name, const char** attributes) override
     {
         const std::string_view element = local(name);
@@ -105,6 +110,7 @@ public:
             const bool hidden = state != nullptr && (std::string_view(state) == "hidden" ||
                                                      std::string_view(state) == "veryHidden");
             names.add(sheet_name != nullptr ? sheet_name : "", hidden);
+            keep_id(local_attribute(attributes, "id", true));
         } else if (element == "workbookView" && !view_seen) {
             view_seen = true;
             // A view without activeTab opens on the first sheet.
@@ -117,13 +123,26 @@ public:
             from_1904 = is_true(local_attribute(attributes, "date1904", false));
         } else if (element == "calcPr") {
             recalculated_on_load = is_true(local_attribute(attributes, "fullCalcOnLoad", false));
+            calculation_seen_ = true;
         }
     }
     void end(std::string_view /*name*/) override {}
     void text(std::string_view /*text*/) override {}
     // The calculation's properties come after the sheets: the part is read
-    // whole.
-    bool done() const override { return false; }
+    // as far as them.
+    bool done() const override { return calculation_seen_; }
+
+    // The relationship of the sheet of `index`, or false where it was not
+    // kept (beyond the room for them).
+    bool id(int index, std::string_view& found) const
+    {
+        const auto at = static_cast<std::size_t>(index);
+        if (index >= id_count_ || id_lengths_[at] == kept_none) {
+            return false;
+        }
+        found = std::string_view(id_bytes_).substr(id_starts_[at], id_lengths_[at]);
+        return true;
+    }
 
     sheet_names names;
     // The sheet the workbook opens on, -1 where it names none.
@@ -141,10 +160,34 @@ private:
         return value != nullptr &&
                (std::string_view(value) == "1" || std::string_view(value) == "true");
     }
+
+    void keep_id(const char* id)
+    {
+        if (id_count_ == sheet_names::most) {
+            return;
+        }
+        const std::string_view given = id != nullptr ? id : "";
+        const auto at = static_cast<std::size_t>(id_count_++);
+        if (given.size() > sheet_names::name_room - id_bytes_.size()) {
+            id_lengths_[at] = kept_none;
+            return;
+        }
+        id_starts_[at] = static_cast<std::uint32_t>(id_bytes_.size());
+        id_lengths_[at] = static_cast<std::uint32_t>(given.size());
+        id_bytes_.append(given);
+    }
+
+    static constexpr std::uint32_t kept_none = 0xffffffff;
+    // The sheets' relationships (r:id), as far as they fit.
+    std::string id_bytes_;
+    std::array<std::uint32_t, sheet_names::most> id_starts_;
+    std::array<std::uint32_t, sheet_names::most> id_lengths_;
+    int id_count_ = 0;
+    bool calculation_seen_ = false;
 };
 
 // The workbook part again: the relationship of the sheet chosen, by its
-// place, which only a second reading finds among any number of sheets.
+// place, where the first reading had no room for it.
 class sheet_relationship : public xml_events {
 public:
     explicit sheet_relationship(int chosen) : chosen_(chosen) {}
@@ -283,6 +326,11 @@ format_code_reading read_format_code(std::string_view code)
 
 class styles_part : public xml_events {
 public:
+    // The formats of the cell styles are left uncleared (a constructor of
+    // its own, not a cleared object): only those the part sets are read.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init,modernize-use-equals-default)
+    styles_part() {}
+
     void start(std::string_view name, const char** attributes) override
     {
         const std::string_view element = local(name);
@@ -341,6 +389,9 @@ public:
     // an empty one for a built-in format or none.
     std::string_view date_code(std::size_t style) const
     {
+        if (style >= std::min(count_, formats_.size())) {
+            return {};
+        }
         const int format = formats_[style];
         for (std::size_t at = 0; at < date_code_count_; ++at) {
             if (date_codes_[at].first == format) {
@@ -385,8 +436,9 @@ private:
         }
     }
 
-    // The number format of each cell style, -1 for one beyond format_limit.
-    std::array<std::int16_t, 65536> formats_{};
+    // The number format of each cell style, -1 for one beyond format_limit;
+    // only the first count_ are set, and read.
+    std::array<std::int16_t, 65536> formats_;
     // The date formats' codes, by format.
     std::array<std::pair<int, std::string>, 64> date_codes_;
     std::size_t date_code_count_ = 0;
@@ -933,11 +985,15 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
     if (chosen < 0) {
         return false;
     }
-    sheet_relationship sheet_id(chosen);
-    if (!archive.read(package.workbook, sheet_id, part_depth_limit)) {
-        return report_archive_fault(archive, cells);
+    sheet_relationship again(chosen);
+    std::string_view sheet_id;
+    if (!book->id(chosen, sheet_id)) {
+        if (!archive.read(package.workbook, again, part_depth_limit)) {
+            return report_archive_fault(archive, cells);
+        }
+        sheet_id = again.id;
     }
-    workbook_relationships relationships(sheet_id.id, folder_of(package.workbook));
+    workbook_relationships relationships(sheet_id, folder_of(package.workbook));
     const std::string relationships_part = relationships_of(package.workbook);
     if (!archive.read(relationships_part, relationships, part_depth_limit)) {
         return report_archive_fault(archive, cells);

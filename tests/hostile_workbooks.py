@@ -197,17 +197,20 @@ def small_workbook_cases():
     ]
 
 
-def many_sheets(count, active, name='S%d'):
+def many_sheets(count, active, name='S%d', relationship='rId1'):
     """An .xlsx of `count` sheets named after their place, which open on
-    sheet `active` (from 0); they share one part, of 1 in A1."""
-    sheets = ''.join('<sheet name="%s" sheetId="%d" r:id="rId1"/>' % (name % (n + 1), n + 1)
-                     for n in range(count))
+    sheet `active` (from 0); they share one part, of 1 in A1, whose
+    relationship has the Id `relationship`."""
+    sheets = ''.join('<sheet name="%s" sheetId="%d" r:id="%s"/>' %
+                     (name % (n + 1), n + 1, relationship) for n in range(count))
     workbook = WORKBOOK.replace('<sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets>',
                                 '<bookViews><workbookView activeTab="%d"/></bookViews>'
                                 '<sheets>%s</sheets>' % (active, sheets))
     out = io.BytesIO()
     with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as archive:
         for part, text in FULL_PARTS.items():
+            if part == 'xl/_rels/workbook.xml.rels':
+                text = text.replace('Id="rId1"', 'Id="%s"' % relationship)
             archive.writestr(part, workbook if part == 'xl/workbook.xml' else text)
     return out.getvalue()
 
@@ -652,13 +655,16 @@ def main():
         # The sheet that a workbook of many sheets opens on, or that is asked
         # for by its name or number, is read, up to the 4096th; beyond them a
         # sheet asked for is refused, as it may be one whose name is not kept.
-        for count, active, argument, expected in (
-                (4096, 4095, None, 'S4096'), (5000, 4095, None, 'S4096'),
-                (5000, 0, 'S4096', 'S4096'), (5000, 0, '4096', 'S4096'),
-                (5000, 0, 'S4097', None), (5000, 0, '4097', None), (5000, 0, 'nothing', None)):
+        for count, active, argument, expected, relationship in (
+                (4096, 4095, None, 'S4096', 'rId1'), (5000, 4095, None, 'S4096', 'rId1'),
+                (5000, 0, 'S4096', 'S4096', 'rId1'), (5000, 0, '4096', 'S4096', 'rId1'),
+                (5000, 0, 'S4097', None, 'rId1'), (5000, 0, '4097', None, 'rId1'),
+                (5000, 0, 'nothing', None, 'rId1'),
+                # Relationships beyond the room kept for them are found again.
+                (300, 299, None, 'S300', 'rId' + 'x' * 1000), (300, 0, '290', 'S290', 'r' * 1000)):
             path = os.path.join(work, 'many_sheets.xlsx')
             with open(path, 'wb') as out:
-                out.write(many_sheets(count, active))
+                out.write(many_sheets(count, active, relationship=relationship))
             run = subprocess.run([grid_program] + (['--sheet=' + argument] if argument else []) +
                                  [path], capture_output=True, timeout=60,
                                  preexec_fn=limit_memory(memory))

@@ -7,7 +7,8 @@ The workbooks are made here with Python's zipfile: a zip bomb (a sheet of
 gigabytes of spaces, a few megabytes packed), an entity bomb in the sheet's
 XML, a document type that would pull an outside file, a sheet of a million
 rows, a cell of more than 32,767 characters, a number stored as a NaN or an
-infinity (as no spreadsheet stores one), an archive cut short, an
+infinity (as no spreadsheet stores one), elements nested millions deep in
+each part (16 KB packed), an archive cut short, an
 encrypted entry, an encrypted package as Office writes one, and a zip that
 is no workbook; and as .ods: a zip bomb, an entity bomb, a million rows, a NaN,
 and one cell repeated over a million rows of 16,384 columns. A cell of exactly 32,767 characters is read.
@@ -33,6 +34,15 @@ the memory limit, the same of accented letters (16 MB of UTF-8, beyond the
 record, and the data of the records after it scrambled), and a directory
 entry beyond the fourth, in a sector of 4096 bytes, that gives its name
 more bytes than an entry holds.
+
+Small .xlsx workbooks made here are read as a spreadsheet reads them:
+row numbers and cell references that no sheet has, and indexes that are no
+numbers, are refused as written; sheets hidden or very hidden, a view
+without activeTab, date1904 as true, a shared string cell without a value,
+ISO dates with a Z and a formula of no text, each read as it should be;
+workbooks of thousands of sheets are read on the sheet they open on or the
+one asked for, or refused where that sheet's name is beyond those kept. Each
+refusal from a file is run with -o FILE, which must not be made.
 
 Usage: hostile_workbooks.py PROGRAM WORKBOOK_GRID FIXTURE_DIR [MEMORY_LIMIT_MIB]
 """
@@ -83,6 +93,136 @@ def xlsx(sheet_parts, compression=zipfile.ZIP_DEFLATED):
     return out.getvalue()
 
 
+MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+FULL_RELS = ('<?xml version="1.0" encoding="UTF-8"?>'
+             '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+             '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/'
+             '2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>'
+             '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/'
+             '2006/relationships/sharedStrings" Target="sharedStrings.xml"/>'
+             '<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/'
+             '2006/relationships/styles" Target="styles.xml"/></Relationships>')
+# A sheet of a shared string and a number in a style of its own, so that
+# every part is read.
+FULL_PARTS = {
+    '[Content_Types].xml': CONTENT_TYPES,
+    '_rels/.rels': PACKAGE_RELS,
+    'xl/workbook.xml': WORKBOOK,
+    'xl/_rels/workbook.xml.rels': FULL_RELS,
+    'xl/worksheets/sheet1.xml': SHEET_START + '<row r="1"><c r="A1" t="s"><v>0</v></c>'
+                                '<c r="B1" s="1"><v>1</v></c></row>' + SHEET_END,
+    'xl/sharedStrings.xml': '<sst xmlns="%s"><si><t>x</t></si></sst>' % MAIN,
+    'xl/styles.xml': ('<styleSheet xmlns="%s"><cellXfs><xf numFmtId="0"/><xf numFmtId="14"/>'
+                      '</cellXfs></styleSheet>' % MAIN),
+}
+
+
+def xlsx_parts(changes):
+    """An .xlsx of FULL_PARTS with `changes`: {part: (text before which to
+    insert, iterable of strings to insert)}."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as archive:
+        for name, text in FULL_PARTS.items():
+            with archive.open(name, 'w', force_zip64=True) as part:
+                if name in changes:
+                    before, inserted = changes[name]
+                    at = text.index(before)
+                    part.write(text[:at].encode('utf-8'))
+                    for piece in inserted:
+                        part.write(piece.encode('utf-8'))
+                    text = text[at:]
+                part.write(text.encode('utf-8'))
+    return out.getvalue()
+
+
+def nested(count):
+    """`count` elements, each within the one before, never closed: 16 MiB
+    of them pack into 16 KB."""
+    for _ in range(count // 100000):
+        yield '<a>' * 100000
+    yield '<a>' * (count % 100000)
+
+
+def xlsx_with(changes):
+    """An .xlsx of FULL_PARTS, with the parts in `changes` in their place."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as archive:
+        for part, text in dict(FULL_PARTS, **changes).items():
+            archive.writestr(part, text)
+    return out.getvalue()
+
+
+def small_workbook_cases():
+    """(label, parts, --sheet or None, (sheet, cells) or a message)."""
+    def book(sheets, extra=''):
+        return {'xl/workbook.xml': WORKBOOK.replace(
+            '<sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets>',
+            extra + '<sheets>%s</sheets>' % ''.join(
+                '<sheet name="%s" sheetId="%d" r:id="rId1"%s/>' %
+                (name, n + 1, ' state="%s"' % state if state else '')
+                for n, (name, state) in enumerate(sheets)))}
+
+    def sheet(rows):
+        return {'xl/worksheets/sheet1.xml': SHEET_START + rows + SHEET_END}
+
+    hidden_first = [('Old', 'veryHidden'), ('Data', None)]
+    date_sheet = sheet('<row r="1"><c r="A1" s="1"><v>1</v></c></row>')
+    return [
+        # A sheet hidden even from the spreadsheet's list is hidden.
+        ('very hidden first sheet', book(hidden_first), None, ('Data', [[0, 0, 'text', 0, 'x'],
+                                                                     [0, 1, 'date', 1, '1900-01-01']])),
+        ('very hidden sheet opened on', book(hidden_first, '<bookViews><workbookView '
+                                                           'activeTab="0"/></bookViews>'), None,
+         "the sheet that the workbook opens on, 'Old', is hidden"),
+        # A view without activeTab opens on the first sheet, hidden or not.
+        ('view without activeTab', book([('Old', 'hidden'), ('Data', None)],
+                                        '<bookViews><workbookView/></bookViews>'), None,
+         "the sheet that the workbook opens on, 'Old', is hidden"),
+        ('view without activeTab, shown', book([('First', None), ('Data', None)],
+                                               '<bookViews><workbookView/></bookViews>'), None,
+         ('First', [[0, 0, 'text', 0, 'x'], [0, 1, 'date', 1, '1900-01-01']])),
+        # Days from 1904, however the workbook says so.
+        ('1904 as true', dict(book([('Data', None)], '<workbookPr date1904="true"/>'), **date_sheet),
+         None, ('Data', [[0, 0, 'date', 1, '1904-01-02']])),
+        ('1904 as 1', dict(book([('Data', None)], '<workbookPr date1904="1"/>'), **date_sheet),
+         None, ('Data', [[0, 0, 'date', 1, '1904-01-02']])),
+        ('1904 as false', dict(book([('Data', None)], '<workbookPr date1904="false"/>'),
+                               **date_sheet), None, ('Data', [[0, 0, 'date', 1, '1900-01-01']])),
+        # A shared string cell without a value is empty.
+        ('shared string without a value', sheet('<row r="1"><c r="A1" t="s"/><c r="B1"><v>2</v>'
+                                                '</c></row>'), None,
+         ('Data', [[0, 1, 'number', 2, '']])),
+        # ISO dates stored as such, at midnight with or without a Z, and not.
+        ('ISO dates', sheet('<row r="1"><c r="A1" t="d"><v>2001-01-01T00:00:00Z</v></c>'
+                            '<c r="B1" t="d"><v>2001-01-01T00:00:00</v></c>'
+                            '<c r="C1" t="d"><v>2001-01-01T12:30:00Z</v></c></row>'), None,
+         ('Data', [[0, 0, 'date', 0, '2001-01-01'], [0, 1, 'date', 0, '2001-01-01'],
+                   [0, 2, 'date', 0, '2001-01-01T12:30:00Z']])),
+        # A formula whose value is the empty text leaves its cell empty.
+        ('formula of no text', sheet('<row r="1"><c r="A1" t="str"><f>""</f><v></v></c>'
+                                     '<c r="B1"><v>2</v></c></row>'), None,
+         ('Data', [[0, 1, 'number', 2, '']])),
+    ]
+
+
+def many_sheets(count, active, name='S%d', relationship='rId1'):
+    """An .xlsx of `count` sheets named after their place, which open on
+    sheet `active` (from 0); they share one part, of 1 in A1, whose
+    relationship has the Id `relationship`."""
+    sheets = ''.join('<sheet name="%s" sheetId="%d" r:id="%s"/>' %
+                     (name % (n + 1), n + 1, relationship) for n in range(count))
+    workbook = WORKBOOK.replace('<sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets>',
+                                '<bookViews><workbookView activeTab="%d"/></bookViews>'
+                                '<sheets>%s</sheets>' % (active, sheets))
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as archive:
+        for part, text in FULL_PARTS.items():
+            if part == 'xl/_rels/workbook.xml.rels':
+                text = text.replace('Id="rId1"', 'Id="%s"' % relationship)
+            archive.writestr(part, workbook if part == 'xl/workbook.xml' else text)
+    return out.getvalue()
+
+
 def zip_bomb():
     yield SHEET_START + '<row r="1"><c r="A1" t="inlineStr"><is><t>'
     block = ' ' * (1 << 20)
@@ -119,10 +259,9 @@ def long_cell(length):
     yield '</t></is></c><c r="B1"><v>1</v></c></row>' + SHEET_END
 
 
-def encrypted_entry():
-    """An archive whose sheet entry has the flag of traditional encryption."""
+def encrypted_entry(name=b'xl/worksheets/sheet1.xml'):
+    """An archive whose entry `name` has the flag of traditional encryption."""
     data = bytearray(xlsx([SHEET_START, SHEET_END], zipfile.ZIP_STORED))
-    name = b'xl/worksheets/sheet1.xml'
     for signature, flag_at in ((b'PK\x03\x04', 6), (b'PK\x01\x02', 8)):
         at = 0
         while True:
@@ -500,7 +639,90 @@ def main():
                                 'office:value-type="float" office:value="NaN"/>'
                                 '</table:table-row>', ODS_END]),
          "cell A1: the stored number 'NaN' cannot be read"),
+        # Millions of elements open at once took the parser's memory with
+        # each, hundreds of MiB, before the part was found broken; the
+        # reading stops at the 33rd, in whichever part it is.
+        ('deep sheet', xlsx_parts({'xl/worksheets/sheet1.xml': ('<row', nested(5000000))}),
+         "nests its XML elements more than 32 deep, deeper than a workbook's "
+         '(xl/worksheets/sheet1.xml, line 1)'),
+        ('deep cell', xlsx_parts({'xl/worksheets/sheet1.xml': ('<v>0', nested(5000000))}),
+         '(xl/worksheets/sheet1.xml, line 1)'),
+        ('deep workbook part', xlsx_parts({'xl/workbook.xml': ('<sheets>', nested(5000000))}),
+         '(xl/workbook.xml, line 1)'),
+        ('deep relationships', xlsx_parts({'_rels/.rels': ('<Relationship ', nested(5000000))}),
+         '(_rels/.rels, line 1)'),
+        ('deep shared strings', xlsx_parts({'xl/sharedStrings.xml': ('<t>', nested(5000000))}),
+         '(xl/sharedStrings.xml, line 1)'),
+        ('deep styles', xlsx_parts({'xl/styles.xml': ('<cellXfs>', nested(5000000))}),
+         '(xl/styles.xml, line 1)'),
+        ('33 deep', xlsx_parts({'xl/worksheets/sheet1.xml': ('<row', ['<a>' * 31 + '</a>' * 31])}),
+         'more than 32 deep'),
+    ] + [
+        # Rows and cells that no sheet has are refused as the file writes
+        # them; the last row and column a sheet has are read as such.
+        ('cell ' + label, xlsx([SHEET_START, rows, SHEET_END]), "sheet 'Data': " + wanted)
+        for label, rows, wanted in (
+            ('largest row number', '<row r="9223372036854775807"><c><v>1</v></c></row>'
+             '<row><c><v>2</v></c></row>',
+             "the row number '9223372036854775807' is no row of a sheet, whose rows are 1 to "
+             '1048576'),
+            ('row beyond a sheet', '<row r="99999999999"><c><v>1</v></c></row>',
+             "the row number '99999999999' is no row of a sheet"),
+            ('row 1048577', '<row r="1048577"/>', "the row number '1048577' is no row"),
+            ('row 0', '<row r="0"/>', "the row number '0' is no row"),
+            ('row not a number', '<row r="5abc"/>', "the row number '5abc' is no row"),
+            ('rows past the last', '<row r="1048576"/><row/>',
+             'the sheet goes on beyond row 1048576, the last row a sheet has'),
+            ('cell before any row', '<c><v>1</v></c>',
+             'a cell without a reference comes before any row'),
+            ('column beyond XFD', '<row r="1"><c r="XFE1"><v>1</v></c></row>',
+             "the cell reference 'XFE1' is beyond column XFD, the last column a sheet has"),
+            ('many letters', '<row r="1"><c r="AAAAAAAAAAAAAAAAAAAAAAAAA1"><v>1</v></c></row>',
+             "the cell reference 'AAAAAAAAAAAAAAAAAAAAAAAAA1' is beyond column XFD"),
+            ('cell beyond the last row', '<row r="1"><c r="A1048577"><v>1</v></c></row>',
+             "the cell reference 'A1048577' is beyond row 1048576, the last row a sheet has"),
+            ('cell far beyond', '<row r="1"><c r="B99999999999999999999999"><v>1</v></c></row>',
+             "the cell reference 'B99999999999999999999999' is beyond row 1048576"),
+            ('cell row 0', '<row r="1"><c r="A0"><v>1</v></c></row>',
+             "the cell reference 'A0' is no cell's name, such as A1"),
+            ('cell of no name', '<row r="1"><c r="1A"><v>1</v></c></row>',
+             "the cell reference '1A' is no cell's name"),
+            ('row past XFD', '<row r="1"><c r="XFD1"/><c><v>1</v></c></row>',
+             'row 1 goes on beyond column XFD, the last column a sheet has'),
+            ('last cell of a sheet', '<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>',
+             'cell XFD1048576: the sheet goes on beyond row 64'),
+            ('last cell, lower case', '<row r="1048576"><c r="xfd1048576"><v>1</v></c></row>',
+             'cell XFD1048576: the sheet goes on beyond row 64'),
+            # An index is its whole text, not the number it begins with.
+            ('shared string 5abc', '<row r="1"><c r="A1" t="s"><v>5abc</v></c></row>',
+             "cell A1: the cell names shared string '5abc', which is no number"),
+            ('shared string 1e3', '<row r="1"><c r="B1" t="s"><v>1e3</v></c></row>',
+             "cell B1: the cell names shared string '1e3', which is no number"),
+            ('shared string -1', '<row r="1"><c r="A1" t="s"><v>-1</v></c></row>',
+             "cell A1: the cell names shared string '-1', which is no number"),
+            ('shared string 0.5', '<row r="1"><c r="A1" t="s"><v>0.5</v></c></row>',
+             "cell A1: the cell names shared string '0.5', which is no number"),
+            ('style 1x', '<row r="1"><c r="C1" s="1x"><v>36892</v></c></row>',
+             "cell C1: the cell's style '1x' is no number"),
+        )
+    ] + [
+        # Sheets beyond the 4096 whose names are kept: never another sheet.
+        ('opens beyond the names kept', many_sheets(5000, 4999),
+         'the workbook has 5000 sheets, and the names of only the first 4096 are read: it '
+         'opens on a sheet beyond them'),
+        ('opens just beyond the names kept', many_sheets(4097, 4096),
+         'the workbook has 4097 sheets, and the names of only the first 4096 are read: it '
+         'opens on a sheet beyond them'),
+        ('names beyond their room', many_sheets(300, 299, 'S%d' + 'x' * 1000),
+         'the workbook has 300 sheets, and the names of only the first 261 are read: it '
+         'opens on a sheet beyond them'),
         ('encrypted entry', encrypted_entry(), 'encrypted'),
+        # An entry that the reader never opens is found encrypted all the same.
+        ('encrypted entry not read', encrypted_entry(b'[Content_Types].xml'),
+         'the workbook is encrypted'),
+        # A part whose XML stops before its end, in an archive that is whole.
+        ('sheet cut short', xlsx([SHEET_START, '<row r="1"><c r="A1"><v>1</v></c></row>']),
+         'not well-formed XML (xl/worksheets/sheet1.xml: no element found, line 1)'),
         ('encrypted package', encrypted_package(), 'encrypted'),
         ('no workbook', not_a_workbook(), 'neither an .xlsx nor an .ods workbook'),
         ('ods zip bomb', ods(zip_bomb()), 'unpacks to more than'),
@@ -537,12 +759,14 @@ def main():
             path = os.path.join(work, label.replace(' ', '_') + '.xlsx')
             with open(path, 'wb') as out:
                 out.write(data)
+            output = os.path.join(work, 'report.csv')
             for where in ('file', 'standard input'):
                 started = time.monotonic()
                 with open(path, 'rb') as source:
-                    # CSV, as the text report writes its prompts before it reads.
+                    # CSV, as the text report writes its prompts before it
+                    # reads; from a file into -o FILE, which must not be made.
                     run = subprocess.run([program, '--format=csv'] +
-                                         ([path] if where == 'file' else []),
+                                         (['-o', output, path] if where == 'file' else []),
                                          stdin=source if where != 'file' else subprocess.DEVNULL,
                                          capture_output=True, timeout=60,
                                          preexec_fn=limit_memory(memory))
@@ -550,12 +774,13 @@ def main():
                 message = run.stderr.decode('utf-8', 'replace')
                 sound = (run.returncode == 1 and not run.stdout and message.count('\n') == 1
                          and message.startswith('production-report: ') and wanted in message
-                         and (where != 'file' or path in message))
+                         and (where != 'file' or path in message)
+                         and not os.path.exists(output) and seconds < 10)
                 print('%s (%s, %d bytes): status %d in %.2f s: %s' %
                       (label, where, len(data), run.returncode, seconds, message.strip()))
                 if not sound:
-                    print('  FAILED: expected status 1 and one message with %r' % wanted,
-                          file=sys.stderr)
+                    print('  FAILED: expected status 1 within 10 s, one message with %r and '
+                          'no %s' % (wanted, output), file=sys.stderr)
                     failures += 1
         # The longest cell that a spreadsheet has is read whole.
         path = os.path.join(work, 'longest_cell.xlsx')
@@ -589,6 +814,63 @@ def main():
                 print('date cell %r: FAILED: %s, status %d, %s' %
                       (number, cells, run.returncode, run.stderr.decode()), file=sys.stderr)
                 failures += 1
+        # The sheet that a workbook of many sheets opens on, or that is asked
+        # for by its name or number, is read, up to the 4096th; beyond them a
+        # sheet asked for is refused, as it may be one whose name is not kept.
+        for count, active, argument, expected, relationship in (
+                (4096, 4095, None, 'S4096', 'rId1'), (5000, 4095, None, 'S4096', 'rId1'),
+                (5000, 0, 'S4096', 'S4096', 'rId1'), (5000, 0, '4096', 'S4096', 'rId1'),
+                (5000, 0, 'S4097', None, 'rId1'), (5000, 0, '4097', None, 'rId1'),
+                (5000, 0, 'nothing', None, 'rId1'),
+                # Relationships beyond the room kept for them are found again.
+                (300, 299, None, 'S300', 'rId' + 'x' * 1000), (300, 0, '290', 'S290', 'r' * 1000)):
+            path = os.path.join(work, 'many_sheets.xlsx')
+            with open(path, 'wb') as out:
+                out.write(many_sheets(count, active, relationship=relationship))
+            run = subprocess.run([grid_program] + (['--sheet=' + argument] if argument else []) +
+                                 [path], capture_output=True, timeout=60,
+                                 preexec_fn=limit_memory(memory))
+            if expected is None:
+                sound = run.returncode == 1 and run.stderr.decode().endswith(
+                    'the workbook has 5000 sheets, and the names of only the first 4096 are '
+                    'read: the sheet asked for may be one beyond them\n')
+            else:
+                sound = (run.returncode == 0 and json.loads(run.stdout)['sheet'] == expected)
+            if not sound:
+                print('%d sheets, opening on %d, --sheet=%s: FAILED: status %d, %s %s' %
+                      (count, active, argument, run.returncode, run.stdout.decode()[:200],
+                       run.stderr.decode()[:200]), file=sys.stderr)
+                failures += 1
+        # What the workbook part and the cells say, each read as a
+        # spreadsheet reads it: the sheet chosen and its cells, or a message.
+        for label, parts, argument, expected in small_workbook_cases():
+            path = os.path.join(work, 'small.xlsx')
+            with open(path, 'wb') as out:
+                out.write(xlsx_with(parts))
+            run = subprocess.run([grid_program] + (['--sheet=' + argument] if argument else []) +
+                                 [path], capture_output=True, timeout=60,
+                                 preexec_fn=limit_memory(memory))
+            if isinstance(expected, str):
+                got = run.stderr.decode('utf-8', 'replace')
+                sound = run.returncode == 1 and expected in got and got.count('\n') == 1
+            else:
+                got = json.loads(run.stdout) if run.returncode == 0 else run.stderr.decode()
+                sound = (run.returncode == 0 and got['sheet'] == expected[0] and
+                         got['cells'] == expected[1])
+            if not sound:
+                print('%s: FAILED: expected %r, got %r' % (label, expected, got), file=sys.stderr)
+                failures += 1
+        # A part 32 deep, the most, is read.
+        path = os.path.join(work, 'deepest.xlsx')
+        with open(path, 'wb') as out:
+            out.write(xlsx_parts({'xl/worksheets/sheet1.xml': ('<row', ['<a>' * 30 + '</a>' * 30])}))
+        run = subprocess.run([grid_program, path], capture_output=True, timeout=60,
+                             preexec_fn=limit_memory(memory))
+        cells = json.loads(run.stdout)['cells'] if run.returncode == 0 else None
+        if cells != [[0, 0, 'text', 0, 'x'], [0, 1, 'date', 1, '1900-01-01']]:
+            print('32 deep: FAILED: status %d, %s' % (run.returncode, run.stderr.decode()),
+                  file=sys.stderr)
+            failures += 1
         # Shared strings of an .xls that go on over several CONTINUE records
         # are read whole, in UTF-16 and in one byte a character.
         run = subprocess.run([grid_program, os.path.join(fixtures, 'long_strings.xls')],

@@ -13,7 +13,8 @@ LibreOffice and gnumeric made (XLS_FIXTURES). Reads
 each with the program's grid printer and compares every cell with what
 openpyxl, odfpy and xlrd read from the same file. Workbooks with a cell
 beyond the grid's 64 rows or columns must fail with one message that names
-that cell.
+that cell. A date in a format of days, months and years alone is read as
+the format shows it (yyyy as 2001), any other in ISO form.
 
 Usage: workbook_differential.py WORKBOOK_GRID COUNT [SEED]
 """
@@ -22,6 +23,7 @@ import json
 import math
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -86,6 +88,52 @@ def iso(value):
     return value.isoformat()
 
 
+# Date formats of days, months and years alone, shown as such, and one with
+# a time, shown in ISO form.
+DATE_FORMATS = ['yyyy', 'YYYY', 'mmm yyyy', 'dd/mm/yyyy', 'mmmm d, yyyy', 'dddd d mmm yy',
+                'd-mmm-yy', '"Year "yyyy', '[$-409]mmm yy', 'mmmmm', 'yyyy-mm-dd h:mm']
+DATE_TOKEN = re.compile(r'"[^"]*"|\\.|\[[^]]*\]|y+|m+|d+|.', re.IGNORECASE)
+
+
+def shown_date(value, code):
+    """The text that a date format of days, months and years alone shows
+    for a date or datetime, in English, or None for any other format or the
+    built-in short date (14), whose form is the computer's locale's."""
+    if code == openpyxl.styles.numbers.BUILTIN_FORMATS[14]:
+        return None
+    text = ''
+    dated = False
+    for token in DATE_TOKEN.findall(code.split(';')[0]):
+        letter = token[0].lower()
+        if token[0] == '"':
+            text += token[1:-1]
+        elif token[0] == '\\':
+            text += token[1:]
+        elif token[0] == '[':
+            inside = token[1:-1]
+            if inside.startswith('$-') and inside not in ('$-409', '$-809'):
+                return None
+            if not inside.startswith('$-') and (not inside or inside[0] in 'hHmMsS0123456789$'):
+                return None
+        elif letter == 'y':
+            text += '%04d' % value.year if len(token) > 2 else '%02d' % (value.year % 100)
+            dated = True
+        elif letter == 'm':
+            name = value.strftime('%B')
+            text += [str(value.month), '%02d' % value.month, name[:3], name,
+                     name[0]][min(len(token), 5) - 1]
+            dated = True
+        elif letter == 'd':
+            name = value.strftime('%A')
+            text += [str(value.day), '%02d' % value.day, name[:3], name][min(len(token), 4) - 1]
+            dated = True
+        elif token in '-/ .,()\'':
+            text += token
+        else:
+            return None
+    return text if dated else None
+
+
 def random_layout(rng, beyond):
     """Cells as {(row, column): value}; one beyond the grid if asked."""
     rows = rng.randrange(1, LIMIT + 1)
@@ -128,7 +176,7 @@ def first_beyond(cells, order):
 
 # .xlsx ---------------------------------------------------------------------
 
-def write_xlsx(rng, path, beyond):
+def write_xlsx(rng, path, beyond, date_formats):
     book = openpyxl.Workbook()
     sheets = [book.active] + [book.create_sheet() for _ in range(rng.randrange(0, 3))]
     for index, sheet in enumerate(sheets):
@@ -151,6 +199,8 @@ def write_xlsx(rng, path, beyond):
             cell.data_type = 'e'
         else:
             cell.value = value
+            if date_formats and isinstance(value, datetime.date) and rng.random() < 0.5:
+                cell.number_format = rng.choice(DATE_FORMATS)
     # Other sheets hold cells too, which must not leak into the grid.
     for index, sheet in enumerate(sheets):
         if index != target:
@@ -194,6 +244,17 @@ def divided_by_thousands(code):
     return count
 
 
+XSTRING_ESCAPE = re.compile('_x([0-9A-Fa-f]{4})_')
+
+
+def unescape_xstring(text):
+    """A workbook's string as Excel shows it (ECMA-376 ST_Xstring): each
+    _xHHHH_ is the UTF-16 code unit HHHH, two of them a surrogate pair, a
+    lone surrogate U+FFFD. openpyxl reads them as written."""
+    units = XSTRING_ESCAPE.sub(lambda match: chr(int(match.group(1), 16)), text)
+    return units.encode('utf-16-le', 'surrogatepass').decode('utf-16-le', 'replace')
+
+
 def read_xlsx(path, sheet_title):
     book = openpyxl.load_workbook(path, data_only=True)
     sheet = book[sheet_title]
@@ -209,7 +270,8 @@ def read_xlsx(path, sheet_title):
             elif isinstance(value, bool):
                 cells[place] = ('boolean', float(value), 'TRUE' if value else 'FALSE')
             elif isinstance(value, (datetime.datetime, datetime.date)):
-                cells[place] = ('date', None, iso(value))
+                cells[place] = ('date', None,
+                                shown_date(value, cell.number_format) or iso(value))
             elif isinstance(value, (int, float)) and shows_percentage(cell.number_format):
                 cells[place] = ('text', 0.0, '%.15g%%' % (value * 100))
             elif isinstance(value, (int, float)) and divided_by_thousands(cell.number_format):
@@ -433,6 +495,15 @@ RELS = 'http://schemas.openxmlformats.org/package/2006/relationships'
 OFFICE_RELS = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
 
 
+# Shared strings of the crafted .xlsx in row 13 from A13: escapes of a
+# space, a line break, an underscore that keeps an escape as text, a
+# surrogate pair, a lone surrogate, lower case, and look-alikes that are
+# none. H13 and I13 are an inline string and a formula's text with one.
+ESCAPED_STRINGS = ['South_x0020_River', 'Two_x000D__x000A_lines', 'Keep_x005F_x0020_it',
+                   'smile_xD83D__xDE00_', 'lone_xD83D_', 'low_x00e9_',
+                   '_x0041 _xZZZZ_ _x41_ x0041_']
+
+
 def crafted_xlsx(path, from_1904):
     styles = ('<styleSheet xmlns="%s"><numFmts count="4">'
               '<numFmt numFmtId="164" formatCode="yyyy"/>'
@@ -447,7 +518,8 @@ def crafted_xlsx(path, from_1904):
     strings = ('<sst xmlns="%s"><si><t>Wheat</t></si>'
                '<si><r><t>Pun</t></r><r><rPr><b/></rPr><t xml:space="preserve">jab </t></r>'
                '<rPh sb="0" eb="1"><t>ぱ</t></rPh></si><si><t>گندم</t></si>'
-               '<si><t xml:space="preserve">  spaced  </t></si><si><t/></si></sst>' % MAIN)
+               '<si><t xml:space="preserve">  spaced  </t></si><si><t/></si>%s</sst>'
+               % (MAIN, ''.join('<si><t>%s</t></si>' % text for text in ESCAPED_STRINGS)))
     sheet = ('<worksheet xmlns="%s"><sheetData>'
              '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>'
              '<c r="C1" t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c>'
@@ -463,7 +535,11 @@ def crafted_xlsx(path, from_1904):
              '<row><c><v>7</v></c><c t="s"><v>0</v></c><c r="E5"><v>-0.5</v></c></row>'
              '<row r="9"><c r="BL9"><v>1E+300</v></c></row>'
              '<row r="12"><c r="C12" t="s"><v>4</v></c></row>'
-             '</sheetData></worksheet>' % MAIN)
+             '<row r="13">%s<c r="H13" t="inlineStr"><is><t>in_x0020_line</t></is></c>'
+             '<c r="I13" t="str"><f>"a"&amp;" b"</f><v>a_x0020_b</v></c></row>'
+             '</sheetData></worksheet>' % (MAIN, ''.join(
+                 '<c r="%s" t="s"><v>%d</v></c>' % (cell_name(12, column), 5 + column)
+                 for column in range(len(ESCAPED_STRINGS)))))
     with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as archive:
         archive.writestr('[Content_Types].xml',
                          '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
@@ -530,8 +606,10 @@ def check_crafted(program, work):
     for from_1904 in (False, True):
         path = os.path.join(work, 'crafted%d.xlsx' % from_1904)
         crafted_xlsx(path, from_1904)
-        failures += not check(program, path, path, None, 'Crafted', read_xlsx(path, 'Crafted'),
-                              None)
+        expected = read_xlsx(path, 'Crafted')
+        for column, text in enumerate(ESCAPED_STRINGS + ['in_x0020_line', 'a_x0020_b']):
+            expected[(12, column)] = ('text', 0.0, unescape_xstring(text))
+        failures += not check(program, path, path, None, 'Crafted', expected, None)
     path = os.path.join(work, 'crafted.ods')
     crafted_ods(path)
     failures += not check(program, path, path, None, 'Crafted', read_ods(path, 'Crafted'), None)
@@ -619,7 +697,9 @@ def main():
         for case in range(count):
             beyond = rng.random() < 0.1
             path = os.path.join(work, 'case%d.xlsx' % case)
-            argument, title, _ = write_xlsx(rng, path, beyond)
+            # The workbooks that LibreOffice makes an .xls of keep
+            # openpyxl's date formats, which show the time of day.
+            argument, title, _ = write_xlsx(rng, path, beyond, case % 10 != 0)
             expected = read_xlsx(path, title)
             # The reader stops at the first cell beyond, in the sheet's order.
             order = sorted(expected) if beyond else None

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "read/cell_grid.h"
+#include "read/table_finder.h"
 #include "read/workbook_cells.h"
 #include "results/production_table.h"
 
@@ -74,13 +75,16 @@ constexpr std::string_view last_state = "آذربایجان";
 struct titled_case {
     const char* file;
     const char* sheet;
+    // The year 2001 as its date cell is read.
+    const char* first_year;
 };
 
 class titled_workbook : public testing::TestWithParam<titled_case> {};
 
-// A title row, a header of Persian labels, years as dates shown as years,
-// formatted figures, a totals row of formulas and a note row, on the sheet
-// that the workbook opens on (or the one asked for, where the .xls lost it).
+// A title row, a header of Persian labels, years as dates shown as years
+// (as the .xlsx reader shows them, the others in ISO form), formatted
+// figures, a totals row of formulas and a note row, on the sheet that the
+// workbook opens on (or the one asked for, where the .xls lost it).
 TEST_P(titled_workbook, holds_every_cell_of_the_table)
 {
     const reading got = read_fixture(GetParam().file, GetParam().sheet);
@@ -97,7 +101,7 @@ TEST_P(titled_workbook, holds_every_cell_of_the_table)
     std::array<double, state_count> totals{};
     for (int year = 0; year < year_count; ++year) {
         EXPECT_EQ(got.at(2 + year, 0).kind, cell_kind::date);
-        EXPECT_EQ(got.text(2 + year, 0), std::to_string(2001 + year) + "-01-01");
+        EXPECT_EQ(got.text(2 + year, 0), std::to_string(2001 + year) + (GetParam().first_year + 4));
         for (int state = 0; state < state_count; ++state) {
             const grid_cell& cell = got.at(2 + year, 1 + state);
             ASSERT_EQ(cell.kind, cell_kind::number) << year << ' ' << state;
@@ -117,12 +121,36 @@ TEST_P(titled_workbook, holds_every_cell_of_the_table)
 }
 
 INSTANTIATE_TEST_SUITE_P(made_by_libreoffice_and_gnumeric, titled_workbook,
-                         testing::Values(titled_case{"titled.xlsx", ""},
-                                         titled_case{"titled.ods", ""},
-                                         titled_case{"titled.xls", "Data"},
-                                         titled_case{"titled.xls", "2"},
-                                         titled_case{"titled_gnumeric.xlsx", ""},
-                                         titled_case{"titled_gnumeric.ods", ""}));
+                         testing::Values(titled_case{"titled.xlsx", "", "2001"},
+                                         titled_case{"titled.ods", "", "2001-01-01"},
+                                         titled_case{"titled.xls", "Data", "2001-01-01"},
+                                         titled_case{"titled.xls", "2", "2001-01-01"},
+                                         titled_case{"titled_gnumeric.xlsx", "", "2001"},
+                                         titled_case{"titled_gnumeric.ods", "", "2001-01-01"}));
+
+// A date in a format of days, months and years alone is the text that the
+// format shows, as LibreOffice's CSV export of the fixture writes it; in any
+// other format (a time) in ISO form. Days before 1 March 1900 are Excel's,
+// which has a 29 February 1900 (LibreOffice shows each one day earlier); a
+// negative day is no date.
+TEST(workbook_reader, gives_a_date_as_its_format_shows_it)
+{
+    const reading got = read_fixture("date_formats.xlsx");
+    ASSERT_TRUE(got.read) << got.errors;
+    const std::array<const char*, 14> shown{"2001",        "Jan 2001",
+                                            "01/01/2001",  "2001-01-01T12:00:00",
+                                            "1900-02-29",  "January 1, 2001",
+                                            "Monday",      "Jan 01",
+                                            "Year 2001",   "2001",
+                                            "28 Feb 1900", "Thu 1 Mar 1900",
+                                            "9999",        "J"};
+    for (std::size_t column = 0; column < shown.size(); ++column) {
+        EXPECT_EQ(got.at(0, static_cast<int>(column)).kind, cell_kind::date) << column;
+        EXPECT_EQ(got.text(0, static_cast<int>(column)), shown[column]) << column;
+    }
+    EXPECT_EQ(got.at(0, 14).kind, cell_kind::number);
+    EXPECT_EQ(got.at(0, 14).number, -1);
+}
 
 class states_down_workbook : public testing::TestWithParam<const char*> {};
 
@@ -190,6 +218,82 @@ TEST(workbook_reader, reads_the_sheet_that_an_xls_workbook_opens_on)
     ASSERT_TRUE(first.read) << first.errors;
     EXPECT_EQ(first.grid->origin.sheet_name, "First");
     EXPECT_EQ(first.text(0, 0), "first");
+}
+
+// A workbook of 300 sheets is read on the sheet it opens on, or the one
+// named or numbered, not on its first: the names of 256 sheets were once
+// kept, and a sheet beyond them taken for the first that is not hidden.
+TEST(workbook_reader, reads_a_sheet_beyond_the_256th)
+{
+    struct many_case {
+        const char* file;
+        const char* sheet;
+        const char* read;
+    };
+    for (const many_case& test :
+         {many_case{"many_sheets.xlsx", "", "S300"}, many_case{"many_sheets.xls", "", "S300"},
+          // LibreOffice's .ods names no sheet to open on.
+          many_case{"many_sheets.ods", "", "S1"}, many_case{"many_sheets.xlsx", "S290", "S290"},
+          many_case{"many_sheets.xls", "S290", "S290"},
+          many_case{"many_sheets.ods", "S290", "S290"},
+          many_case{"many_sheets.xlsx", "257", "S257"}, many_case{"many_sheets.xls", "257", "S257"},
+          many_case{"many_sheets.ods", "300", "S300"}}) {
+        const reading got = read_fixture(test.file, test.sheet);
+        ASSERT_TRUE(got.read) << test.file << ' ' << test.sheet << got.errors;
+        EXPECT_EQ(got.grid->origin.sheet_name, test.read) << test.file << ' ' << test.sheet;
+        EXPECT_EQ(got.at(0, 0).number, std::stoi(test.read + 1)) << test.file << ' ' << test.sheet;
+    }
+    // The sheets are listed as far as the first hundred.
+    const reading none = read_fixture("many_sheets.xlsx", "S301");
+    EXPECT_FALSE(none.read);
+    EXPECT_EQ(none.errors.rfind("production-report: many_sheets.xlsx: no sheet is named 'S301'; "
+                                "the sheets are 'S1', 'S2', ",
+                                0),
+              0U)
+        << none.errors;
+    EXPECT_NE(none.errors.find(", 'S100' and 200 more\n"), std::string::npos) << none.errors;
+}
+
+// A workbook that asks to be recalculated as it opens holds placeholders
+// for its formulas' values (xlsxwriter's 0), which are refused as an
+// unsaved value is; its other cells, and the formulas' values of a workbook
+// that does not ask so, are read.
+TEST(workbook_reader, refuses_a_formula_value_left_to_be_recalculated)
+{
+    const reading got = read_fixture("xlsxwriter_formulas.xlsx");
+    EXPECT_FALSE(got.read);
+    EXPECT_EQ(got.errors,
+              "production-report: xlsxwriter_formulas.xlsx: sheet 'Data': cell B2: the "
+              "formula's value was not saved with the workbook; open it in a spreadsheet and "
+              "save it again\n");
+    const reading openpyxl = read_fixture("states_down_openpyxl.xlsx");
+    ASSERT_TRUE(openpyxl.read) << openpyxl.errors;
+}
+
+// The escapes _xHHHH_ of a workbook's strings are the characters that
+// Excel shows for them, and a line break in a label is a space: openpyxl
+// writes the names as they are given.
+TEST(workbook_reader, reads_escaped_characters_and_line_breaks_in_labels)
+{
+    const reading got = read_fixture("escaped_labels.xlsx");
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.text(1, 0), "South River");
+    EXPECT_EQ(got.text(2, 0), "Two\r\nLines");
+    EXPECT_EQ(got.text(3, 0), "Under_x0020_score");
+    EXPECT_EQ(got.text(4, 0), "Real\nBreak");
+    const auto work = std::make_unique<table_workspace>();
+    std::ostringstream errors;
+    production_table table{};
+    table_labels labels;
+    reading_place place;
+    place.file_name = "escaped_labels.xlsx";
+    ASSERT_TRUE(find_table(*got.grid, sheet_delimiter::none, place, *work, errors, table, labels))
+        << errors.str();
+    EXPECT_EQ(labels.states[0].text(), "South River");
+    EXPECT_EQ(labels.states[1].text(), "Two Lines");
+    EXPECT_EQ(labels.states[2].text(), "Under_x0020_score");
+    EXPECT_EQ(labels.states[3].text(), "Real Break");
+    EXPECT_EQ(table, example_figures());
 }
 
 // The records of an .xls are walked by their lengths: a number stored in
@@ -512,13 +616,14 @@ TEST_P(workbook_dates, are_written_in_iso_form)
 
 INSTANTIATE_TEST_SUITE_P(
     both_epochs, workbook_dates,
-    testing::Values(date_case{1, false, "1900-01-01"}, date_case{59, false, "1900-02-28"},
-                    date_case{61, false, "1900-03-01"}, date_case{36892, false, "2001-01-01"},
-                    date_case{36892.5, false, "2001-01-01T12:00:00"},
-                    date_case{43830.99998, false, "2019-12-31T23:59:58"},
-                    date_case{43830.999999, false, "2020-01-01"},
-                    date_case{2958465, false, "9999-12-31"}, date_case{2958466, false, ""},
-                    date_case{-1, false, ""}, date_case{0, true, "1904-01-01"},
-                    date_case{35430, true, "2001-01-01"}));
+    testing::Values(
+        date_case{1, false, "1900-01-01"}, date_case{59, false, "1900-02-28"},
+        date_case{60, false, "1900-02-29"}, date_case{60.5, false, "1900-02-29T12:00:00"},
+        date_case{59.999999, false, "1900-02-29"}, date_case{61, false, "1900-03-01"},
+        date_case{36892, false, "2001-01-01"}, date_case{36892.5, false, "2001-01-01T12:00:00"},
+        date_case{43830.99998, false, "2019-12-31T23:59:58"},
+        date_case{43830.999999, false, "2020-01-01"}, date_case{2958465, false, "9999-12-31"},
+        date_case{2958466, false, ""}, date_case{-1, false, ""}, date_case{0, true, "1904-01-01"},
+        date_case{35430, true, "2001-01-01"}));
 
 }  // namespace

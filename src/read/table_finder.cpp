@@ -63,29 +63,47 @@ bool is_totals_label(std::string_view text)
 
 enum class label_fault { none, empty, not_utf8, control_character, too_long };
 
-label_fault check_label(std::string_view text, table_label& label)
+// Checks a label and keeps it in `label`. In a workbook's cell, where
+// `line_breaks` is true, a line break within it (Alt+Enter, CR LF) is a
+// space, and at its ends nothing; elsewhere it is a control character.
+label_fault check_label(std::string_view text, bool line_breaks, table_label& label)
 {
     if (text.empty()) {
         return label_fault::empty;
     }
     std::size_t characters = 0;
+    std::size_t length = 0;
+    bool space = false;
     for (std::size_t i = 0; i < text.size();) {
         char32_t code_point = 0;
-        const std::size_t length = utf8_character(text.substr(i), code_point);
-        if (length == 0) {
+        const std::size_t size = utf8_character(text.substr(i), code_point);
+        if (size == 0) {
             return label_fault::not_utf8;
+        }
+        if (line_breaks && (code_point == '\r' || code_point == '\n')) {
+            space = length > 0;
+            i += size;
+            continue;
         }
         if (code_point < 0x20 || (code_point >= 0x7f && code_point <= 0x9f)) {
             return label_fault::control_character;
         }
-        i += length;
-        ++characters;
+        characters += space ? 2 : 1;
+        if (characters > longest_label) {
+            return label_fault::too_long;
+        }
+        if (space) {
+            label.bytes[length++] = ' ';
+            space = false;
+        }
+        text.copy(label.bytes.data() + length, size, i);
+        length += size;
+        i += size;
     }
-    if (characters > longest_label) {
-        return label_fault::too_long;
+    if (length == 0) {
+        return label_fault::empty;
     }
-    text.copy(label.bytes.data(), text.size());
-    label.length = text.size();
+    label.length = length;
     return label_fault::none;
 }
 
@@ -856,7 +874,7 @@ private:
                 number.data(), number.data() + number.size(), cell(row, column).number);
             shown = {number.data(), static_cast<std::size_t>(written.ptr - number.data())};
         }
-        const label_fault fault = check_label(shown, label);
+        const label_fault fault = check_label(shown, delimiter_ == sheet_delimiter::none, label);
         if (fault == label_fault::none) {
             if (code_page_.empty() || read_script(shown, labels_script_)) {
                 return true;

@@ -52,6 +52,10 @@ struct parse_state {
     XML_Parser parser = nullptr;
     xml_events* events = nullptr;
     bool document_type = false;
+    // The elements open, and the most that may be (0 for no limit).
+    int depth = 0;
+    int deepest = 0;
+    bool too_deep = false;
 };
 
 void stop(parse_state& state)
@@ -62,6 +66,11 @@ void stop(parse_state& state)
 void on_start(void* data, const XML_Char* name, const XML_Char** attributes)
 {
     auto& state = *static_cast<parse_state*>(data);
+    if (state.deepest > 0 && ++state.depth > state.deepest) {
+        state.too_deep = true;
+        stop(state);
+        return;
+    }
     state.events->start(name, attributes);
     if (state.events->done()) {
         stop(state);
@@ -71,6 +80,7 @@ void on_start(void* data, const XML_Char* name, const XML_Char** attributes)
 void on_end(void* data, const XML_Char* name)
 {
     auto& state = *static_cast<parse_state*>(data);
+    --state.depth;
     state.events->end(name);
     if (state.events->done()) {
         stop(state);
@@ -121,10 +131,13 @@ struct parser_owner {
     parser_owner(const parser_owner&) = delete;
     parser_owner& operator=(const parser_owner&) = delete;
     explicit parser_owner(XML_Parser created) : parser(created) {}
-    ~parser_owner()
+    ~parser_owner() { release(); }
+    // Frees the parser and what it holds, before a message is made.
+    void release()
     {
         if (parser != nullptr) {
             XML_ParserFree(parser);
+            parser = nullptr;
         }
     }
 };
@@ -151,9 +164,16 @@ workbook_archive::~workbook_archive()
 bool workbook_archive::fail(archive_fault fault, std::string_view detail)
 {
     fault_ = fault;
-    detail_length_ = std::min(detail.size(), detail_.size());
-    std::copy_n(detail.begin(), detail_length_, detail_.begin());
+    detail_length_ = 0;
+    add_detail(detail);
     return false;
+}
+
+void workbook_archive::add_detail(std::string_view more)
+{
+    const std::size_t added = std::min(more.size(), detail_.size() - detail_length_);
+    std::copy_n(more.begin(), added, detail_.begin() + static_cast<std::ptrdiff_t>(detail_length_));
+    detail_length_ += added;
 }
 
 bool workbook_archive::open(const char* data, std::size_t size)
@@ -220,7 +240,7 @@ std::size_t workbook_archive::read_start(std::string_view name, char* buffer, st
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
-bool workbook_archive::read(std::string_view name, xml_events& events)
+bool workbook_archive::read(std::string_view name, xml_events& events, int deepest)
 {
     const std::string terminated(name);
     const open_entry entry(zip_fopen(as_zip(archive_), terminated.c_str(), 0));
@@ -234,13 +254,14 @@ bool workbook_archive::read(std::string_view name, xml_events& events)
         }
         return fail(archive_fault::damaged, zip_strerror(as_zip(archive_)));
     }
-    const parser_owner owner(XML_ParserCreateNS(nullptr, '|'));
+    parser_owner owner(XML_ParserCreateNS(nullptr, '|'));
     if (owner.parser == nullptr) {
         return fail(archive_fault::no_memory);
     }
     parse_state state;
     state.parser = owner.parser;
     state.events = &events;
+    state.deepest = deepest;
     XML_SetUserData(owner.parser, &state);
     XML_SetElementHandler(owner.parser, on_start, on_end);
     XML_SetCharacterDataHandler(owner.parser, on_text);
@@ -266,16 +287,30 @@ bool workbook_archive::read(std::string_view name, xml_events& events)
         if (state.document_type) {
             return fail(archive_fault::document_type, name);
         }
+        if (state.too_deep) {
+            xml_line_ = XML_GetCurrentLineNumber(owner.parser);
+            owner.release();
+            return fail(archive_fault::too_deep, name);
+        }
         if (status == XML_STATUS_SUSPENDED || events.done()) {
             return true;
         }
         if (status == XML_STATUS_ERROR) {
-            if (XML_GetErrorCode(owner.parser) == XML_ERROR_ABORTED) {
+            const XML_Error error = XML_GetErrorCode(owner.parser);
+            if (error == XML_ERROR_ABORTED) {
                 return true;
             }
             xml_line_ = XML_GetCurrentLineNumber(owner.parser);
-            return fail(archive_fault::bad_xml,
-                        std::string(name) + ": " + XML_ErrorString(XML_GetErrorCode(owner.parser)));
+            owner.release();
+            if (error == XML_ERROR_NO_MEMORY) {
+                return fail(archive_fault::no_memory);
+            }
+            // The parser is freed first: the message is made in the room it
+            // held, without memory of its own.
+            fail(archive_fault::bad_xml, name);
+            add_detail(": ");
+            add_detail(XML_ErrorString(error));
+            return false;
         }
         if (got == 0) {
             return true;
@@ -298,6 +333,10 @@ const char* describe_fault(archive_fault fault)
         return "the workbook unpacks to more than 16 MiB, more than a table needs";
     case archive_fault::bad_xml:
         return "the workbook is damaged: a part is not well-formed XML";
+    case archive_fault::too_deep:
+        static_assert(part_depth_limit == 32, "the words give the limit");
+        return "the workbook is damaged: a part nests its XML elements more than 32 deep, "
+               "deeper than a workbook's";
     case archive_fault::document_type:
         return "a part of the workbook declares a document type, which a workbook does not "
                "have";

@@ -14,6 +14,9 @@
 constexpr std::size_t unpacked_limit = std::size_t{16} * 1024 * 1024;
 // The most entries an archive may have.
 constexpr std::size_t archive_entry_limit = 4096;
+// The most elements open at once in a part read with a limit on its depth:
+// an .xlsx part nests about 10 deep.
+constexpr int part_depth_limit = 32;
 
 // Why a workbook could not be read, beyond its cells.
 enum class archive_fault {
@@ -28,6 +31,8 @@ enum class archive_fault {
     too_large,
     // A part's XML is not well-formed.
     bad_xml,
+    // A part's elements nest deeper than its reader allows.
+    too_deep,
     // A part declares a document type, where entities could be defined.
     document_type,
     // The part asked for is missing.
@@ -73,7 +78,10 @@ public:
 
     // Reads the part `name` through `events` until it ends or the reader is
     // done. Returns false and sets fault() (and detail()) if it cannot.
-    bool read(std::string_view name, xml_events& events);
+    // `deepest`, where it is not 0, is the most elements that may be open
+    // at once: the parser's memory grows with each, and a few kilobytes
+    // packed unpack to millions of them.
+    bool read(std::string_view name, xml_events& events, int deepest = 0);
 
     // Reads the first bytes of a part that is not XML, such as an .ods
     // workbook's mimetype, into `buffer`; returns how many, or 0.
@@ -81,12 +89,13 @@ public:
 
     archive_fault fault() const { return fault_; }
     // The library's words for a damaged archive or the parser's for bad
-    // XML, and the line of the XML.
+    // XML, and the line of the XML (of bad or too deep XML).
     std::string_view detail() const { return {detail_.data(), detail_length_}; }
     unsigned long xml_line() const { return xml_line_; }
 
 private:
     bool fail(archive_fault fault, std::string_view detail = {});
+    void add_detail(std::string_view more);
 
     void* archive_ = nullptr;
     std::size_t unpacked_ = 0;

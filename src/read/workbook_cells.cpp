@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <string>
 
 #include "read/entry_messages.h"
 #include "read/workbook_archive.h"
@@ -15,23 +16,22 @@
 
 void sheet_names::add(std::string_view name, bool hidden)
 {
-    if (count_ == most || used_ + name.size() > bytes_.size()) {
-        cut_ = true;
+    ++total_;
+    if (count_ == most || name.size() > name_room - bytes_.size()) {
         return;
     }
     const auto at = static_cast<std::size_t>(count_);
-    starts_[at] = used_;
-    lengths_[at] = name.size();
+    starts_[at] = static_cast<std::uint32_t>(bytes_.size());
+    lengths_[at] = static_cast<std::uint32_t>(name.size());
     hidden_[at] = hidden;
-    std::copy(name.begin(), name.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(used_));
-    used_ += name.size();
+    bytes_.append(name);
     ++count_;
 }
 
 std::string_view sheet_names::name(int index) const
 {
     const auto at = static_cast<std::size_t>(index);
-    return {bytes_.data() + starts_[at], lengths_[at]};
+    return std::string_view(bytes_).substr(starts_[at], lengths_[at]);
 }
 
 int sheet_names::find(std::string_view name) const
@@ -44,15 +44,35 @@ int sheet_names::find(std::string_view name) const
     return -1;
 }
 
+namespace {
+
+// Says that the sheet meant may be one of those beyond the names kept, and
+// returns -1.
+int refuse_beyond_kept(std::ostream& errors, const sheet_names& names, std::string_view file_name,
+                       std::string_view why)
+{
+    start_input_message(errors, file_name);
+    errors << "the workbook has " << names.total() << " sheets, and the names of only the first "
+           << names.count() << " are read: " << why << std::endl;
+    return -1;
+}
+
+}  // namespace
+
 int choose_sheet(const sheet_names& names, int active, const workbook_request& request,
                  std::ostream& errors)
 {
-    if (names.count() == 0) {
+    if (names.count() == 0 && names.total() == 0) {
         start_input_message(errors, request.file_name);
         errors << "the workbook has no sheet" << std::endl;
         return -1;
     }
+    const bool cut = names.total() > names.count();
     if (request.sheet.empty()) {
+        if (active >= names.count() && active < names.total()) {
+            return refuse_beyond_kept(errors, names, request.file_name,
+                                      "it opens on a sheet beyond them");
+        }
         if (active >= 0 && active < names.count()) {
             return names.hidden(active)
                        ? refuse_hidden_active(errors, request.file_name, names.name(active))
@@ -62,6 +82,10 @@ int choose_sheet(const sheet_names& names, int active, const workbook_request& r
             if (!names.hidden(index)) {
                 return index;
             }
+        }
+        if (cut) {
+            return refuse_beyond_kept(errors, names, request.file_name,
+                                      "they are all hidden, and the first sheet shown lies beyond");
         }
         return 0;
     }
@@ -73,19 +97,29 @@ int choose_sheet(const sheet_names& names, int active, const workbook_request& r
     int number = 0;
     const char* end = request.sheet.data() + request.sheet.size();
     const auto read = std::from_chars(request.sheet.data(), end, number);
-    if (read.ec == std::errc{} && read.ptr == end && number >= 1 && number <= names.count()) {
+    const bool numbered = read.ec == std::errc{} && read.ptr == end;
+    if (numbered && number >= 1 && number <= names.count()) {
         return number - 1;
+    }
+    if (cut) {
+        return refuse_beyond_kept(errors, names, request.file_name,
+                                  "the sheet asked for may be one beyond them");
     }
     start_input_message(errors, request.file_name);
     errors << "no sheet is named ";
     write_quoted(errors, request.sheet, false);
-    if (read.ec == std::errc{} && read.ptr == end) {
+    if (numbered) {
         errors << " or has that number";
     }
     errors << "; the sheets are";
-    for (int index = 0; index < names.count(); ++index) {
+    // The first names only, where there are many.
+    constexpr int listed = 100;
+    for (int index = 0; index < std::min(names.count(), listed); ++index) {
         errors << (index == 0 ? " " : ", ");
         write_quoted(errors, names.name(index), false);
+    }
+    if (names.count() > listed) {
+        errors << " and " << names.count() - listed << " more";
     }
     errors << std::endl;
     return -1;
@@ -124,6 +158,14 @@ std::ostream& sheet_cells::cell_message(int row, int column)
     place.sheet = sheet_name_;
     place.column = column;
     place.row = row + 1LL;
+    return start_reading_message(errors_, place);
+}
+
+std::ostream& sheet_cells::sheet_message()
+{
+    reading_place place;
+    place.file_name = file_name_;
+    place.sheet = sheet_name_;
     return start_reading_message(errors_, place);
 }
 
@@ -285,43 +327,96 @@ void write_cell_reference(std::ostream& out, int row, int column)
     }
 }
 
-bool read_cell_reference(std::string_view text, long long& row, long long& column)
+bool read_whole_number(std::string_view text, long long largest, long long& number)
 {
-    std::size_t at = 0;
-    long long letters = 0;
-    while (at < text.size() && text[at] >= 'A' && text[at] <= 'Z' && at < 4) {
-        letters = letters * 26 + (text[at] - 'A' + 1);
-        ++at;
-    }
-    if (at == 0 || at == text.size()) {
+    if (text.empty() || text.size() > 18) {
         return false;
     }
-    long long number = 0;
-    const auto read = std::from_chars(text.data() + at, text.data() + text.size(), number);
-    if (read.ec != std::errc{} || read.ptr != text.data() + text.size() || number < 1) {
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value > largest) {
         return false;
     }
-    row = number - 1;
-    column = letters - 1;
+    number = value;
     return true;
 }
 
-std::size_t iso_date(double serial, bool from_1904, std::array<char, 32>& out)
+reference_reading read_cell_reference(std::string_view text, long long& row, long long& column)
+{
+    std::size_t at = 0;
+    long long letters = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        const int letter = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' : -1;
+        if (letter < 0) {
+            break;
+        }
+        // Past the most columns the count stays beyond them, not overflowing.
+        letters = std::min(letters * 26 + letter + 1, sheet_column_count + 1);
+    }
+    const std::string_view digits = text.substr(at);
+    long long number = 0;
+    if (at == 0 || digits.empty() ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return reference_reading::not_a_cell;
+    }
+    if (letters > sheet_column_count) {
+        return reference_reading::beyond_columns;
+    }
+    if (!read_whole_number(digits, sheet_row_count, number)) {
+        // Digits alone: a number too large, or one written too long.
+        return reference_reading::beyond_rows;
+    }
+    if (number < 1) {
+        return reference_reading::not_a_cell;
+    }
+    row = number - 1;
+    column = letters - 1;
+    return reference_reading::cell;
+}
+
+namespace {
+
+// A serial day's date and time of day, as spreadsheets count them.
+struct civil_time {
+    long long year;
+    long long month;
+    long long day;
+    // Seconds since midnight.
+    long long time;
+    // From 0, Sunday.
+    long long weekday;
+};
+
+bool civil_from_serial(double serial, bool from_1904, civil_time& civil)
 {
     if (!(serial >= 0 && serial < 3e6)) {
-        return 0;
+        return false;
     }
     // Seconds since 1899-12-30, rounded to the second as spreadsheets show
     // a time.
     auto seconds = static_cast<long long>(std::llround(serial * 86400.0));
+    constexpr long long day_seconds = 86400;
+    // The weekday as spreadsheets count it: serial day 1 (1900-01-01) a
+    // Sunday, and day 0 of 1904 a Friday.
+    const long long weekday = (seconds / day_seconds + (from_1904 ? 5 : 6)) % 7;
     if (from_1904) {
-        seconds += 1462LL * 86400;
-    } else if (seconds < 61LL * 86400) {
-        // Before Lotus's leap day the days run one ahead of the calendar.
-        seconds += 86400;
+        seconds += 1462LL * day_seconds;
+    } else if (seconds >= 60 * day_seconds && seconds < 61 * day_seconds) {
+        // Day 60 is the 29 February 1900 that Lotus 1-2-3 had.
+        civil = {1900, 2, 29, seconds % day_seconds, weekday};
+        return true;
+    } else if (seconds < 60 * day_seconds) {
+        // Before it the days run one ahead of the calendar.
+        seconds += day_seconds;
     }
-    const long long days = seconds / 86400 - 25569;  // since 1970-01-01
-    const long long time = seconds % 86400;
+    const long long days = seconds / day_seconds - 25569;  // since 1970-01-01
+    const long long time = seconds % day_seconds;
     // The civil date of a day count, by Howard Hinnant's algorithm.
     const long long z = days + 719468;
     const long long era = (z >= 0 ? z : z - 146096) / 146097;
@@ -335,9 +430,23 @@ std::size_t iso_date(double serial, bool from_1904, std::array<char, 32>& out)
     const long long month = month_index < 10 ? month_index + 3 : month_index - 9;
     const long long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
     if (year > 9999) {
+        return false;
+    }
+    civil = {year, month, day, time, weekday};
+    return true;
+}
+
+}  // namespace
+
+std::size_t iso_date(double serial, bool from_1904, std::array<char, 32>& out)
+{
+    civil_time civil{};
+    if (!civil_from_serial(serial, from_1904, civil)) {
         return 0;
     }
-    std::array<long long, 6> parts{year, month, day, time / 3600, time / 60 % 60, time % 60};
+    const long long time = civil.time;
+    std::array<long long, 6> parts{civil.year,  civil.month,    civil.day,
+                                   time / 3600, time / 60 % 60, time % 60};
     std::size_t length = 0;
     const auto two = [&out, &length](long long value) {
         out[length++] = static_cast<char>('0' + value / 10);
@@ -364,14 +473,130 @@ bool report_archive_fault(const workbook_archive& archive, sheet_cells& cells)
 {
     cells.message() << describe_fault(archive.fault());
     if (archive.fault() == archive_fault::damaged || archive.fault() == archive_fault::bad_xml ||
+        archive.fault() == archive_fault::too_deep ||
         archive.fault() == archive_fault::missing_part ||
         archive.fault() == archive_fault::no_library) {
         cells.errors() << " (" << archive.detail();
-        if (archive.fault() == archive_fault::bad_xml) {
+        if (archive.fault() == archive_fault::bad_xml ||
+            archive.fault() == archive_fault::too_deep) {
             cells.errors() << ", line " << archive.xml_line();
         }
         cells.errors() << ")";
     }
     cells.errors() << std::endl;
     return false;
+}
+
+namespace {
+
+constexpr std::array<const char*, 12> month_names{"January",   "February", "March",    "April",
+                                                  "May",       "June",     "July",     "August",
+                                                  "September", "October",  "November", "December"};
+constexpr std::array<const char*, 7> weekday_names{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                   "Thursday", "Friday", "Saturday"};
+
+// The length of the run of `c` (either case) at `at` in `code`.
+std::size_t run_of(std::string_view code, std::size_t at, char c)
+{
+    std::size_t end = at;
+    while (end < code.size() && (code[end] == c || code[end] == c - 'a' + 'A')) {
+        ++end;
+    }
+    return end - at;
+}
+
+}  // namespace
+
+std::size_t shown_date(double serial, bool from_1904, std::string_view code, shown_date_text& out)
+{
+    civil_time civil{};
+    if (!civil_from_serial(serial, from_1904, civil)) {
+        return 0;
+    }
+    std::string text;
+    const auto two = [&text](long long value) {
+        text += static_cast<char>('0' + value / 10 % 10);
+        text += static_cast<char>('0' + value % 10);
+    };
+    bool shows_date = false;
+    for (std::size_t at = 0; at < code.size();) {
+        const char c = code[at];
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (c == ';') {
+            break;
+        }
+        if (lower == 'y' || lower == 'm' || lower == 'd') {
+            const std::size_t run = run_of(code, at, lower);
+            at += run;
+            shows_date = true;
+            if (lower == 'y') {
+                if (run <= 2) {
+                    two(civil.year % 100);
+                } else {
+                    text += std::to_string(civil.year);
+                }
+            } else if (lower == 'm') {
+                const char* name = month_names[static_cast<std::size_t>(civil.month - 1)];
+                if (run == 1) {
+                    text += std::to_string(civil.month);
+                } else if (run == 2) {
+                    two(civil.month);
+                } else if (run == 3) {
+                    text.append(name, 3);
+                } else if (run == 4) {
+                    text += name;
+                } else {
+                    text += name[0];
+                }
+            } else {
+                const char* name = weekday_names[static_cast<std::size_t>(civil.weekday)];
+                if (run == 1) {
+                    text += std::to_string(civil.day);
+                } else if (run == 2) {
+                    two(civil.day);
+                } else if (run == 3) {
+                    text.append(name, 3);
+                } else {
+                    text += name;
+                }
+            }
+            continue;
+        }
+        if (c == '"') {
+            const std::size_t close = code.find('"', at + 1);
+            if (close == std::string_view::npos) {
+                return 0;
+            }
+            text.append(code.substr(at + 1, close - at - 1));
+            at = close + 1;
+        } else if (c == '\\' && at + 1 < code.size()) {
+            text += code[at + 1];
+            at += 2;
+        } else if (c == '[') {
+            // A colour, or an English locale; any other bracket (an elapsed
+            // time, another locale or calendar) is no simple date.
+            const std::size_t close = code.find(']', at + 1);
+            if (close == std::string_view::npos) {
+                return 0;
+            }
+            const std::string_view inside = code.substr(at + 1, close - at - 1);
+            const bool locale = inside.substr(0, 2) == "$-";
+            if (locale ? inside != "$-409" && inside != "$-809"
+                       : inside.empty() || inside.find_first_of("hHmMsS0123456789$") == 0) {
+                return 0;
+            }
+            at = close + 1;
+        } else if (c == '-' || c == '/' || c == ' ' || c == '.' || c == ',' || c == '(' ||
+                   c == ')' || c == '\'') {
+            text += c;
+            ++at;
+        } else {
+            return 0;
+        }
+    }
+    if (!shows_date || text.size() > out.size()) {
+        return 0;
+    }
+    std::copy(text.begin(), text.end(), out.begin());
+    return text.size();
 }

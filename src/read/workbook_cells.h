@@ -4,6 +4,7 @@
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -14,35 +15,40 @@
 // What the three workbook readers share: the sheets' names, the choice of
 // one, and putting its cells into the grid with the messages that name them.
 
-// The names of a workbook's sheets, in order, as far as they fit.
-// The names are left uncleared: only what has been added is read.
+// The names of a workbook's sheets, in order, as far as they fit: the first
+// `most` of them, in `name_room` bytes, which is far beyond a workbook of
+// a table. Every sheet is counted, kept or not. The places of the names
+// are left uncleared: only those kept are read.
 class sheet_names {  // NOLINT(cppcoreguidelines-pro-type-member-init)
 public:
-    static constexpr int most = 256;
+    static constexpr int most = 4096;
+    static constexpr std::size_t name_room = std::size_t{256} * 1024;
 
     // Adds a sheet; `hidden` where the workbook hides its tab.
     void add(std::string_view name, bool hidden = false);
+    // The sheets kept, and all the sheets added.
     int count() const { return count_; }
+    long long total() const { return total_; }
     std::string_view name(int index) const;
     bool hidden(int index) const { return hidden_[static_cast<std::size_t>(index)]; }
-    // The index of the sheet named `name`, or -1.
+    // The index of the sheet named `name` among those kept, or -1.
     int find(std::string_view name) const;
 
 private:
-    std::array<char, 16384> bytes_;
-    std::size_t used_ = 0;
-    std::array<std::size_t, most> starts_{};
-    std::array<std::size_t, most> lengths_{};
+    std::string bytes_;
+    std::array<std::uint32_t, most> starts_;
+    std::array<std::uint32_t, most> lengths_;
     std::bitset<most> hidden_;
     int count_ = 0;
-    bool cut_ = false;
+    long long total_ = 0;
 };
 
 // The index of the sheet that `request` asks for among `names`, given the
 // index of the sheet the workbook opens on (-1 where it names none, when a
 // spreadsheet opens on the first sheet that is not hidden); or -1 after a
 // message saying that no sheet has that name or number, which lists the
-// sheets, or that the sheet the workbook opens on is hidden.
+// sheets, that the sheet the workbook opens on is hidden, or that the sheet
+// meant may lie beyond those whose names were kept.
 int choose_sheet(const sheet_names& names, int active, const workbook_request& request,
                  std::ostream& errors);
 
@@ -106,6 +112,8 @@ public:
     std::ostream& message();
     // The start of a message about the cell: `... sheet 'Data': cell D7: `.
     std::ostream& cell_message(int row, int column);
+    // The start of a message about the sheet: `... sheet 'Data': `.
+    std::ostream& sheet_message();
     // Says that a cell lies beyond the grid's limits.
     bool beyond_limits(int row, int column);
 
@@ -159,9 +167,30 @@ std::ostream& start_input_message(std::ostream& errors, std::string_view file_na
 // Writes the cell's name as a spreadsheet writes it: A1, AD16.
 void write_cell_reference(std::ostream& out, int row, int column);
 
-// Reads a cell reference as A1 into `row` and `column` (from 0); false if
-// it is none.
-bool read_cell_reference(std::string_view text, long long& row, long long& column);
+// The rows and columns of a spreadsheet's sheet: 1,048,576 rows, and
+// columns A to XFD.
+constexpr long long sheet_row_count = 1048576;
+constexpr long long sheet_column_count = 16384;
+
+// Reads a whole number written in decimal digits alone, as a workbook
+// writes an index or a row's number: false for any other text ("5abc",
+// "1e3", "-1", "") or one beyond `largest`.
+bool read_whole_number(std::string_view text, long long largest, long long& number);
+
+// What a cell reference such as A1 is.
+enum class reference_reading {
+    // A cell of a sheet: `row` and `column` (from 0) are set.
+    cell,
+    // Not letters then digits.
+    not_a_cell,
+    // A column beyond XFD or a row beyond 1,048,576.
+    beyond_columns,
+    beyond_rows,
+};
+
+// Reads a cell reference as A1 (letters of either case, then the row's
+// number) into `row` and `column` (from 0).
+reference_reading read_cell_reference(std::string_view text, long long& row, long long& column);
 
 // The date of a workbook's serial day number, counted from 1900 (day 1 is
 // 1900-01-01, and day 60 the 29 February 1900 that Lotus 1-2-3 had and
@@ -170,5 +199,18 @@ bool read_cell_reference(std::string_view text, long long& row, long long& colum
 // a time of day. Returns the length written into `out`, 0 for a day beyond
 // the years 1900 to 9999.
 std::size_t iso_date(double serial, bool from_1904, std::array<char, 32>& out);
+
+// Room for the text of a date as its format shows it.
+using shown_date_text = std::array<char, 96>;
+
+// The text that a date format `code` of days, months and years alone shows
+// for a serial day as iso_date() reads it: yyyy 2001, yy 01, mmmm January,
+// mmm Jan, mm 01, m 1, dddd Monday, ddd Mon, dd 01, d 1, with the code's
+// separators, quoted text and escaped characters, in English (no locale, or
+// [$-409] or [$-809]); its first section only. Returns the length written
+// into `out`, or 0 for a code with anything else (a time, a number's digits,
+// another locale, an era), a day beyond the years 1900 to 9999, or a text
+// beyond the room, which iso_date() is then written for.
+std::size_t shown_date(double serial, bool from_1904, std::string_view code, shown_date_text& out);
 
 #endif

@@ -191,7 +191,10 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
         freexl_get_worksheet_hidden(book.handle, static_cast<unsigned short>(index), &hidden);
         names.add(name, hidden != 0);
     }
-    const int chosen = choose_sheet(names, tab < names.count() ? tab : -1, request, cells.errors());
+    // Among all the sheets, not only those whose names are kept: a tab
+    // beyond them is refused, never taken for none.
+    const int chosen = choose_sheet(names, tab < static_cast<long long>(sheet_count) ? tab : -1,
+                                    request, cells.errors());
     if (chosen < 0) {
         return false;
     }

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "text/quoting.h"
 
@@ -95,19 +96,21 @@ public:
 // The workbook part: the sheets, the one it opens on, its dates' epoch.
 class workbook_part : public xml_events {
 public:
+    // The sheets' names and relationships are left uncleared (a constructor
+    // of its own, not a cleared object): only those kept are ever read.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init,modernize-use-equals-default)
+    workbook_part() {}
+
     void start(std::string_view name, const char** attributes) override
     {
         const std::string_view element = local(name);
         if (element == "sheet") {
             const char* sheet_name = local_attribute(attributes, "name", false);
-            const char* id = local_attribute(attributes, "id", true);
-            if (names.count() < sheet_names::most) {
-                ids[static_cast<std::size_t>(names.count())] = id != nullptr ? id : "";
-            }
             const char* state = local_attribute(attributes, "state", false);
             const bool hidden = state != nullptr && (std::string_view(state) == "hidden" ||
                                                      std::string_view(state) == "veryHidden");
             names.add(sheet_name != nullptr ? sheet_name : "", hidden);
+            keep_id(local_attribute(attributes, "id", true));
         } else if (element == "workbookView" && !view_seen) {
             view_seen = true;
             // A view without activeTab opens on the first sheet.
@@ -117,22 +120,96 @@ public:
                 std::from_chars(tab, tab + std::char_traits<char>::length(tab), active);
             }
         } else if (element == "workbookPr") {
-            const char* epoch = local_attribute(attributes, "date1904", false);
-            from_1904 = epoch != nullptr &&
-                        (std::string_view(epoch) == "1" || std::string_view(epoch) == "true");
+            from_1904 = is_true(local_attribute(attributes, "date1904", false));
+        } else if (element == "calcPr") {
+            recalculated_on_load = is_true(local_attribute(attributes, "fullCalcOnLoad", false));
+            calculation_seen_ = true;
         }
     }
-    void end(std::string_view name) override { ended = local(name) == "sheets"; }
+    void end(std::string_view /*name*/) override {}
     void text(std::string_view /*text*/) override {}
-    bool done() const override { return ended; }
+    // The calculation's properties come after the sheets: the part is read
+    // as far as them.
+    bool done() const override { return calculation_seen_; }
+
+    // The relationship of the sheet of `index`, or false where it was not
+    // kept (beyond the room for them).
+    bool id(int index, std::string_view& found) const
+    {
+        const auto at = static_cast<std::size_t>(index);
+        if (index >= id_count_ || id_lengths_[at] == kept_none) {
+            return false;
+        }
+        found = std::string_view(id_bytes_).substr(id_starts_[at], id_lengths_[at]);
+        return true;
+    }
 
     sheet_names names;
-    std::array<std::string, sheet_names::most> ids;
     // The sheet the workbook opens on, -1 where it names none.
     int active = -1;
     bool view_seen = false;
     bool from_1904 = false;
-    bool ended = false;
+    // Whether the workbook asks to be recalculated as it opens: the values
+    // of its formulas are then placeholders (xlsxwriter saves 0), not their
+    // results.
+    bool recalculated_on_load = false;
+
+private:
+    static bool is_true(const char* value)
+    {
+        return value != nullptr &&
+               (std::string_view(value) == "1" || std::string_view(value) == "true");
+    }
+
+    void keep_id(const char* id)
+    {
+        if (id_count_ == sheet_names::most) {
+            return;
+        }
+        const std::string_view given = id != nullptr ? id : "";
+        const auto at = static_cast<std::size_t>(id_count_++);
+        if (given.size() > sheet_names::name_room - id_bytes_.size()) {
+            id_lengths_[at] = kept_none;
+            return;
+        }
+        id_starts_[at] = static_cast<std::uint32_t>(id_bytes_.size());
+        id_lengths_[at] = static_cast<std::uint32_t>(given.size());
+        id_bytes_.append(given);
+    }
+
+    static constexpr std::uint32_t kept_none = 0xffffffff;
+    // The sheets' relationships (r:id), as far as they fit.
+    std::string id_bytes_;
+    std::array<std::uint32_t, sheet_names::most> id_starts_;
+    std::array<std::uint32_t, sheet_names::most> id_lengths_;
+    int id_count_ = 0;
+    bool calculation_seen_ = false;
+};
+
+// The workbook part again: the relationship of the sheet chosen, by its
+// place, where the first reading had no room for it.
+class sheet_relationship : public xml_events {
+public:
+    explicit sheet_relationship(int chosen) : chosen_(chosen) {}
+    void start(std::string_view name, const char** attributes) override
+    {
+        if (local(name) != "sheet" || seen_++ != chosen_) {
+            return;
+        }
+        const char* found = local_attribute(attributes, "id", true);
+        id = found != nullptr ? found : "";
+        found_ = true;
+    }
+    void end(std::string_view /*name*/) override {}
+    void text(std::string_view /*text*/) override {}
+    bool done() const override { return found_; }
+
+    std::string id;
+
+private:
+    int chosen_;
+    int seen_ = 0;
+    bool found_ = false;
 };
 
 // The workbook's relationships: where the chosen sheet, the shared strings
@@ -249,6 +326,11 @@ format_code_reading read_format_code(std::string_view code)
 
 class styles_part : public xml_events {
 public:
+    // The formats of the cell styles are left uncleared (a constructor of
+    // its own, not a cleared object): only those the part sets are read.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init,modernize-use-equals-default)
+    styles_part() {}
+
     void start(std::string_view name, const char** attributes) override
     {
         const std::string_view element = local(name);
@@ -261,6 +343,9 @@ public:
                     std::errc{} &&
                 format >= 0 && format < format_limit) {
                 const format_code_reading reading = read_format_code(code);
+                if (reading.date) {
+                    keep_date_code(static_cast<int>(format), code);
+                }
                 custom_set_[static_cast<std::size_t>(format)] = true;
                 custom_date_[static_cast<std::size_t>(format)] = reading.date;
                 custom_percent_[static_cast<std::size_t>(format)] = reading.percent;
@@ -276,6 +361,8 @@ public:
                 std::from_chars(id, id + std::char_traits<char>::length(id), format);
             }
             if (count_ < date_styles.size()) {
+                formats_[count_] =
+                    static_cast<std::int16_t>(format >= 0 && format < format_limit ? format : -1);
                 const bool custom = format >= 0 && format < format_limit &&
                                     custom_set_[static_cast<std::size_t>(format)];
                 date_styles[count_] = custom ? custom_date_[static_cast<std::size_t>(format)]
@@ -298,6 +385,32 @@ public:
     void text(std::string_view /*text*/) override {}
     bool done() const override { return ended_; }
 
+    // The code of the date format of the cell style of index `style`, or
+    // an empty one for a built-in format or none.
+    std::string_view date_code(std::size_t style) const
+    {
+        if (style >= std::min(count_, formats_.size())) {
+            return {};
+        }
+        const int format = formats_[style];
+        for (std::size_t at = 0; at < date_code_count_; ++at) {
+            if (date_codes_[at].first == format) {
+                return date_codes_[at].second;
+            }
+        }
+        // The built-in formats that show the same in every locale.
+        switch (format) {
+        case 15:
+            return "d-mmm-yy";
+        case 16:
+            return "d-mmm";
+        case 17:
+            return "mmm-yy";
+        default:
+            return {};
+        }
+    }
+
     // Whether the cell style of each index shows a date, or a percentage.
     std::bitset<65536> date_styles;
     std::bitset<65536> percent_styles;
@@ -305,6 +418,30 @@ public:
     std::array<std::uint8_t, 65536> thousands{};
 
 private:
+    void keep_date_code(int format, std::string_view code)
+    {
+        // A code longer than a date's is shown in ISO form.
+        constexpr std::size_t longest_code = 64;
+        if (code.size() > longest_code) {
+            return;
+        }
+        for (std::size_t at = 0; at < date_code_count_; ++at) {
+            if (date_codes_[at].first == format) {
+                date_codes_[at].second = code;
+                return;
+            }
+        }
+        if (date_code_count_ < date_codes_.size()) {
+            date_codes_[date_code_count_++] = {format, std::string(code)};
+        }
+    }
+
+    // The number format of each cell style, -1 for one beyond format_limit;
+    // only the first count_ are set, and read.
+    std::array<std::int16_t, 65536> formats_;
+    // The date formats' codes, by format.
+    std::array<std::pair<int, std::string>, 64> date_codes_;
+    std::size_t date_code_count_ = 0;
     std::bitset<format_limit> custom_set_;
     std::bitset<format_limit> custom_date_;
     std::bitset<format_limit> custom_percent_;
@@ -313,6 +450,97 @@ private:
     bool in_cell_formats_ = false;
     bool ended_ = false;
 };
+
+// The hexadecimal digit's value, or -1.
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The UTF-16 code unit that an escape _xHHHH_ at the start of `text` gives,
+// or -1 where it starts with none.
+long escaped_unit(std::string_view text)
+{
+    constexpr std::size_t escape_length = 7;
+    if (text.size() < escape_length || text[0] != '_' || text[1] != 'x' || text[6] != '_') {
+        return -1;
+    }
+    long unit = 0;
+    for (std::size_t i = 2; i < 6; ++i) {
+        const int digit = hex_digit(text[i]);
+        if (digit < 0) {
+            return -1;
+        }
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+void append_utf8(std::string& out, char32_t code_point)
+{
+    if (code_point < 0x80) {
+        out += static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        out += static_cast<char>(0xc0U | (code_point >> 6U));
+        out += static_cast<char>(0x80U | (code_point & 0x3fU));
+    } else if (code_point < 0x10000) {
+        out += static_cast<char>(0xe0U | (code_point >> 12U));
+        out += static_cast<char>(0x80U | ((code_point >> 6U) & 0x3fU));
+        out += static_cast<char>(0x80U | (code_point & 0x3fU));
+    } else {
+        out += static_cast<char>(0xf0U | (code_point >> 18U));
+        out += static_cast<char>(0x80U | ((code_point >> 12U) & 0x3fU));
+        out += static_cast<char>(0x80U | ((code_point >> 6U) & 0x3fU));
+        out += static_cast<char>(0x80U | (code_point & 0x3fU));
+    }
+}
+
+// The text of a cell as a spreadsheet shows it: each escape _xHHHH_ of
+// the workbook's strings is the character of that UTF-16 code unit (two
+// of them a surrogate pair), as Excel writes and reads them: _x000D_ a
+// carriage return, _x0020_ a space, _x005F_ the underscore that makes
+// _x005F_x0020_ the text _x0020_. A lone surrogate is U+FFFD. The text is
+// never longer for it.
+std::string_view unescaped(std::string_view text, std::string& room)
+{
+    if (text.find("_x") == std::string_view::npos) {
+        return text;
+    }
+    room.clear();
+    constexpr std::size_t escape_length = 7;
+    for (std::size_t at = 0; at < text.size();) {
+        const long unit = escaped_unit(text.substr(at));
+        if (unit < 0) {
+            room += text[at++];
+            continue;
+        }
+        at += escape_length;
+        char32_t code_point = static_cast<char32_t>(unit);
+        if (unit >= 0xd800 && unit <= 0xdbff) {
+            const long low = escaped_unit(text.substr(at));
+            if (low >= 0xdc00 && low <= 0xdfff) {
+                code_point = 0x10000 + ((static_cast<char32_t>(unit) - 0xd800) << 10U) +
+                             (static_cast<char32_t>(low) - 0xdc00);
+                at += escape_length;
+            } else {
+                code_point = 0xfffd;
+            }
+        } else if (unit >= 0xdc00 && unit <= 0xdfff) {
+            code_point = 0xfffd;
+        }
+        append_utf8(room, code_point);
+    }
+    return room;
+}
 
 // A cell's type, as its t attribute gives it; a number when it gives none
 // or one of no other kind.
@@ -338,6 +566,9 @@ cell_type type_named(std::string_view name)
     return cell_type::number;
 }
 
+// Beyond the most shared strings or styles that a workbook could hold.
+constexpr long long shared_string_limit = 1LL << 40;
+
 // A cell whose text is a shared string, to be filled in.
 struct shared_cell {
     long long index;
@@ -350,21 +581,15 @@ public:
     // The shared and styled cells are left uninitialised: only the first
     // shared_count and styled_count are ever read.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
-    explicit sheet_part(sheet_cells& cells) : cells_(cells) {}
+    sheet_part(sheet_cells& cells, bool placeholders) : cells_(cells), placeholders_(placeholders)
+    {
+    }
 
     void start(std::string_view name, const char** attributes) override
     {
         const std::string_view element = local(name);
         if (element == "row") {
-            // A row without a number, or with none that a sheet has, is the
-            // one after the last.
-            const char* number = local_attribute(attributes, "r", false);
-            long long given = 0;
-            if (number != nullptr) {
-                std::from_chars(number, number + std::char_traits<char>::length(number), given);
-            }
-            row_ = given >= 1 ? given - 1 : row_ + 1;
-            column_ = -1;
+            start_row(local_attribute(attributes, "r", false));
         } else if (element == "c") {
             start_cell(attributes);
         } else if (element == "v" || element == "t" || element == "f") {
@@ -379,6 +604,10 @@ public:
 
     void end(std::string_view name) override
     {
+        // The parser may still end the element that it stopped in.
+        if (failed) {
+            return;
+        }
         const std::string_view element = local(name);
         if (element == "c") {
             end_cell();
@@ -410,6 +639,73 @@ public:
     std::size_t styled_count = 0;
 
 private:
+    // A row without a number is the one after the last; a number that is
+    // no row of a sheet is refused as written, as a row taken for another
+    // would put the figures in the wrong place.
+    void start_row(const char* number)
+    {
+        column_ = -1;
+        if (number == nullptr) {
+            if (row_ + 1 >= sheet_row_count) {
+                cells_.sheet_message() << "the sheet goes on beyond row " << sheet_row_count
+                                       << ", the last row a sheet has" << std::endl;
+                failed = true;
+                return;
+            }
+            ++row_;
+            return;
+        }
+        long long given = 0;
+        if (!read_whole_number(number, sheet_row_count, given) || given < 1) {
+            cells_.sheet_message() << "the row number ";
+            write_quoted(cells_.errors(), number, false);
+            cells_.errors() << " is no row of a sheet, whose rows are 1 to " << sheet_row_count
+                            << std::endl;
+            failed = true;
+            return;
+        }
+        row_ = given - 1;
+    }
+
+    // Where a cell's reference puts it, or the place after the last cell
+    // of its row; false after a message where that is no cell of a sheet.
+    bool place_cell(const char* reference)
+    {
+        if (reference == nullptr) {
+            if (row_ < 0) {
+                cells_.sheet_message()
+                    << "a cell without a reference comes before any row" << std::endl;
+                return false;
+            }
+            if (column_ + 1 >= sheet_column_count) {
+                cells_.sheet_message() << "row " << row_ + 1 << " goes on beyond column XFD, the "
+                                       << "last column a sheet has" << std::endl;
+                return false;
+            }
+            ++column_;
+            return true;
+        }
+        long long row = 0;
+        long long column = 0;
+        const reference_reading reading = read_cell_reference(reference, row, column);
+        if (reading == reference_reading::cell) {
+            row_ = row;
+            column_ = column;
+            return true;
+        }
+        cells_.sheet_message() << "the cell reference ";
+        write_quoted(cells_.errors(), reference, false);
+        if (reading == reference_reading::beyond_columns) {
+            cells_.errors() << " is beyond column XFD, the last column a sheet has";
+        } else if (reading == reference_reading::beyond_rows) {
+            cells_.errors() << " is beyond row " << sheet_row_count << ", the last row a sheet has";
+        } else {
+            cells_.errors() << " is no cell's name, such as A1";
+        }
+        cells_.errors() << std::endl;
+        return false;
+    }
+
     void start_cell(const char** attributes)
     {
         in_cell_ = true;
@@ -432,25 +728,22 @@ private:
                 }
             }
         }
-        long long row = row_;
-        long long column = column_ + 1;
-        if (reference != nullptr && !read_cell_reference(reference, row, column)) {
-            row = row_;
-            column = column_ + 1;
+        if (!place_cell(reference)) {
+            failed = true;
+            return;
         }
-        row_ = row;
-        column_ = column;
         type_ = type != nullptr ? type_named(type) : cell_type::number;
         style_ = 0;
-        if (style != nullptr) {
-            std::from_chars(style, style + std::char_traits<char>::length(style), style_);
+        if (style != nullptr && !read_whole_number(style, shared_string_limit, style_)) {
+            cell_message() << "the cell's style ";
+            write_quoted(cells_.errors(), style, false);
+            cells_.errors() << " is no number" << std::endl;
         }
     }
 
     bool put(cell_kind kind, double number, std::string_view text)
     {
-        if (!cells_.put(static_cast<int>(std::min(row_, 1LL << 30)),
-                        static_cast<int>(std::min(column_, 1LL << 30)), kind, number, text)) {
+        if (!cells_.put(static_cast<int>(row_), static_cast<int>(column_), kind, number, text)) {
             failed = true;
             return false;
         }
@@ -460,15 +753,14 @@ private:
     std::ostream& cell_message()
     {
         failed = true;
-        return cells_.cell_message(static_cast<int>(std::min(row_, 1LL << 30)),
-                                   static_cast<int>(std::min(column_, 1LL << 30)));
+        return cells_.cell_message(static_cast<int>(row_), static_cast<int>(column_));
     }
 
     void end_cell()
     {
         in_cell_ = false;
-        const int row = static_cast<int>(std::min(row_, 1LL << 30));
-        const int column = static_cast<int>(std::min(column_, 1LL << 30));
+        const int row = static_cast<int>(row_);
+        const int column = static_cast<int>(column_);
         if (value_.too_long()) {
             cell_message() << "the cell holds more than 32,767 characters, more than a "
                               "spreadsheet's cell can"
@@ -476,19 +768,27 @@ private:
             return;
         }
         const std::string_view value = value_.text();
+        if (has_formula_ && (value.empty() ? type_ != cell_type::text || placeholders_
+                                           : placeholders_ && is_zero(value))) {
+            write_unsaved_formula(cell_message());
+            return;
+        }
         if (type_ == cell_type::shared) {
             if (value.empty()) {
                 return;
             }
             long long index = -1;
-            std::from_chars(value.data(), value.data() + value.size(), index);
+            const bool numbered = read_whole_number(value, shared_string_limit, index);
             if (!sheet_cells::fits(row, column)) {
                 cells_.beyond_limits(row, column);
                 failed = true;
                 return;
             }
-            if (index < 0) {
-                cell_message() << "the cell names no shared string" << std::endl;
+            if (!numbered) {
+                // Not the number that the text begins with: "5abc" is no 5.
+                cell_message() << "the cell names shared string ";
+                write_quoted(cells_.errors(), value, false);
+                cells_.errors() << ", which is no number" << std::endl;
                 return;
             }
             if (shared_count == shared.size()) {
@@ -503,7 +803,7 @@ private:
             return;
         }
         if (type_ == cell_type::text) {
-            put(cell_kind::text, 0, value);
+            put(cell_kind::text, 0, unescaped(value, unescaped_));
             return;
         }
         if (type_ == cell_type::boolean) {
@@ -522,11 +822,6 @@ private:
             return;
         }
         if (value.empty()) {
-            if (has_formula_) {
-                cell_message() << "the formula's value was not saved with the workbook; open "
-                                  "it in a spreadsheet and save it again"
-                               << std::endl;
-            }
             return;
         }
         double number = 0;
@@ -549,7 +844,26 @@ private:
         styled[styled_count++] = {style_, row, column};
     }
 
+    // Whether a formula's stored value is 0: in a workbook recalculated as
+    // it opens, the placeholder that xlsxwriter saves for a value it was not
+    // given. A value other than 0 is one its writer gave (libxlsxwriter's
+    // worksheet_write_formula_num), which is the result.
+    static bool is_zero(std::string_view value)
+    {
+        double number = 1;
+        return read_stored_number(value, number) && number == 0;
+    }
+
+    static void write_unsaved_formula(std::ostream& out)
+    {
+        out << "the formula's value was not saved with the workbook; open it in a spreadsheet "
+               "and save it again"
+            << std::endl;
+    }
+
     sheet_cells& cells_;
+    bool placeholders_;
+    std::string unescaped_;
     long long row_ = -1;
     long long column_ = -1;
     long long style_ = 0;
@@ -625,7 +939,7 @@ private:
                 failed = true;
                 return;
             }
-            if (!cells_.set_text(cell.row, cell.column, text_.text())) {
+            if (!cells_.set_text(cell.row, cell.column, unescaped(text_.text(), unescaped_))) {
                 failed = true;
                 return;
             }
@@ -638,6 +952,7 @@ private:
     std::size_t next_ = 0;
     long long index_ = 0;
     cell_text text_;
+    std::string unescaped_;
     bool in_item_ = false;
     bool in_text_ = false;
     bool in_phonetic_ = false;
@@ -653,7 +968,7 @@ bool is_xlsx(const workbook_archive& archive)
 bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet_cells& cells)
 {
     package_relationships package;
-    if (!archive.read("_rels/.rels", package)) {
+    if (!archive.read("_rels/.rels", package, part_depth_limit)) {
         return report_archive_fault(archive, cells);
     }
     if (package.workbook.empty()) {
@@ -663,22 +978,24 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
     }
     // The parts are large objects: they live on the heap, not the stack.
     const auto book = std::make_unique<workbook_part>();
-    if (!archive.read(package.workbook, *book)) {
+    if (!archive.read(package.workbook, *book, part_depth_limit)) {
         return report_archive_fault(archive, cells);
     }
     const int chosen = choose_sheet(book->names, book->active, request, cells.errors());
     if (chosen < 0) {
         return false;
     }
-    if (chosen >= sheet_names::most) {
-        cells.message() << "the workbook has more than " << sheet_names::most << " sheets"
-                        << std::endl;
-        return false;
+    sheet_relationship again(chosen);
+    std::string_view sheet_id;
+    if (!book->id(chosen, sheet_id)) {
+        if (!archive.read(package.workbook, again, part_depth_limit)) {
+            return report_archive_fault(archive, cells);
+        }
+        sheet_id = again.id;
     }
-    workbook_relationships relationships(book->ids[static_cast<std::size_t>(chosen)],
-                                         folder_of(package.workbook));
+    workbook_relationships relationships(sheet_id, folder_of(package.workbook));
     const std::string relationships_part = relationships_of(package.workbook);
-    if (!archive.read(relationships_part, relationships)) {
+    if (!archive.read(relationships_part, relationships, part_depth_limit)) {
         return report_archive_fault(archive, cells);
     }
     cells.start_sheet(book->names.name(chosen));
@@ -688,8 +1005,8 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
         cells.errors() << " is not a sheet of cells (a chart sheet, or missing)" << std::endl;
         return false;
     }
-    const auto sheet = std::make_unique<sheet_part>(cells);
-    if (!archive.read(relationships.sheet, *sheet)) {
+    const auto sheet = std::make_unique<sheet_part>(cells, book->recalculated_on_load);
+    if (!archive.read(relationships.sheet, *sheet, part_depth_limit)) {
         return report_archive_fault(archive, cells);
     }
     if (sheet->failed) {
@@ -700,7 +1017,7 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
     if (sheet->styled_count > 0 && !relationships.styles.empty() &&
         archive.has(relationships.styles)) {
         const auto styles = std::make_unique<styles_part>();
-        if (!archive.read(relationships.styles, *styles)) {
+        if (!archive.read(relationships.styles, *styles, part_depth_limit)) {
             return report_archive_fault(archive, cells);
         }
         for (std::size_t at = 0; at < sheet->styled_count; ++at) {
@@ -725,11 +1042,21 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
             }
             grid_cell& cell = cells.grid().cells[static_cast<std::size_t>(styled.row)]
                                                 [static_cast<std::size_t>(styled.column)];
-            std::array<char, 32> date{};
-            const std::size_t length = iso_date(cell.number, book->from_1904, date);
+            // The date as its format shows it where that is simple (yyyy
+            // shows a year as the sheet's CSV export writes it), or else in
+            // ISO form.
+            shown_date_text shown{};
+            std::size_t length =
+                shown_date(cell.number, book->from_1904,
+                           styles->date_code(static_cast<std::size_t>(styled.index)), shown);
+            if (length == 0) {
+                std::array<char, 32> date{};
+                length = iso_date(cell.number, book->from_1904, date);
+                std::copy_n(date.begin(), length, shown.begin());
+            }
             if (length > 0) {
                 cell.kind = cell_kind::date;
-                if (!cells.set_text(styled.row, styled.column, {date.data(), length})) {
+                if (!cells.set_text(styled.row, styled.column, {shown.data(), length})) {
                     return false;
                 }
             }
@@ -743,7 +1070,7 @@ bool read_xlsx(workbook_archive& archive, const workbook_request& request, sheet
                      [](const shared_cell& a, const shared_cell& b) { return a.index < b.index; });
     shared_strings_part strings(cells, sheet->shared.data(), sheet->shared_count);
     if (!relationships.shared_strings.empty() && archive.has(relationships.shared_strings) &&
-        !archive.read(relationships.shared_strings, strings)) {
+        !archive.read(relationships.shared_strings, strings, part_depth_limit)) {
         return report_archive_fault(archive, cells);
     }
     if (strings.failed) {

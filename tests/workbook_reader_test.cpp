@@ -287,7 +287,8 @@ TEST(workbook_reader, reads_escaped_characters_and_line_breaks_in_labels)
     table_labels labels;
     reading_place place;
     place.file_name = "escaped_labels.xlsx";
-    ASSERT_TRUE(find_table(*got.grid, sheet_delimiter::none, place, *work, errors, table, labels))
+    ASSERT_TRUE(
+        find_table(*got.grid, sheet_delimiter::none, {}, place, *work, errors, table, labels))
         << errors.str();
     EXPECT_EQ(labels.states[0].text(), "South River");
     EXPECT_EQ(labels.states[1].text(), "Two Lines");

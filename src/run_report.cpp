@@ -9,7 +9,9 @@
 #include <memory>
 #include <ostream>
 #include <streambuf>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "platform/file_names.h"
@@ -169,16 +171,77 @@ bool is_ascii(std::string_view text)
     return true;
 }
 
+// How many sheets, by their numbers from 1, are looked at for a table when
+// the one a workbook opens on holds none.
+constexpr int sheets_looked_at = 64;
+
+// After the sheet that a workbook opens on gave no table (and --sheet named
+// none): names on `errors` the other sheets among the first
+// sheets_looked_at that hold one, with the option that reads one, so that
+// a workbook that opens on a summary or a chart, as this program's own
+// does, is read with one more word.
+void name_sheets_with_a_table(const char* data, std::size_t size, workbook_container container,
+                              const run_settings& settings, const sheet_choices& choices,
+                              std::string_view opened, std::ostream& errors)
+{
+    try {
+        std::ostream silent(nullptr);
+        const std::unique_ptr<cell_grid> grid(new cell_grid);
+        const std::unique_ptr<table_workspace> work(new table_workspace);
+        const auto table = std::make_unique<production_table>();
+        const auto labels = std::make_unique<table_labels>();
+        std::vector<std::string> found;
+        for (int number = 1; number <= sheets_looked_at; ++number) {
+            const std::string sheet = std::to_string(number);
+            const workbook_request request{settings.file_name, sheet};
+            if (!read_workbook_bytes(data, size, container, request, silent, *grid) ||
+                grid->origin.sheet_name == opened) {
+                continue;
+            }
+            reading_place place;
+            place.file_name = settings.file_name;
+            if (find_table(*grid, sheet_delimiter::none, choices, place, *work, silent, *table,
+                           *labels)) {
+                found.emplace_back(grid->origin.sheet_name);
+            }
+        }
+        if (found.empty()) {
+            return;
+        }
+        reading_place place;
+        place.file_name = settings.file_name;
+        start_reading_message(errors, place) << (found.size() == 1 ? "sheet " : "sheets ");
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            errors << (i == 0 ? "" : i + 1 == found.size() ? " and " : ", ");
+            write_quoted(errors, found[i], false);
+        }
+        if (found.size() == 1) {
+            errors << " holds a table of 15 years by 30 states; read it with --sheet=";
+            write_quoted_name(errors, found.front());
+        } else {
+            errors << " hold tables of 15 years by 30 states; read one with --sheet=NAME";
+        }
+        errors << std::endl;
+    } catch (const std::bad_alloc&) {
+        // Only a hint is lost.
+    }
+}
+
 // Reads the table from a workbook: its cells, in which the table is found
 // as in a sheet's.
 bool read_workbook_figures(std::streambuf& source, workbook_container container,
                            const run_settings& settings, std::ostream& errors,
                            production_table& table, table_labels& labels)
 {
+    std::size_t size = 0;
+    const auto bytes = take_workbook_bytes(source, settings.file_name, errors, size);
+    if (!bytes) {
+        return false;
+    }
     // Left uninitialised, as the readers write every cell that is read.
     const std::unique_ptr<cell_grid> grid(new cell_grid);
     const workbook_request request{settings.file_name, settings.sheet};
-    if (!read_workbook(source, container, request, errors, *grid)) {
+    if (!read_workbook_bytes(bytes.get(), size, container, request, errors, *grid)) {
         return false;
     }
     const std::unique_ptr<table_workspace> work(new table_workspace);
@@ -187,7 +250,14 @@ bool read_workbook_figures(std::streambuf& source, workbook_container container,
     place.sheet = grid->origin.sheet_name;
     sheet_choices choices;
     choices.decimal_mark = settings.decimal_mark;
-    return find_table(*grid, sheet_delimiter::none, choices, place, *work, errors, table, labels);
+    if (find_table(*grid, sheet_delimiter::none, choices, place, *work, errors, table, labels)) {
+        return true;
+    }
+    if (settings.sheet.empty()) {
+        name_sheets_with_a_table(bytes.get(), size, container, settings, choices,
+                                 grid->origin.sheet_name, errors);
+    }
+    return false;
 }
 
 // Reads the table from input that is not typed: as words, as ever, unless

@@ -1,6 +1,7 @@
 // Runs the built program as a separate process, with no controlling
 // terminal, and checks its output byte for byte.
 
+#include <cstdio>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -629,6 +630,58 @@ TEST(workbook, without_a_table_fails_with_a_message_that_names_the_cell)
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, c.message);
     }
+}
+
+// A workbook that opens on a sheet without a table, as LibreOffice's .xls
+// of a notes sheet and this program's own workbook (its Summary) do: the
+// message names the sheets that hold one, and the option that reads it.
+TEST(workbook, opening_on_a_sheet_without_a_table_names_the_sheets_that_hold_one)
+{
+    const std::string books = FIXTURE_DIR "/workbooks/";
+    const std::string no_rows = "no rows; a table is 15 years by 30 states, or 30 states by 15 "
+                                "years\n";
+    const std::string two = ": sheets 'Wheat' and 'Barley' hold tables of 15 years by 30 states; "
+                            "read one with --sheet=NAME\n";
+    struct refused {
+        std::string book;
+        std::string message;
+    };
+    const refused cases[] = {
+        {books + "titled.xls", "production-report: " + books + "titled.xls: sheet 'Notes': " +
+                                   no_rows + "production-report: " + books +
+                                   "titled.xls: sheet 'Data' holds a table of 15 years by 30 "
+                                   "states; read it with --sheet=Data\n"},
+        {books + "two_tables.xlsx", "production-report: " + books +
+                                        "two_tables.xlsx: sheet 'Summary': " + no_rows +
+                                        "production-report: " + books + "two_tables.xlsx" + two},
+        {books + "two_tables.ods", "production-report: " + books +
+                                       "two_tables.ods: sheet 'Summary': " + no_rows +
+                                       "production-report: " + books + "two_tables.ods" + two},
+    };
+    for (const refused& c : cases) {
+        const program_run run = run_program_on_text("", {"--format=csv", c.book});
+        EXPECT_EQ(run.status, 1) << c.book;
+        EXPECT_EQ(run.out, "") << c.book;
+        EXPECT_EQ(run.err, c.message);
+    }
+
+    // The program's own workbook, read back as its message says.
+    std::string folder = testing::TempDir() + "own_workbook_XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string own = folder + "/results.xlsx";
+    ASSERT_EQ(
+        run_program_on_text("", {"--format=xlsx", "-o", own, EXAMPLE_DIR "/wheat.txt"}).status, 0);
+    const program_run refused_run = run_program_on_text("", {own});
+    EXPECT_EQ(refused_run.status, 1);
+    EXPECT_THAT(refused_run.err,
+                testing::EndsWith("production-report: " + own +
+                                  ": sheet 'Figures' holds a table of 15 years by 30 states; "
+                                  "read it with --sheet=Figures\n"));
+    const program_run read_run = run_program_on_text("", {"--sheet=Figures", own});
+    EXPECT_EQ(read_run.status, 0) << read_run.err;
+    EXPECT_EQ(read_run.out, read_file(EXAMPLE_DIR "/wheat.expected"));
+    std::remove(own.c_str());
+    rmdir(folder.c_str());
 }
 
 // A title row, Persian labels, years as dates shown as years, a totals row

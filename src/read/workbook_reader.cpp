@@ -55,11 +55,20 @@ workbook_container workbook_signature(std::string_view first_bytes)
 bool read_workbook(std::streambuf& source, workbook_container container,
                    const workbook_request& request, std::ostream& errors, cell_grid& grid)
 {
+    std::size_t size = 0;
+    const auto bytes = take_workbook_bytes(source, request.file_name, errors, size);
+    return bytes && read_workbook_bytes(bytes.get(), size, container, request, errors, grid);
+}
+
+// NOLINTNEXTLINE(modernize-avoid-c-arrays)
+std::unique_ptr<char[]> take_workbook_bytes(std::streambuf& source, std::string_view file_name,
+                                            std::ostream& errors, std::size_t& size)
+{
     // A zip archive is read from its end, so the workbook is read whole, up
     // to its limit and one byte more to tell that it goes on.
     // The buffer is left uncleared: only what has been read is looked at.
     std::unique_ptr<char[]> bytes;  // NOLINT(modernize-avoid-c-arrays)
-    std::size_t size = 0;
+    size = 0;
     try {
         bytes.reset(new char[workbook_size_limit + 1]);
         for (;;) {
@@ -71,20 +80,20 @@ bool read_workbook(std::streambuf& source, workbook_container container,
             }
         }
     } catch (const std::ios_base::failure& failure) {
-        start_message(errors, request.file_name) << failure.code().message() << std::endl;
-        return false;
+        start_message(errors, file_name) << failure.code().message() << std::endl;
+        return nullptr;
     } catch (const std::bad_alloc&) {
-        start_message(errors, request.file_name)
+        start_message(errors, file_name)
             << "there is not enough memory to read the workbook" << std::endl;
-        return false;
+        return nullptr;
     }
     if (size > workbook_size_limit) {
-        start_message(errors, request.file_name)
+        start_message(errors, file_name)
             << "the workbook is larger than " << workbook_size_limit / (std::size_t{1024} * 1024)
             << " MiB, more than one that holds a table needs" << std::endl;
-        return false;
+        return nullptr;
     }
-    return read_workbook_bytes(bytes.get(), size, container, request, errors, grid);
+    return bytes;
 }
 
 bool read_workbook_bytes(const char* data, std::size_t size, workbook_container container,

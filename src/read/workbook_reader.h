@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <streambuf>
 #include <string_view>
 
@@ -32,7 +33,14 @@ workbook_container workbook_signature(std::string_view first_bytes);
 bool read_workbook(std::streambuf& source, workbook_container container,
                    const workbook_request& request, std::ostream& errors, cell_grid& grid);
 
-// The same on a workbook held in memory.
+// Takes the whole workbook from `source` into memory, at most
+// workbook_size_limit bytes, and sets `size` to its bytes. Returns them, or
+// nothing after a message on `errors` (too large, a read error, no memory).
+// NOLINTNEXTLINE(modernize-avoid-c-arrays)
+std::unique_ptr<char[]> take_workbook_bytes(std::streambuf& source, std::string_view file_name,
+                                            std::ostream& errors, std::size_t& size);
+
+// The same as read_workbook() on a workbook held in memory.
 bool read_workbook_bytes(const char* data, std::size_t size, workbook_container container,
                          const workbook_request& request, std::ostream& errors, cell_grid& grid);
 

@@ -10,7 +10,10 @@ rows, a cell of more than 32,767 characters, a number stored as a NaN or an
 infinity (as no spreadsheet stores one), an archive cut short, an
 encrypted entry, an encrypted package as Office writes one, and a zip that
 is no workbook; and as .ods: a zip bomb, an entity bomb, a million rows, a NaN,
-and one cell repeated over a million rows of 16,384 columns. A cell of exactly 32,767 characters is read.
+one cell repeated over a million rows of 16,384 columns, and a content.xml
+or styles.xml of elements nested millions deep. A cell of exactly 32,767
+characters is read, and an .ods cell whose text nests its elements as deep
+as a part may, 64 deep.
 
 An .xls workbook whose sheets span 12 million cells (wide.xls, a fixture)
 is refused before the library that reads it holds them, and one whose
@@ -140,14 +143,17 @@ def encrypted_package():
     return bytes(header) + bytes(directory) + bytes(1024)
 
 
-def ods(content_parts):
-    """An .ods whose content.xml is the concatenation of `content_parts`."""
+def ods(content_parts, styles_parts=None):
+    """An .ods whose content.xml is the concatenation of `content_parts`, and
+    whose styles.xml, if they are given, that of `styles_parts`."""
     out = io.BytesIO()
     with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as archive:
         archive.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.oasis.opendocument.spreadsheet')
-        with archive.open('content.xml', 'w', force_zip64=True) as content:
-            for part in content_parts:
-                content.write(part.encode('utf-8'))
+        for name, parts in (('styles.xml', styles_parts), ('content.xml', content_parts)):
+            if parts is not None:
+                with archive.open(name, 'w', force_zip64=True) as entry:
+                    for part in parts:
+                        entry.write(part.encode('utf-8'))
     return out.getvalue()
 
 
@@ -173,6 +179,18 @@ def ods_repeated_bomb():
     yield (ODS_START + '<table:table-row table:number-rows-repeated="1048576">'
            '<table:table-cell table:number-columns-repeated="16384" office:value-type="float" '
            'office:value="1"/></table:table-row>' + ODS_END)
+
+
+def ods_deep(start):
+    """Elements nested 5 million deep after `start`, never closed: 16 KB
+    packed, they unpack to just under the 16 MiB that the parts may have."""
+    yield start
+    for _ in range(1300):
+        yield '<a>' * 4096
+
+
+ODS_STYLES_START = ('<?xml version="1.0" encoding="UTF-8"?><office:document-styles '
+                    'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0">')
 
 
 def ods_entity_bomb():
@@ -346,6 +364,10 @@ def main():
         ('ods entity bomb', ods(ods_entity_bomb()), 'declares a document type'),
         ('ods million rows', ods(ods_rows_bomb()), "sheet 'Data': cell A65: the sheet goes on"),
         ('ods repeated cells', ods(ods_repeated_bomb()), "sheet 'Data': cell BM1: the sheet goes on"),
+        ('ods deep content', ods(ods_deep(ODS_START)),
+         "the workbook's part content.xml nests its elements more than 64 deep"),
+        ('ods deep styles', ods([ODS_START, ODS_END], ods_deep(ODS_STYLES_START)),
+         "the workbook's part styles.xml nests its elements more than 64 deep"),
         ('wide xls', open(os.path.join(fixtures, 'wide.xls'), 'rb').read(),
          'span 12000000 cells, more than the 1048576'),
         ('overlong directory name', overlong_directory_name(fixtures),
@@ -406,6 +428,21 @@ def main():
             print('longest cell: FAILED: status %d, %s' % (run.returncode, run.stderr.decode()),
                   file=sys.stderr)
             failures += 1
+        # An .ods cell's text nested as deep as a part may be is read; a
+        # level more is refused.
+        for spans, expected in ((57, [[0, 0, 'text', 0, 'deep']]), (58, None)):
+            path = os.path.join(work, 'nested.ods')
+            with open(path, 'wb') as out:
+                out.write(ods([ODS_START, '<table:table-row><table:table-cell><text:p>',
+                               '<text:span>' * spans, 'deep', '</text:span>' * spans,
+                               '</text:p></table:table-cell></table:table-row>', ODS_END]))
+            run = subprocess.run([grid_program, path], capture_output=True, timeout=60,
+                                 preexec_fn=limit_memory(memory))
+            cells = json.loads(run.stdout)['cells'] if run.returncode == 0 else None
+            if cells != expected or (expected is None and b'more than 64 deep' not in run.stderr):
+                print('ods cell nested in %d spans: FAILED: status %d, %s' %
+                      (spans, run.returncode, run.stderr.decode()), file=sys.stderr)
+                failures += 1
         # A number formatted as a date is a date within a spreadsheet's
         # dates (the library takes every fourth year for a leap year, so the
         # last it gets right is 2099-12-31), and a number beyond them: the

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -53,6 +54,59 @@ long long repeat_count(const char* text, long long most)
 // Rows and columns counted beyond the grid are capped here, where they are
 // far beyond it still.
 constexpr long long far_beyond = 1LL << 30;
+
+// The deepest that a part's elements may nest. LibreOffice and gnumeric
+// nest theirs 10 deep at most, in a chart's part or a note's text; the
+// parser keeps every element that is open, so a part of millions nested
+// would take gigabytes.
+constexpr int deepest_nesting = 64;
+
+// A part read through `part` as long as its elements nest no deeper than
+// deepest_nesting and its reader gets the memory it asks for: either ends
+// the reading, the parser's stack of open elements still small.
+class bounded_part : public xml_events {
+public:
+    explicit bounded_part(xml_events& part) : part_(part) {}
+
+    void start(std::string_view name, const char** attributes) override
+    {
+        if (++depth_ > deepest_nesting) {
+            too_deep = true;
+            return;
+        }
+        guarded([&] { part_.start(name, attributes); });
+    }
+    void end(std::string_view name) override
+    {
+        --depth_;
+        guarded([&] { part_.end(name); });
+    }
+    void text(std::string_view text) override
+    {
+        guarded([&] { part_.text(text); });
+    }
+    bool done() const override { return too_deep || no_memory || part_.done(); }
+
+    bool too_deep = false;
+    bool no_memory = false;
+
+private:
+    template <typename Handler>
+    void guarded(const Handler& handler)
+    {
+        if (too_deep || no_memory) {
+            return;
+        }
+        try {
+            handler();
+        } catch (const std::bad_alloc&) {
+            no_memory = true;
+        }
+    }
+
+    xml_events& part_;
+    int depth_ = 0;
+};
 
 class manifest_part : public xml_events {
 public:
@@ -493,12 +547,38 @@ bool is_ods(workbook_archive& archive)
            (got == 0 && archive.has("content.xml"));
 }
 
+namespace {
+
+// Reads the part `name` through `part`; false after a message when it
+// cannot be read whole. The parser is freed before the message is made.
+bool read_part(workbook_archive& archive, std::string_view name, xml_events& part,
+               sheet_cells& cells)
+{
+    bounded_part bounded(part);
+    if (!archive.read(name, bounded)) {
+        return report_archive_fault(archive, cells);
+    }
+    if (bounded.too_deep) {
+        cells.message() << "the workbook's part " << name << " nests its elements more than "
+                        << deepest_nesting << " deep, deeper than a spreadsheet writes them"
+                        << std::endl;
+        return false;
+    }
+    if (bounded.no_memory) {
+        cells.message() << describe_fault(archive_fault::no_memory) << std::endl;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_cells& cells)
 {
     if (archive.has("META-INF/manifest.xml")) {
         manifest_part manifest;
-        if (!archive.read("META-INF/manifest.xml", manifest)) {
-            return report_archive_fault(archive, cells);
+        if (!read_part(archive, "META-INF/manifest.xml", manifest, cells)) {
+            return false;
         }
         if (manifest.encrypted) {
             cells.message() << describe_fault(archive_fault::encrypted) << std::endl;
@@ -508,8 +588,8 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
     std::string active;
     if (request.sheet.empty() && archive.has("settings.xml")) {
         settings_part settings;
-        if (!archive.read("settings.xml", settings)) {
-            return report_archive_fault(archive, cells);
+        if (!read_part(archive, "settings.xml", settings, cells)) {
+            return false;
         }
         active = settings.active;
     }
@@ -531,12 +611,12 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
     choice.first_visible = wanted.empty();
     choice.opened_on = request.sheet.empty();
     const auto shown = std::make_unique<shown_styles>();
-    if (archive.has("styles.xml") && !archive.read("styles.xml", *shown)) {
-        return report_archive_fault(archive, cells);
+    if (archive.has("styles.xml") && !read_part(archive, "styles.xml", *shown, cells)) {
+        return false;
     }
     auto content = std::make_unique<content_part>(&cells, choice, request.file_name, *shown);
-    if (!archive.read("content.xml", *content)) {
-        return report_archive_fault(archive, cells);
+    if (!read_part(archive, "content.xml", *content, cells)) {
+        return false;
     }
     if (content->failed || content->read) {
         return !content->failed;
@@ -548,8 +628,8 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
     content_part::choice again;
     again.chosen = chosen;
     content = std::make_unique<content_part>(&cells, again, request.file_name, *shown);
-    if (!archive.read("content.xml", *content)) {
-        return report_archive_fault(archive, cells);
+    if (!read_part(archive, "content.xml", *content, cells)) {
+        return false;
     }
     return !content->failed;
 }

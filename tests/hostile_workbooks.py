@@ -9,11 +9,13 @@ XML, a document type that would pull an outside file, a sheet of a million
 rows, a cell of more than 32,767 characters, a number stored as a NaN or an
 infinity (as no spreadsheet stores one), an archive cut short, an
 encrypted entry, an encrypted package as Office writes one, and a zip that
-is no workbook; and as .ods: a zip bomb, an entity bomb, a million rows, a NaN,
-one cell repeated over a million rows of 16,384 columns, and a content.xml
-or styles.xml of elements nested millions deep. A cell of exactly 32,767
-characters is read, and an .ods cell whose text nests its elements as deep
-as a part may, 64 deep.
+is no workbook; and as .ods: a zip bomb, an entity bomb, a million rows, a
+NaN, one cell repeated over a million rows of 16,384 columns or after more
+columns than a number holds, a cell of 700,000 elements that each stand for
+32,768 spaces, and a content.xml or styles.xml of elements nested millions
+deep. A cell of exactly 32,767 characters is read (in .ods, spaces that
+<text:s/> stands for among them), and an .ods cell whose text nests its
+elements as deep as a part may, 64 deep.
 
 An .xls workbook whose sheets span 12 million cells (wide.xls, a fixture)
 is refused before the library that reads it holds them, and one whose
@@ -187,6 +189,15 @@ def ods_deep(start):
     yield start
     for _ in range(1300):
         yield '<a>' * 4096
+
+
+def ods_repeated_spaces():
+    """A cell of 700,000 elements that each stand for 32,768 spaces: 41 KB
+    packed, just under the 16 MiB that the parts may unpack to."""
+    yield ODS_START + '<table:table-row><table:table-cell office:value-type="string"><text:p>'
+    for _ in range(699):
+        yield '<text:s text:c="32768"/>' * 1000
+    yield '</text:p></table:table-cell></table:table-row>' + ODS_END
 
 
 ODS_STYLES_START = ('<?xml version="1.0" encoding="UTF-8"?><office:document-styles '
@@ -364,6 +375,13 @@ def main():
         ('ods entity bomb', ods(ods_entity_bomb()), 'declares a document type'),
         ('ods million rows', ods(ods_rows_bomb()), "sheet 'Data': cell A65: the sheet goes on"),
         ('ods repeated cells', ods(ods_repeated_bomb()), "sheet 'Data': cell BM1: the sheet goes on"),
+        ('ods repeated beyond counting', ods([ODS_START, '<table:table-row><table:table-cell '
+                                               'table:number-columns-repeated="99999999999999999999"/>'
+                                               '<table:table-cell office:value-type="float" '
+                                               'office:value="1"/></table:table-row>', ODS_END]),
+         "the sheet goes on beyond column BL"),
+        ('ods repeated spaces', ods(ods_repeated_spaces()),
+         "sheet 'Data': cell A1: the cell holds more than 32,767 characters"),
         ('ods deep content', ods(ods_deep(ODS_START)),
          "the workbook's part content.xml nests its elements more than 64 deep"),
         ('ods deep styles', ods([ODS_START, ODS_END], ods_deep(ODS_STYLES_START)),
@@ -428,6 +446,33 @@ def main():
             print('longest cell: FAILED: status %d, %s' % (run.returncode, run.stderr.decode()),
                   file=sys.stderr)
             failures += 1
+        # An .ods cell's text of as many characters as a cell holds, spaces
+        # that <text:s text:c="N"/> stands for among them, is read whole; a
+        # character more is refused.
+        for inner, expected in (('x' * 32767, 'x' * 32767),
+                                ('<text:s text:c="32767"/>', ' ' * 32767),
+                                ('x' * 32766 + '<text:s/>', 'x' * 32766 + ' '),
+                                ('x' * 32767 + '<text:s/>', None),
+                                ('x' * 32766 + '<text:s text:c="2"/>', None),
+                                ('<text:s text:c="32768"/>', None),
+                                ('<text:s text:c="99999999999999999999"/>', None)):
+            path = os.path.join(work, 'long.ods')
+            with open(path, 'wb') as out:
+                out.write(ods([ODS_START, '<table:table-row><table:table-cell><text:p>', inner,
+                               '</text:p></table:table-cell><table:table-cell '
+                               'office:value-type="float" office:value="1"/></table:table-row>',
+                               ODS_END]))
+            run = subprocess.run([grid_program, path], capture_output=True, timeout=60,
+                                 preexec_fn=limit_memory(memory))
+            cells = json.loads(run.stdout)['cells'] if run.returncode == 0 else None
+            message = run.stderr.decode()
+            if (cells != ([[0, 0, 'text', 0, expected], [0, 1, 'number', 1, '']]
+                          if expected is not None else None) or
+                    (expected is None and (message.count('\n') != 1 or
+                                           'cell A1: the cell holds more than 32,767' not in message))):
+                print('ods long cell %r...: FAILED: status %d, %s' %
+                      (inner[-30:], run.returncode, message), file=sys.stderr)
+                failures += 1
         # An .ods cell's text nested as deep as a part may be is read; a
         # level more is refused.
         for spans, expected in ((57, [[0, 0, 'text', 0, 'deep']]), (58, None)):

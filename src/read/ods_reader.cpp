@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "text/quoting.h"
@@ -41,12 +42,15 @@ const char* ns_attribute(const char** attributes, std::string_view space, std::s
     return nullptr;
 }
 
-// A repetition count: at least 1, and no more than `most`.
+// A repetition count: at least 1, and no more than `most`, which a count
+// too large to hold is too.
 long long repeat_count(const char* text, long long most)
 {
     long long count = 1;
-    if (text != nullptr) {
-        std::from_chars(text, text + std::char_traits<char>::length(text), count);
+    if (text != nullptr &&
+        std::from_chars(text, text + std::char_traits<char>::length(text), count).ec ==
+            std::errc::result_out_of_range) {
+        return most;
     }
     return std::clamp(count, 1LL, most);
 }
@@ -63,7 +67,8 @@ constexpr int deepest_nesting = 64;
 
 // A part read through `part` as long as its elements nest no deeper than
 // deepest_nesting and its reader gets the memory it asks for: either ends
-// the reading, the parser's stack of open elements still small.
+// the reading, the parser's stack of open elements still small. Once the
+// reader is done it is told nothing more.
 class bounded_part : public xml_events {
 public:
     explicit bounded_part(xml_events& part) : part_(part) {}
@@ -94,7 +99,7 @@ private:
     template <typename Handler>
     void guarded(const Handler& handler)
     {
-        if (too_deep || no_memory) {
+        if (too_deep || no_memory || part_.done()) {
             return;
         }
         try {
@@ -261,10 +266,7 @@ public:
                 append("\n");
             }
         } else if (in_cell_ && is(name, text_ns, "s")) {
-            const long long spaces =
-                repeat_count(ns_attribute(attributes, text_ns, "c"), longest_cell_text + 1);
-            static const std::string blanks(longest_cell_text + 1, ' ');
-            append(std::string_view(blanks).substr(0, static_cast<std::size_t>(spaces)));
+            append_spaces(ns_attribute(attributes, text_ns, "c"));
         } else if (in_cell_ && is(name, text_ns, "tab")) {
             append("\t");
         } else if (in_cell_ && is(name, text_ns, "line-break")) {
@@ -311,7 +313,37 @@ public:
     bool read = false;
 
 private:
-    void append(std::string_view text) { shown_.append(text); }
+    // A cell's text as it is read: the moment it is too long the cell is
+    // refused, and the part is read no further.
+    void append(std::string_view text)
+    {
+        shown_.append(text);
+        if (shown_.too_long()) {
+            refuse_long_cell();
+        }
+    }
+
+    // The spaces that <text:s text:c="N"/> stands for, counted: a count
+    // beyond a cell's longest text refuses the cell without a space of it
+    // written.
+    void append_spaces(const char* count)
+    {
+        static const std::string blanks(longest_cell_text, ' ');
+        const long long spaces = repeat_count(count, longest_cell_text + 1);
+        if (spaces > static_cast<long long>(longest_cell_text)) {
+            refuse_long_cell();
+            return;
+        }
+        append(std::string_view(blanks).substr(0, static_cast<std::size_t>(spaces)));
+    }
+
+    void refuse_long_cell()
+    {
+        in_cell_ = false;
+        cell_message() << "the cell holds more than 32,767 characters, more than a spreadsheet's "
+                          "cell can"
+                       << std::endl;
+    }
 
     // The automatic styles of tables that hide them (table:display="false"),
     // which come before the tables.
@@ -418,12 +450,6 @@ private:
     {
         in_cell_ = false;
         const long long repeat = column_repeat_;
-        if (shown_.too_long()) {
-            cell_message() << "the cell holds more than 32,767 characters, more than a "
-                              "spreadsheet's cell can"
-                           << std::endl;
-            return;
-        }
         cell_kind kind = cell_kind::text;
         double number = 0;
         std::string_view text = shown_.text();

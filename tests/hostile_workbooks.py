@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Hostile and broken workbooks: each must end with status 1, no output and
-one message that says what is wrong, within a time and, where a memory limit
-is given, an address-space limit (RLIMIT_AS) that the program runs under.
+"""Hostile and broken workbooks: each must end with status 1, no output,
+nothing written where -o points and one message that says what is wrong,
+within a tenth of a second (or, on a busy machine, a hundred normal reads)
+and, where a memory limit is given, an address-space limit (RLIMIT_AS) that
+the program runs under.
 
 The workbooks are made here with Python's zipfile: a zip bomb (a sheet of
 gigabytes of spaces, a few megabytes packed), an entity bomb in the sheet's
@@ -349,6 +351,27 @@ def limit_memory(mebibytes):
     return apply
 
 
+# Each hostile workbook is promised to end within a tenth of a second; the
+# test allows a hundred times a normal read in the same run, where that is
+# more, as machines that run the tests are busy.
+PROMISED_SECONDS = 0.1
+NOISE_RATIO = 100
+
+
+def timed_run(program, path, where, memory, output):
+    """Runs the program on the workbook at `path`, named or on standard
+    input, to CSV (as the text report writes its prompts before it reads)
+    into a file in the empty folder `output`. Returns the run, its seconds
+    and the names it left in the folder."""
+    started = time.monotonic()
+    with open(path, 'rb') as source:
+        run = subprocess.run([program, '--format=csv', '-o', os.path.join(output, 'report.csv')] +
+                             ([path] if where == 'file' else []),
+                             stdin=source if where != 'file' else subprocess.DEVNULL,
+                             capture_output=True, timeout=60, preexec_fn=limit_memory(memory))
+    return run, time.monotonic() - started, os.listdir(output)
+
+
 def main():
     program, grid_program, fixtures = sys.argv[1], sys.argv[2], sys.argv[3]
     memory = int(sys.argv[4]) if len(sys.argv) > 4 else 0
@@ -411,30 +434,53 @@ def main():
     ]
     failures = 0
     with tempfile.TemporaryDirectory() as work:
+        output = os.path.join(work, 'output')
+        os.mkdir(output)
+        # A normal read, of a workbook that holds a table, in this run: the
+        # hostile workbooks are timed against it.
+        normal = []
+        for _ in range(5):
+            run, seconds, left = timed_run(program, os.path.join(fixtures, 'titled.ods'), 'file',
+                                           memory, output)
+            for name in left:
+                os.remove(os.path.join(output, name))
+            if run.returncode != 0:
+                print('normal read: FAILED: status %d, %s' % (run.returncode, run.stderr.decode()),
+                      file=sys.stderr)
+                failures += 1
+            normal.append(seconds)
+        normal_seconds = sorted(normal)[len(normal) // 2]
+        bound = max(PROMISED_SECONDS, NOISE_RATIO * normal_seconds)
+        slowest = (0, '')
         for label, data, wanted in cases:
             path = os.path.join(work, label.replace(' ', '_') + '.xlsx')
             with open(path, 'wb') as out:
                 out.write(data)
             for where in ('file', 'standard input'):
-                started = time.monotonic()
-                with open(path, 'rb') as source:
-                    # CSV, as the text report writes its prompts before it reads.
-                    run = subprocess.run([program, '--format=csv'] +
-                                         ([path] if where == 'file' else []),
-                                         stdin=source if where != 'file' else subprocess.DEVNULL,
-                                         capture_output=True, timeout=60,
-                                         preexec_fn=limit_memory(memory))
-                seconds = time.monotonic() - started
+                run, seconds, left = timed_run(program, path, where, memory, output)
+                if seconds > bound:
+                    # Once more, in case the machine was busy.
+                    run, again, left = timed_run(program, path, where, memory, output)
+                    seconds = min(seconds, again)
                 message = run.stderr.decode('utf-8', 'replace')
                 sound = (run.returncode == 1 and not run.stdout and message.count('\n') == 1
                          and message.startswith('production-report: ') and wanted in message
-                         and (where != 'file' or path in message))
-                print('%s (%s, %d bytes): status %d in %.2f s: %s' %
-                      (label, where, len(data), run.returncode, seconds, message.strip()))
+                         and (where != 'file' or path in message) and not left
+                         and seconds <= bound)
+                print('%s (%s, %d bytes): status %d in %.3f s (%.1f normal reads): %s' %
+                      (label, where, len(data), run.returncode, seconds, seconds / normal_seconds,
+                       message.strip()))
+                slowest = max(slowest, (seconds, '%s (%s)' % (label, where)))
                 if not sound:
-                    print('  FAILED: expected status 1 and one message with %r' % wanted,
+                    print('  FAILED: expected status 1 and one message with %r within %.2f s, '
+                          'and nothing written where -o points (found %s)' % (wanted, bound, left),
                           file=sys.stderr)
                     failures += 1
+                for name in left:
+                    os.remove(os.path.join(output, name))
+        print('a normal read: %.3f s; the slowest hostile workbook, %s: %.3f s, %.1f normal '
+              'reads; bound %.2f s' % (normal_seconds, slowest[1], slowest[0],
+                                       slowest[0] / normal_seconds, bound))
         # The longest cell that a spreadsheet has is read whole.
         path = os.path.join(work, 'longest_cell.xlsx')
         with open(path, 'wb') as out:

@@ -17,7 +17,9 @@ columns than a number holds, a cell of 700,000 elements that each stand for
 32,768 spaces, and a content.xml or styles.xml of elements nested millions
 deep. A cell of exactly 32,767 characters is read (in .ods, spaces that
 <text:s/> stands for among them), and an .ods cell whose text nests its
-elements as deep as a part may, 64 deep.
+elements as deep as a part may, 64 deep. An .ods cell of no value type, as
+odfpy writes one, is text; an .ods without its mimetype is read as one with
+it, and one whose mimetype is another's is refused.
 
 An .xls workbook whose sheets span 12 million cells (wide.xls, a fixture)
 is refused before the library that reads it holds them, and one whose
@@ -183,6 +185,47 @@ def ods_repeated_bomb():
     yield (ODS_START + '<table:table-row table:number-rows-repeated="1048576">'
            '<table:table-cell table:number-columns-repeated="16384" office:value-type="float" '
            'office:value="1"/></table:table-row>' + ODS_END)
+
+
+def untyped_cells_odfpy():
+    """An .ods as odfpy writes one for a script that makes its cells as
+    odfpy's examples do: text cells with no office:value-type, but for the
+    figure 2151.3; an empty cell of none between them."""
+    from odf.opendocument import OpenDocumentSpreadsheet
+    from odf.table import Table, TableRow, TableCell
+    from odf.text import P
+    document = OpenDocumentSpreadsheet()
+    sheet = Table(name='Data')
+    row = TableRow()
+    for value in ('Punjab', None, 2151.3, 'Sindh'):
+        if value is None:
+            cell = TableCell()
+        elif isinstance(value, float):
+            cell = TableCell(valuetype='float', value=value)
+            cell.addElement(P(text=str(value)))
+        else:
+            cell = TableCell()
+            cell.addElement(P(text=value))
+        row.addElement(cell)
+    sheet.addElement(row)
+    document.spreadsheet.addElement(sheet)
+    out = io.BytesIO()
+    document.write(out)
+    return out.getvalue()
+
+
+def rezipped(data, mimetype):
+    """The archive `data` again, with its mimetype entry made `mimetype`, or
+    left out where that is None."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(io.BytesIO(data)) as source, \
+            zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as archive:
+        for entry in source.infolist():
+            if entry.filename != 'mimetype':
+                archive.writestr(entry, source.read(entry))
+            elif mimetype is not None:
+                archive.writestr(zipfile.ZipInfo('mimetype'), mimetype)
+    return out.getvalue()
 
 
 def ods_deep(start):
@@ -519,6 +562,38 @@ def main():
                 print('ods long cell %r...: FAILED: status %d, %s' %
                       (inner[-30:], run.returncode, message), file=sys.stderr)
                 failures += 1
+        # A cell of no value type is a text cell (ODF's default) where it
+        # has text, and an empty one where it has none.
+        path = os.path.join(work, 'untyped.ods')
+        with open(path, 'wb') as out:
+            out.write(untyped_cells_odfpy())
+        run = subprocess.run([grid_program, path], capture_output=True, timeout=60,
+                             preexec_fn=limit_memory(memory))
+        cells = json.loads(run.stdout)['cells'] if run.returncode == 0 else None
+        if cells != [[0, 0, 'text', 0, 'Punjab'], [0, 2, 'number', 2151.3, '2151.3'],
+                     [0, 3, 'text', 0, 'Sindh']]:
+            print('ods cells of no value type: FAILED: %s, status %d, %s' %
+                  (cells, run.returncode, run.stderr.decode()), file=sys.stderr)
+            failures += 1
+        # An .ods is told by its mimetype, or by its content.xml where it has
+        # none: the same workbook without it reads to the same cells, and
+        # with the mimetype of another OpenDocument, a text, is refused.
+        with open(os.path.join(fixtures, 'titled.ods'), 'rb') as fixture:
+            titled = fixture.read()
+        grids = []
+        for mimetype in ('application/vnd.oasis.opendocument.spreadsheet', None,
+                         'application/vnd.oasis.opendocument.text'):
+            path = os.path.join(work, 'mimetype.ods')
+            with open(path, 'wb') as out:
+                out.write(rezipped(titled, mimetype))
+            run = subprocess.run([grid_program, path], capture_output=True, timeout=60,
+                                 preexec_fn=limit_memory(memory))
+            grids.append((run.returncode, (run.stdout + run.stderr).decode('utf-8', 'replace')))
+        if (grids[0][0] != 0 or grids[1] != grids[0] or grids[2][0] != 1 or
+                'neither an .xlsx nor an .ods workbook' not in grids[2][1]):
+            print('ods told by its mimetype: FAILED: %r, %r' % (grids[1][:200], grids[2][:200]),
+                  file=sys.stderr)
+            failures += 1
         # An .ods cell's text nested as deep as a part may be is read; a
         # level more is refused.
         for spans, expected in ((57, [[0, 0, 'text', 0, 'deep']]), (58, None)):

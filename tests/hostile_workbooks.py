@@ -415,11 +415,11 @@ def timed_run(program, path, where, memory, output):
     return run, time.monotonic() - started, os.listdir(output)
 
 
-def main():
-    program, grid_program, fixtures = sys.argv[1], sys.argv[2], sys.argv[3]
-    memory = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+def hostile_cases(fixtures):
+    """The hostile workbooks, each with its name and a part of the message
+    it must end with; the fuzzer's seeds are made of them too."""
     whole = xlsx([SHEET_START, '<row r="1"><c r="A1"><v>1</v></c></row>', SHEET_END])
-    cases = [
+    return [
         ('zip bomb', xlsx(zip_bomb()), 'unpacks to more than'),
         ('entity bomb', xlsx(entity_bomb()), 'declares a document type'),
         ('outside entity', xlsx(outside_entity()), 'declares a document type'),
@@ -475,6 +475,12 @@ def main():
          "the workbook's sheets hold more cells than the 1048576 that an .xls workbook is "
          'read with, or more than there is memory for'),
     ]
+
+
+def main():
+    program, grid_program, fixtures = sys.argv[1], sys.argv[2], sys.argv[3]
+    memory = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+    cases = hostile_cases(fixtures)
     failures = 0
     with tempfile.TemporaryDirectory() as work:
         output = os.path.join(work, 'output')

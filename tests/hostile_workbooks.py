@@ -19,7 +19,9 @@ deep. A cell of exactly 32,767 characters is read (in .ods, spaces that
 <text:s/> stands for among them), and an .ods cell whose text nests its
 elements as deep as a part may, 64 deep. An .ods cell of no value type, as
 odfpy writes one, is text; an .ods without its mimetype is read as one with
-it, and one whose mimetype is another's is refused.
+it, and one whose mimetype is another's is refused. Cells with notes, beside
+a chart (notes_and_chart.ods and notes_and_chart_gnumeric.ods, fixtures), are
+read as they are.
 
 An .xls workbook whose sheets span 12 million cells (wide.xls, a fixture)
 is refused before the library that reads it holds them, and one whose
@@ -581,6 +583,19 @@ def main():
             print('ods cells of no value type: FAILED: %s, status %d, %s' %
                   (cells, run.returncode, run.stderr.decode()), file=sys.stderr)
             failures += 1
+        # Notes, a chart, conditional formats, a validation and merged cells,
+        # as LibreOffice and gnumeric save them (parts nested 9 deep), leave
+        # the cells as openpyxl wrote them: gnumeric indents a cell that has
+        # a note, and the blanks around the note are none of its text.
+        for name in ('notes_and_chart.ods', 'notes_and_chart_gnumeric.ods'):
+            run = subprocess.run([grid_program, os.path.join(fixtures, name)],
+                                 capture_output=True, timeout=60, preexec_fn=limit_memory(memory))
+            cells = json.loads(run.stdout)['cells'] if run.returncode == 0 else None
+            if cells != [[0, 0, 'number', 1, '1'], [0, 1, 'text', 0, 'Wheat'],
+                         [1, 0, 'number', 2, '2'], [2, 0, 'number', 3, '3']]:
+                print('%s: FAILED: %s, status %d, %s' %
+                      (name, cells, run.returncode, run.stderr.decode()), file=sys.stderr)
+                failures += 1
         # An .ods is told by its mimetype, or by its content.xml where it has
         # none: the same workbook without it reads to the same cells, and
         # with the mimetype of another OpenDocument, a text, is refused.

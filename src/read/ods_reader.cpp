@@ -262,6 +262,7 @@ public:
         } else if (is(name, table_ns, "table-cell") || is(name, table_ns, "covered-table-cell")) {
             start_cell(attributes);
         } else if (in_cell_ && is(name, text_ns, "p")) {
+            ++in_paragraph_;
             if (paragraphs_++ > 0) {
                 append("\n");
             }
@@ -295,12 +296,17 @@ public:
             end_cell();
         } else if (is(name, table_ns, "table-row")) {
             end_row();
+        } else if (in_paragraph_ > 0 && is(name, text_ns, "p")) {
+            --in_paragraph_;
         }
     }
 
+    // A cell's text is that of its paragraphs: the blanks between its
+    // elements, where a file is indented (as gnumeric indents a cell with a
+    // note), are none of it.
     void text(std::string_view text) override
     {
-        if (in_cell_ && in_annotation_ == 0) {
+        if (in_cell_ && in_annotation_ == 0 && in_paragraph_ > 0) {
             append(text);
         }
     }
@@ -424,6 +430,7 @@ private:
     {
         in_cell_ = true;
         paragraphs_ = 0;
+        in_paragraph_ = 0;
         shown_.clear();
         column_repeat_ =
             repeat_count(ns_attribute(attributes, table_ns, "number-columns-repeated"), far_beyond);
@@ -550,6 +557,7 @@ private:
     bool in_cell_ = false;
     bool error_ = false;
     int paragraphs_ = 0;
+    int in_paragraph_ = 0;
     std::string type_;
     std::string value_;
     std::string date_;

@@ -30,10 +30,11 @@ constexpr std::string_view help_end =
     "\n"
     "Examples:\n"
     "  production-report wheat.txt                   the report, on the screen\n"
+    "  production-report wheat.csv                   the same, from a sheet\n"
     "  production-report --format=csv wheat.txt      measure,year,state,value rows\n"
     "  production-report --format=json -o wheat.json wheat.txt\n"
-    "  production-report --format=html -o wheat.html wheat.txt\n"
-    "  production-report --sheet=Data --format=xlsx -o report.xlsx wheat.xlsx\n"
+    "  production-report --format=html -o wheat.html wheat.xlsx\n"
+    "  production-report --sheet=wheat --format=xlsx -o report.xlsx wheat.xlsx\n"
     "\n"
     "Exit status: 0 if the results were written, 1 if the figures could not be\n"
     "read or the results could not be written, 2 if the command line was wrong.\n";

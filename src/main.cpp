@@ -7,6 +7,7 @@
 #include <new>
 
 #include "command_line.h"
+#include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
 #include "run_report.h"
@@ -23,9 +24,14 @@ int run(int argc, char** argv, output_file& file)
     read_input_as_bytes();
     show_utf8_on_console();
 
+    argv = utf8_arguments(argc, argv);
     const command_line command = read_command_line(argc, argv, std::cerr);
     if (command.asked != request::report) {
-        return answer_without_report(command, std::cout, std::cerr);
+        const int status = answer_without_report(command, std::cout, std::cerr);
+        if (status != 0) {
+            wait_for_key_on_own_console();
+        }
+        return status;
     }
 
     // A workbook is binary: on a terminal it would only garble the screen.
@@ -34,6 +40,7 @@ int run(int argc, char** argv, output_file& file)
         std::cerr << "production-report: a workbook is not written to a terminal; name a file "
                      "with -o or redirect standard output"
                   << std::endl;
+        wait_for_key_on_own_console();
         return 1;
     }
 

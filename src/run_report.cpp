@@ -352,13 +352,12 @@ int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
 int run_report_on_file(const char* path, std::ostream& out, std::ostream& errors,
                        run_settings settings)
 {
-    errno = 0;
     std::ifstream figures;
-    open_for_reading(figures, path);
-    if (!figures.is_open()) {
+    const std::string failure = open_for_reading(figures, path);
+    if (!failure.empty()) {
         errors << "production-report: ";
         write_quoted_name(errors, path);
-        errors << ": " << (errno != 0 ? std::strerror(errno) : "cannot be opened") << std::endl;
+        errors << ": " << failure << std::endl;
         return 1;
     }
     settings.file_name = path;

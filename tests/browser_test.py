@@ -4,14 +4,20 @@ would see, measured after layout: no console message, nothing fetched, every
 mark drawn, the labels as text, isolated and inert, the numbers as the rules
 give them (percent with one decimal, totals to 15 significant digits), the
 page at a phone's width and a desk's (no chart text under 11 CSS pixels, no
-sideways scroll of the page, tables that scroll in their own box with the
-header row and the state column held), light and dark colour schemes, and A4
-print with no word broken; and takes a screenshot of each page.
+sideways scroll of the page, tables as wide as the window, in a box of their
+own where they must scroll sideways, with the state column held, and no
+box to tab to where nothing scrolls, nor one that scrolls up and down), the structure
+against the numbers (each header over its column, each mark where its value
+puts it), the language of each label, light and dark colour schemes, and the
+page printed to PDF by Chromium (every rate and figure in the PDF's text, no
+text under 7 pt or off its page, the first page filled, no word broken); and
+takes a screenshot of each page and keeps each PDF.
 
 Four pages: the program's for the example table (no labels, so "Year 1" and
 "State 1"); one written by sample_page for a table with Persian and hostile
 labels and a few zero figures; and two of the program's for tables of ones,
-one of them with a zero first figure and a -0 last one.
+one of them with a zero first figure, a -0 last one and a state whose total
+is below 0.
 
 Usage: browser_test.py PROGRAM SAMPLE_PAGE SOURCE_DIR OUTPUT_DIR
 """
@@ -23,6 +29,7 @@ import re
 import struct
 import subprocess
 import sys
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import headless_chromium  # noqa: E402
@@ -30,7 +37,9 @@ import headless_chromium  # noqa: E402
 YEARS, STATES, PAIRS = 15, 30, 14
 FSI, PDI = "\u2068", "\u2069"
 MINUS = "\u2212"
-PHONE, DESK = 390, 1280
+PHONE, DESK, WIDE = 390, 1280, 1920
+# From this window width on (36.4rem) the heat map fits without its box.
+HEAT_MAP_FITS = 582.4
 
 # What the page shows, gathered in one evaluation.
 INSPECT = r"""
@@ -74,6 +83,8 @@ INSPECT = r"""
                      !/^[0-9]/.test(e.textContent) && !e.querySelector('bdi')).length,
     figure_cells: [...figures.querySelectorAll('tbody td:not(.total)')].map(e => e.textContent),
     figure_titles: [...figures.querySelectorAll('tbody td:not(.total)')].map(e => e.title),
+    years_list: all('.summary dt').filter(e => e.textContent === 'Years')
+        .map(e => e.nextElementSibling.textContent),
     rate_cells: [...all('table')[1].querySelectorAll('tbody td')].map(e => e.textContent),
     body_text: document.body.innerText,
     elements: [...new Set(all('*').map(e => e.localName))].sort(),
@@ -109,28 +120,45 @@ LAYOUT = r"""
     const parts = [...svg.querySelectorAll('text, circle, polyline')].map(rect);
     return [Math.min(...parts.map(p => p.top)) - r.top, r.bottom - Math.max(...parts.map(p => p.bottom))];
   });
-  // Every box that scrolls, scrolled to its far end: where its first row
-  // header and its first column header stand against the box.
-  const boxes = all('.scroll').filter(shown).map(box => {
+  // Every box, the one in <details> too: whether it has anything to scroll,
+  // whether it takes the focus, where the total row stands in it unscrolled;
+  // then scrolled to its far end, where its first row header and its first
+  // column header stand against the box.
+  const closed = all('details:not([open])');
+  closed.forEach(d => { d.open = true; });
+  const boxes = all('.scroll').map(box => {
     const before = {width: box.scrollWidth, client: box.clientWidth};
+    const visible = shown(box);
+    const can_scroll = visible && (box.scrollWidth > box.clientWidth + 1 ||
+                                   box.scrollHeight > box.clientHeight + 1);
+    box.focus();
+    const focused = document.activeElement === box;
+    box.blur();
+    const last_head = box.querySelector('thead th:last-child');
+    const last_column = rect(last_head).right <= rect(box).right + 1;
+    const up_and_down = visible && box.scrollHeight > box.clientHeight + 1;
     box.scrollLeft = box.scrollWidth;
     box.scrollTop = box.scrollHeight;
     const b = rect(box);
     const row_header = box.querySelector('tbody th');
-    const col_header = box.querySelector('thead th:last-child');
     const result = {
       name: box.getAttribute('aria-label'),
+      shown: visible,
+      can_scroll: can_scroll,
+      focused: focused,
+      scrolls_up_and_down: up_and_down,
+      last_column_in_view: last_column,
       scrolls: before.width > before.client + 1,
       scrolled_left: box.scrollLeft,
       scrolled_top: box.scrollTop,
       row_header_left: rect(row_header).left - b.left,
-      head_top: rect(col_header).top - b.top,
       focusable: box.tabIndex === 0,
     };
     box.scrollLeft = 0;
     box.scrollTop = 0;
     return result;
   });
+  closed.forEach(d => { d.open = false; });
   const bars = all('.bars li').map(li => {
     const name = rect(li.querySelector('.name')), bar = rect(li.querySelector('svg.bar'));
     return {name_above: name.bottom <= bar.top + 1, name_width: name.width};
@@ -148,12 +176,96 @@ LAYOUT = r"""
 })()
 """
 
+# The page's structure, to hold against the numbers: the tables' headers and
+# columns, with where each header's text and its column's text end; the heat
+# map's headers over its cells; the bars and the line charts as drawn.
+STRUCTURE = r"""
+(() => {
+  const all = (s, root = document) => [...root.querySelectorAll(s)];
+  const rect = e => e.getBoundingClientRect();
+  // Where the text of an element ends on the right, in CSS pixels.
+  const text_right = e => {
+    const range = document.createRange();
+    range.selectNodeContents(e);
+    const rects = [...range.getClientRects()].filter(r => r.width > 0);
+    return rects.length ? Math.max(...rects.map(r => r.right)) : null;
+  };
+  const closed = all('details:not([open])');
+  closed.forEach(d => { d.open = true; });
+  const table = t => {
+    const heads = all('thead th', t);
+    const first = [...t.querySelector('tbody tr').children];
+    return {
+      headers: heads.map(e => e.textContent),
+      row_lengths: all('tbody tr, tfoot tr', t).map(tr => tr.children.length),
+      // For each header over a number column: its text's right end and
+      // its column's, its box's left edge and its column's.
+      aligned: heads.slice(1).map((h, i) => first[i + 1] ? [
+          text_right(h), text_right(first[i + 1]), rect(h).left, rect(first[i + 1]).left] : null),
+    };
+  };
+  const [heat, rates, figures] = all('table');
+  const heat_heads = all('thead th', heat).slice(1);
+  const heat_rows = all('tbody tr', heat);
+  const result = {
+    rates: table(rates),
+    figures: table(figures),
+    heat_map: heat_heads.map((h, i) => ({
+      header: h.textContent,
+      // The header's middle against its column's cells.
+      over: heat_rows.every(tr => {
+        const cell = rect(tr.children[i + 1]), middle = (rect(h).left + rect(h).right) / 2;
+        return cell.left <= middle && middle <= cell.right;
+      }),
+      tooltips: heat_rows.map(tr => tr.children[i + 1] ? tr.children[i + 1].title : ''),
+    })),
+    heat_row_lengths: heat_rows.map(tr => tr.children.length),
+    bars: all('.bars li').map(li => ({
+      x: li.querySelector('rect').getAttribute('x'),
+      width: li.querySelector('rect').getAttribute('width'),
+      axes: all('line.axis', li).map(l => [l.getAttribute('x1'), l.getAttribute('x2')]),
+    })),
+    year_charts: all('svg.chart.years').map(svg => ({
+      variant: svg.classList.contains('wide') ? 'wide' : 'narrow',
+      font: parseFloat(getComputedStyle(svg.querySelector('text')).fontSize),
+      grid: all('line.grid', svg).map(l => ({
+        x1: +l.getAttribute('x1'), x2: +l.getAttribute('x2'), y: +l.getAttribute('y1'),
+        value: +l.nextElementSibling.textContent})),
+      points: all('circle.year-total', svg).map(c => [+c.getAttribute('cx'), +c.getAttribute('cy')]),
+      labels: all(':scope > g:last-of-type > text', svg).map(t => [
+          t.textContent, t.getAttribute('transform')]),
+    })),
+  };
+  closed.forEach(d => { d.open = false; });
+  return result;
+})()
+"""
+
+# Each text node that holds a letter of the Arabic or Hebrew script: the
+# language that it is marked with, and where it stands. The chart's title and
+# description and the page's title are English sentences that name labels.
+LANGUAGES = r"""
+(() => {
+  const walker = document.createTreeWalker(document.documentElement, NodeFilter.SHOW_TEXT);
+  const found = [];
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!/[\u0590-\u05ff\u0600-\u06ff\u0750-\u077f\u08a0-\u08ff\ufb1d-\ufdff\ufe70-\ufeff]/.test(node.data)) continue;
+    const parent = node.parentElement;
+    if (parent.localName === 'desc' ||
+        (parent.localName === 'title' && ['svg', 'head'].includes(parent.parentElement.localName))) continue;
+    const marked = parent.closest('[lang]');
+    found.push([marked ? marked.getAttribute('lang') : '', parent.localName, node.data.slice(0, 40)]);
+  }
+  return found;
+})()
+"""
+
 # In print: every word (a run of letters and digits) of a table's header
 # cells on one line.
 BROKEN_WORDS = r"""
-(() => {
+(selector => {
   const broken = [];
-  for (const cell of document.querySelectorAll('th')) {
+  for (const cell of document.querySelectorAll(selector)) {
     const walker = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
       const re = /[\p{L}\p{M}\p{N}]+/gu;
@@ -168,7 +280,7 @@ BROKEN_WORDS = r"""
     }
   }
   return broken;
-})()
+})
 """
 
 # How a tooltip's text reads on screen: set in a line of its own that runs
@@ -266,6 +378,15 @@ class Table:
             for figure in year:
                 total += figure
             self.year_totals.append(total)
+        self.state_totals = []
+        for state in range(STATES):
+            total = 0.0
+            for year in figures:
+                total += year[state]
+            self.state_totals.append(total)
+        self.grand_total = 0.0
+        for total in self.year_totals:
+            self.grand_total += total
         self.rates = []  # rates[pair][state], None where the earlier is 0
         for pair in range(PAIRS):
             row = []
@@ -299,6 +420,18 @@ def percent_value(text):
         return None
     value = float(match.group(2))
     return -value if match.group(1) == MINUS else value
+
+
+def one_decimal(value):
+    """A figure as the table shows it: one decimal, -0 as 0.0."""
+    return "%.1f" % (value + 0.0)
+
+
+def exact_title(value):
+    """The tooltip of a figure: its 15 significant digits where one decimal
+    rounds them (a second decimal, or an exponent), else none."""
+    exact = "%.15g" % (value + 0.0)
+    return exact if "e" in exact or len(exact.partition(".")[2]) > 1 else ""
 
 
 def significant_digits(number_text):
@@ -362,16 +495,15 @@ def check_numbers(checks, name, seen, table, years, states):
                                        "cell is" if table.unrated == 1 else "cells are"))
     checks.expect(hatched_note in seen["scale_note"], name + ": the hatched cells counted",
                   hatched_note)
-    expected_figures = ["%g" % (f + 0.0) for state in range(STATES)
-                        for f in [table.figures[y][state] for y in range(YEARS)]]
+    expected_figures = [one_decimal(table.figures[y][state]) for state in range(STATES)
+                        for y in range(YEARS)]
     checks.expect(seen["figure_cells"] == expected_figures,
-                  name + ": the figures with six digits, no -0",
+                  name + ": the figures with one decimal, no -0",
                   [(a, b) for a, b in zip(seen["figure_cells"], expected_figures) if a != b][:3])
-    expected_titles = [("%.15g" % f) if ("%g" % f) != ("%.15g" % f) else ""
-                       for state in range(STATES)
-                       for f in [table.figures[y][state] + 0.0 for y in range(YEARS)]]
+    expected_titles = [exact_title(table.figures[y][state]) for state in range(STATES)
+                       for y in range(YEARS)]
     checks.expect(seen["figure_titles"] == expected_titles,
-                  name + ": a figure that six digits round has a tooltip with 15",
+                  name + ": a figure that one decimal rounds has a tooltip with 15 digits",
                   [(a, b) for a, b in zip(seen["figure_titles"], expected_titles) if a != b][:3])
     high_year = table.highest_year()
     checks.expect(("the highest is " + FSI + shown_label(years[high_year]) + PDI + "'s")
@@ -380,7 +512,7 @@ def check_numbers(checks, name, seen, table, years, states):
 
 
 def check_layout(checks, page, name, width):
-    page.emulate(width=width, height=900, color_scheme="light", media="screen")
+    page.emulate(width=width, height=800, color_scheme="light", media="screen")
     layout = page.evaluate(LAYOUT)
     where = "%s at %d px" % (name, width)
     checks.expect(layout["window_width"] == width, where + ": the window is that wide",
@@ -400,15 +532,133 @@ def check_layout(checks, page, name, width):
                   layout["bars"][:2])
     boxes = layout["boxes"]
     checks.expect(len(boxes) == 3 and all(b["focusable"] and b["name"] for b in boxes),
-                  where + ": the boxes that scroll take the focus and have a name", boxes)
+                  where + ": the boxes that scroll have a name and a tab stop", boxes)
+    # Every box with something to scroll takes the focus; the heat map's,
+    # whose width is set, only then (the tables' widths follow their labels).
+    checks.expect(all(b["focused"] for b in boxes if b["can_scroll"]) and
+                  boxes[0]["focused"] == boxes[0]["can_scroll"],
+                  where + ": a box takes the focus where it has something to scroll, the "
+                  "heat map's only there", [(b["name"], b["focused"], b["can_scroll"])
+                                            for b in boxes])
+    checks.expect(boxes[0]["shown"] == (width < HEAT_MAP_FITS),
+                  where + ": the heat map in a box of its own only where it does not fit",
+                  boxes[0])
+    checks.expect(not any(b["scrolls_up_and_down"] for b in boxes),
+                  where + ": no box scrolls up and down: the page does, and the total row "
+                  "is where it takes the reader", [b["name"] for b in boxes
+                                                   if b["scrolls_up_and_down"]])
     for box in boxes:
+        if not box["shown"]:
+            continue
         if box["scrolls"]:
             checks.expect(box["scrolled_left"] > 0 and abs(box["row_header_left"]) <= 1,
                           where + ": the state column held in place in " + box["name"], box)
-        if box["scrolled_top"] > 0:
-            checks.expect(abs(box["head_top"]) <= 1,
-                          where + ": the header row held in place in " + box["name"], box)
     return layout
+
+
+def axis_label(label):
+    """A year's label as the line chart's axis shows it: the characters that
+    fill 16 places as the page shows them (one shown by its bytes as \\xHH
+    takes four a byte), an ellipsis where more follow."""
+    out, count = [], 0
+    for c in label:
+        if count >= 16:
+            out.append("\u2026")
+            break
+        out.append(shown_label(c))
+        count += 4 * len(c.encode("utf-8")) if c in INVISIBLE else 1
+    return "".join(out)
+
+
+def percent_of(attribute):
+    """The fraction of a `12.5%` attribute."""
+    return float(attribute.rstrip("%")) / 100
+
+
+def check_structure(checks, page, name, seen, table, years, states):
+    """The headers against the columns and the marks against the values."""
+    page.emulate(width=DESK, height=800, color_scheme="light", media="screen")
+    found = page.evaluate(STRUCTURE)
+    shown_years = [shown_label(y) for y in years]
+
+    checks.expect(seen["years_list"] == [", ".join(shown_years)],
+                  name + ": the years listed, one comma between each two",
+                  seen["years_list"])
+    for key, first_year, extra in (("rates", 1, []), ("figures", 0, ["Total"])):
+        part = found[key]
+        checks.expect(part["headers"] == ["State"] + shown_years[first_year:] + extra,
+                      "%s: the %s table's headers, a year for each column" % (name, key),
+                      part["headers"])
+        checks.expect(all(n == len(part["headers"]) for n in part["row_lengths"]),
+                      "%s: as many headers as cells in each row of the %s table" % (name, key),
+                      (len(part["headers"]), sorted(set(part["row_lengths"]))))
+        checks.expect(all(a is not None and abs(a[0] - a[1]) <= 1 and abs(a[2] - a[3]) <= 1
+                          for a in part["aligned"]),
+                      "%s: each header of the %s table over its column, its text ending "
+                      "where its numbers end" % (name, key),
+                      [a for a in part["aligned"] if a is None or abs(a[0] - a[1]) > 1][:3])
+
+    heat = found["heat_map"]
+    checks.expect([h["header"] for h in heat] == shown_years[1:],
+                  name + ": the heat map's headers, the later year of each pair",
+                  [h["header"] for h in heat][:3])
+    checks.expect(all(h["over"] for h in heat) and
+                  all(n == PAIRS + 1 for n in found["heat_row_lengths"]),
+                  name + ": each heat-map header over its column of cells",
+                  [h["header"] for h in heat if not h["over"]])
+    pairs_named = all(t.split(PDI + ": ")[0].endswith(
+        FSI + shown_years[i] + PDI + " to " + FSI + shown_years[i + 1])
+        for i, h in enumerate(heat) for t in h["tooltips"])
+    checks.expect(pairs_named, name + ": the cells under a header are of its pair of years")
+
+    # The bars from 0 (or the lowest total, below 0) to the highest total.
+    totals = table.state_totals
+    low, high = min(min(totals), 0.0), max(max(totals), 0.0)
+    zero = -low / (high - low)
+    wrong_bars = []
+    for state, bar in enumerate(found["bars"]):
+        value = totals[state]
+        start = (min(value, 0.0) - low) / (high - low)
+        size = abs(value) / (high - low)
+        axes = [(percent_of(x1), percent_of(x2)) for x1, x2 in bar["axes"]]
+        if (abs(percent_of(bar["x"]) - start) > 0.0006 or
+                abs(percent_of(bar["width"]) - size) > 0.0006 or
+                (len(axes) != (1 if low < 0 else 0)) or
+                any(abs(a - zero) > 0.0006 or abs(b - zero) > 0.0006 for a, b in axes)):
+            wrong_bars.append((state, bar, value))
+    checks.expect(wrong_bars == [], name + ": each bar from 0 to its total, an axis line at 0 "
+                  "only where a total is below 0", wrong_bars[:3])
+
+    # Each year's point: in the middle of its 15th of the plot's width, at
+    # its total's height on the value axis; its label below it.
+    for chart in found["year_charts"]:
+        grid = chart["grid"]
+        left, right = grid[0]["x1"], grid[0]["x2"]
+        first, last = grid[0], grid[-1]
+        wrong = []
+        for year, (cx, cy) in enumerate(chart["points"]):
+            x = left + (right - left) * (year + 0.5) / YEARS
+            y = first["y"] + (table.year_totals[year] - first["value"]) * (
+                last["y"] - first["y"]) / (last["value"] - first["value"])
+            if abs(cx - x) > 0.06 or abs(cy - y) > 0.15:
+                wrong.append((year, cx, x, cy, y))
+        checks.expect(wrong == [] and len(chart["points"]) == YEARS,
+                      "%s: the %s line chart's points where their years and totals put them" %
+                      (name, chart["variant"]), wrong[:3])
+        offsets = []
+        for (text, transform), (cx, _) in zip(chart["labels"], chart["points"]):
+            match = re.match(r"translate\(([-0-9.]+) ", transform or "")
+            offsets.append(round(float(match.group(1)) - cx, 1) if match else None)
+        checks.expect([t for t, _ in chart["labels"]] ==
+                      [FSI + axis_label(y) + PDI for y in years] and
+                      all(o is not None and abs(o - chart["font"] / 3) <= 0.1 for o in offsets),
+                      "%s: the %s line chart's year labels in order, each under its point" %
+                      (name, chart["variant"]), (chart["labels"][:2], offsets[:3]))
+
+    languages = page.evaluate(LANGUAGES)
+    checks.expect(all(lang == "fa" for lang, _, _ in languages),
+                  name + ": each label in the Arabic script marked as Persian",
+                  [x for x in languages if x[0] != "fa"][:5])
 
 
 def check_isolation(checks, page, name, seen, states):
@@ -478,8 +728,9 @@ def check_page(checks, browser, path, name, years, states, table, output_dir):
                   seen["background"])
     check_numbers(checks, name, seen, table, years, states)
     check_isolation(checks, page, name, seen, states)
+    check_structure(checks, page, name, seen, table, years, states)
 
-    for width in (360, PHONE, 420, DESK):
+    for width in (320, 360, PHONE, 420, DESK, WIDE):
         layout = check_layout(checks, page, name, width)
         if width in (PHONE, DESK):
             shot = page.screenshot()
@@ -488,10 +739,11 @@ def check_page(checks, browser, path, name, years, states, table, output_dir):
                           name + ": a screenshot of the whole page", shape)
             with open(os.path.join(output_dir, "%s-%d.png" % (name, width)), "wb") as file:
                 file.write(shot)
-        if width == DESK and name == "example":
-            checks.expect(not layout["boxes"][-1]["scrolls"],
-                          name + ": the figures table uses the width of a desk's window",
-                          layout["boxes"][-1])
+        if width >= DESK:
+            figures_box = layout["boxes"][-1]
+            checks.expect(not figures_box["scrolls"] and figures_box["last_column_in_view"],
+                          "%s at %d px: the figures table uses the window's width, the "
+                          "total column whole" % (name, width), figures_box)
         if width == PHONE:
             checks.expect(layout["boxes"][0]["scrolls"],
                           name + ": the heat map scrolls in its own box on a phone",
@@ -512,14 +764,211 @@ def check_page(checks, browser, path, name, years, states, table, output_dir):
     printed_seen = page.evaluate(INSPECT)
     checks.expect(all(c["width"] <= 703 and c["height"] <= 1031 for c in printed_seen["charts"]),
                   name + ": each chart fits an A4 page", printed_seen["charts"])
-    checks.expect(printed_seen["page_width"] <= 703, name + ": the tables fit an A4 page too",
-                  printed_seen["page_width"])
     checks.expect(luminance(printed_seen["background"]) > 200, name + ": printed light",
                   printed_seen["background"])
-    broken = page.evaluate(BROKEN_WORDS)
+    broken = page.evaluate(BROKEN_WORDS + "('.heat-map th')")
+    # The tables print on pages turned sideways: 273 by 186 mm.
+    page.emulate(width=1032, height=703, color_scheme="dark", media="print")
+    broken += page.evaluate(BROKEN_WORDS + "('.table-box th')")
     checks.expect(broken == [], name + ": printed, no word breaks inside itself", broken[:5])
+    check_print(checks, page, name, table, output_dir)
     checks.expect(messages(page, url) == [], name + ": no console message in any setting",
                   messages(page, url))
+
+
+# --- The page printed to PDF ------------------------------------------------
+
+PDF_OBJECT = re.compile(rb"(\d+)\s+0\s+obj\b")
+PDF_TOKEN = re.compile(
+    rb"\s*(?:%[^\r\n]*|(<<|>>|\[|\])|(<[0-9A-Fa-f\s]*>)|(\((?:\\.|[^\\()])*\))|"
+    rb"(/[^\s/\[\]()<>{}%]*)|([-+]?(?:\d+\.?\d*|\.\d+))|([^\s/\[\]()<>{}%]+))", re.S)
+
+
+def pdf_objects(data):
+    """Each object of a PDF by its number: its dictionary's bytes, and its
+    stream decoded (None if it has none)."""
+    objects = {}
+    at = 0
+    while True:
+        found = PDF_OBJECT.search(data, at)
+        if not found:
+            return objects
+        end = data.find(b"endobj", found.end())
+        end = len(data) if end < 0 else end
+        stream = data.find(b"stream", found.end(), end)
+        if stream < 0:
+            objects[int(found.group(1))] = (data[found.end():end], None)
+            at = end
+            continue
+        head = data[found.end():stream]
+        start = stream + len(b"stream")
+        start += 2 if data[start:start + 2] == b"\r\n" else 1
+        stop = data.find(b"endstream", start)
+        body = data[start:stop]
+        if b"/FlateDecode" in head:
+            body = zlib.decompressobj().decompress(body)
+        objects[int(found.group(1))] = (head, body)
+        at = data.find(b"endobj", stop)
+
+
+def matrix_product(m, n):
+    a, b, c, d, e, f = m
+    p, q, r, s, t, u = n
+    return (a * p + b * r, a * q + b * s, c * p + d * r, c * q + d * s,
+            e * p + f * r + t, e * q + f * s + u)
+
+
+def xobjects(objects, head):
+    """The XObjects that a page's or a form's resources name."""
+    resources = re.search(rb"/Resources\s+(\d+)\s+0\s+R", head)
+    if resources:
+        head = objects[int(resources.group(1))][0]
+    names = re.search(rb"/XObject\s*<<(.*?)>>", head, re.S)
+    if not names:
+        return {}
+    return {name: int(number) for name, number in
+            re.findall(rb"/([^\s/]+)\s+(\d+)\s+0\s+R", names.group(1))}
+
+
+def text_sizes(objects, content, head, ctm, sizes, depth=0):
+    """Appends to `sizes` the size in points of each run of text that
+    `content` draws: the font's size scaled by the text and the current
+    matrix, into the forms that it draws as well."""
+    names = xobjects(objects, head)
+    stack, operands = [], []
+    text_matrix, font_size = (1, 0, 0, 1, 0, 0), 0.0
+    for match in PDF_TOKEN.finditer(content):
+        bracket, hex_string, string, name, number, word = match.groups()
+        if number is not None:
+            operands.append(float(number))
+        elif name is not None:
+            operands.append(name[1:])
+        elif bracket or hex_string or string:
+            operands.append(bracket or hex_string or string)
+        elif word is not None:
+            if word == b"q":
+                stack.append(ctm)
+            elif word == b"Q" and stack:
+                ctm = stack.pop()
+            elif word == b"cm" and len(operands) >= 6:
+                ctm = matrix_product(tuple(operands[-6:]), ctm)
+            elif word == b"BT":
+                text_matrix = (1, 0, 0, 1, 0, 0)
+            elif word == b"Tm" and len(operands) >= 6:
+                text_matrix = tuple(operands[-6:])
+            elif word == b"Tf" and operands:
+                font_size = operands[-1]
+            elif word in (b"Tj", b"TJ", b"'", b'"'):
+                a, b, c, d, _, _ = matrix_product(text_matrix, ctm)
+                sizes.append(font_size * math.sqrt(abs(a * d - b * c)))
+            elif word == b"Do" and operands and operands[-1] in names and depth < 8:
+                form_head, form = objects[names[operands[-1]]]
+                if form is not None and b"/Form" in form_head:
+                    box = re.search(rb"/Matrix\s*\[([^\]]*)\]", form_head)
+                    matrix = tuple(float(v) for v in box.group(1).split()) if box else (
+                        1, 0, 0, 1, 0, 0)
+                    text_sizes(objects, form, form_head, matrix_product(matrix, ctm), sizes,
+                               depth + 1)
+            operands = []
+    return sizes
+
+
+def pdf_font_sizes(data):
+    """The size in points of every run of text in a PDF, page by page."""
+    objects = pdf_objects(data)
+    pages = []
+    for number in sorted(objects):
+        head, _ = objects[number]
+        if not re.search(rb"/Type\s*/Page\b", head):
+            continue
+        sizes = []
+        contents = re.search(rb"/Contents\s+(?:\[([^\]]*)\]|(\d+)\s+0\s+R)", head)
+        refs = re.findall(rb"(\d+)\s+0\s+R", contents.group(1)) if contents.group(1) else [
+            contents.group(2)]
+        for ref in refs:
+            text_sizes(objects, objects[int(ref)][1] or b"", head, (1, 0, 0, 1, 0, 0), sizes)
+        pages.append(sizes)
+    return pages
+
+
+def pdf_words(path):
+    """Each page's size and its words' boxes, as pdftotext -bbox gives them."""
+    xhtml = subprocess.run(["pdftotext", "-bbox", path, "-"], check=True,
+                           capture_output=True, timeout=60).stdout.decode("utf-8")
+    pages = []
+    for page in re.finditer(r'<page width="([0-9.]+)" height="([0-9.]+)">(.*?)</page>',
+                            xhtml, re.S):
+        words = [tuple(float(v) for v in m[:4]) for m in re.findall(
+            r'<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)"',
+            page.group(3))]
+        pages.append((float(page.group(1)), float(page.group(2)), words))
+    return pages
+
+
+def find_run(found, expected, same):
+    """Where `expected` stands as a run in `found`, or -1."""
+    for start in range(len(found) - len(expected) + 1):
+        if all(same(found[start + i], e) for i, e in enumerate(expected)):
+            return start
+    return -1
+
+
+def same_rate(text, rate):
+    if rate is None:
+        return text in ("inf", "-inf", "nan", "-nan")
+    value = percent_value(text)
+    return value is not None and abs(value - rate * 100) <= 0.05 + 1e-9
+
+
+def check_print(checks, page, name, table, output_dir):
+    """The page as Chromium prints it to PDF: every rate, every figure and
+    every total in the text, in the order of their tables; no text under
+    7 pt, none off its page; the first page filled."""
+    path = os.path.join(output_dir, name + ".pdf")
+    with open(path, "wb") as file:
+        file.write(page.print_to_pdf())
+    text = subprocess.run(["pdftotext", "-raw", "-enc", "UTF-8", path, "-"], check=True,
+                          capture_output=True, timeout=60).stdout.decode("utf-8")
+    # pdftotext gives the no-break space before % as a space.
+    rates = [r.replace(" ", "\u00a0") for r in
+             re.findall("[+\u2212]?[0-9]+\\.[0-9] %|-?inf|-?nan", text)]
+    expected_rates = [table.rates[pair][state] for state in range(STATES)
+                      for pair in range(PAIRS)]
+    checks.expect(find_run(rates, expected_rates, same_rate) >= 0,
+                  name + ": printed, every rate in the PDF, row by row",
+                  (len(rates), rates[:5]))
+    numbers = re.findall(r"(?<![0-9.])-?[0-9]+\.[0-9](?![0-9])|-?inf|-?nan", text)
+    # Each state's row, in order; a table that runs on to another page
+    # repeats its header and total rows there.
+    rows = [[one_decimal(table.figures[y][state]) for y in range(YEARS)] +
+            [one_decimal(table.state_totals[state])] for state in range(STATES)]
+    rows.append([one_decimal(t) for t in table.year_totals] + [one_decimal(table.grand_total)])
+    at, missing = 0, []
+    for number, row in enumerate(rows):
+        found = find_run(numbers[at:], row, str.__eq__)
+        if found < 0:
+            missing.append(number + 1)
+        else:
+            at += found + len(row)
+    checks.expect(missing == [], name + ": printed, every figure and total in the PDF, row by "
+                  "row (the rows missing)", missing[:5])
+
+    with open(path, "rb") as file:
+        sizes = pdf_font_sizes(file.read())
+    smallest = min((size, number + 1) for number, page_sizes in enumerate(sizes)
+                   for size in page_sizes)
+    # Chromium writes 7 pt as 9.33 CSS pixels.
+    checks.expect(smallest[0] >= 7 - 0.01, name + ": printed, no text under 7 pt",
+                  "%.2f pt on page %d" % smallest)
+    pages = pdf_words(path)
+    checks.expect(len(pages) == len(sizes) and all(
+        x0 >= 0 and y0 >= 0 and x1 <= width and y1 <= height
+        for width, height, words in pages for x0, y0, x1, y1 in words),
+        name + ": printed, no text off its page", [(w, h) for w, h, _ in pages])
+    width, height, words = pages[0]
+    lowest = max(y1 for _, _, _, y1 in words)
+    checks.expect(lowest >= 0.8 * height, name + ": printed, the first page filled",
+                  "text to %.0f of %.0f pt" % (lowest, height))
 
 
 # The elements that a page of ours may have; anything else came from input.
@@ -556,13 +1005,16 @@ def main():
         labels = file.read().splitlines()
 
     # Ones: every rate 0. Edges: the first figure 0 (one rate without a
-    # number), the last of state 4 -0, one in year 1 that six digits round;
-    # years 2 to 14 share the highest total.
+    # number), the last of state 4 -0, one in year 1 that one decimal
+    # rounds, state 10 at -2 each year, the weakest, below 0; years 2 to 14
+    # share the highest total.
     ones = [[1.0] * STATES for _ in range(YEARS)]
     edges = [[1.0] * STATES for _ in range(YEARS)]
     edges[0][0] = 0.0
     edges[YEARS - 1][3] = -0.0
     edges[0][7] = 1.23456789
+    for year in edges:
+        year[9] = -2.0
     ones_page = os.path.join(output_dir, "ones.html")
     edges_page = os.path.join(output_dir, "edges.html")
     program_page(program, ones, ones_page)

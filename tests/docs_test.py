@@ -2,10 +2,12 @@
 """Runs the examples of the docs and checks what they say they give.
 
 Usage: docs_test.py PROGRAM SOURCE_DIR MAN_PAGE
+       docs_test.py --help-examples PROGRAM SOURCE_DIR
 
-The examples are the fenced ``sh`` blocks of README.md and examples/README.md
-and the .EX blocks of the man page's EXAMPLES. Each runs in a scratch folder
-that holds the example files (under examples/ for README.md, at the top for
+The examples are the fenced ``sh`` blocks of README.md, of every doc/*.md,
+of bench/README.md and of examples/README.md, and the .EX blocks of the man
+page's EXAMPLES. Each runs in a scratch folder that holds the example files
+(at the top for examples/README.md and the man page, under examples/ for
 the others), with PROGRAM first on PATH, without a terminal:
 
 - a block of commands runs line by line, and each must exit with status 0;
@@ -29,8 +31,12 @@ the man page) says more:
 
 Besides, the examples leave the example files as they were, a script
 that the docs name as a command has its run bit, a
-command shown with sudo is shown without it too (for root), and the man
+command shown with sudo is shown without it too (for root), every link of
+a Markdown file to a file of the project leads to one, and the man
 page lists every option that --help lists.
+
+With --help-examples, every example of --help runs as written in a copy
+of examples/ instead, and must exit with status 0.
 """
 import os
 import re
@@ -74,6 +80,8 @@ def markdown_blocks(path, name):
         marker = marked.group(1) if marked else None
         if "<!-- test command -->" in before:
             marker = "not run: the test command, which CI runs"
+        if "<!-- run command -->" in before:
+            marker = "not run: the command that builds and runs the program, which CI runs"
         body = []
         start = i + 1
         i += 1
@@ -266,6 +274,19 @@ def check_commands_named(name, text, blocks, source_dir):
             fail(name, "the docs tell the reader to run %s, which has no run bit" % word)
 
 
+# A Markdown link, [text](target), or an image, ![text](target).
+LINK = re.compile(r"\]\(([^)\s]+)\)")
+
+
+def check_links(name, path, text):
+    """Each link of a Markdown file to a file of the project leads to one."""
+    for target in LINK.findall(text):
+        if re.match(r"[a-z]+:", target) or target.startswith("#"):
+            continue
+        if not os.path.exists(os.path.join(os.path.dirname(path), target.split("#")[0])):
+            fail(name, "the link to %s leads to no file" % target)
+
+
 def check_sudo(block):
     lines = [line.split("#")[0].strip() for line in block.lines]
     for line in lines:
@@ -290,13 +311,52 @@ def check_manual_options(program, man_page):
                 fail(man_page, "the OPTIONS do not list %s, which --help lists" % form)
 
 
+def check_help_examples(program, source_dir):
+    """Every example of --help, run as written in a copy of examples/: each
+    must exit with status 0 and leave the example files as they were."""
+    helped = subprocess.run([program, "--help"], stdout=subprocess.PIPE, check=True)
+    text = helped.stdout.decode()
+    examples = text.partition("\nExamples:\n")[2].partition("\n\n")[0]
+    # A line is the command, then, two spaces or more away, what it gives.
+    commands = [re.split(r"\s{2,}", line.strip())[0] for line in examples.split("\n")
+                if line.strip()]
+    if not commands:
+        fail(program, "--help gives no examples")
+    path = os.path.dirname(program) + os.pathsep + os.environ.get("PATH", "")
+    source = os.path.join(source_dir, "examples")
+    for command in commands:
+        with tempfile.TemporaryDirectory(prefix="docs-") as folder:
+            shutil.copytree(source, folder, dirs_exist_ok=True)
+            result = run(command, folder, path)
+            if result.returncode != 0:
+                fail("--help", "'%s' exited with status %d in examples/; its output:\n%s"
+                     % (command, result.returncode, normalised(result.stdout)[:2000]))
+            for file in sorted(os.listdir(source)):
+                copy = os.path.join(folder, file)
+                original = open(os.path.join(source, file), "rb").read()
+                if not os.path.isfile(copy) or open(copy, "rb").read() != original:
+                    fail("--help", "'%s' overwrites or removes %s" % (command, file))
+    for failure in failures:
+        print(failure)
+    print("help examples: %d run; failed: %d" % (len(commands), len(failures)))
+    return 1 if failures else 0
+
+
 def main():
+    if sys.argv[1:2] == ["--help-examples"]:
+        return check_help_examples(os.path.abspath(sys.argv[2]), sys.argv[3])
     program, source_dir, man_page = sys.argv[1:4]
     program = os.path.abspath(program)
     path = os.path.dirname(program) + os.pathsep + os.environ.get("PATH", "")
     examples = os.path.join(source_dir, "examples")
-    documents = [
-        ("README.md", os.path.join(source_dir, "README.md"), markdown_blocks, "examples"),
+    documents = [("README.md", os.path.join(source_dir, "README.md"), markdown_blocks, "examples")]
+    manuals = sorted(name for name in os.listdir(os.path.join(source_dir, "doc"))
+                     if name.endswith(".md"))
+    if not manuals:
+        fail("doc", "no doc/*.md to check")
+    for name in ["doc/" + name for name in manuals] + ["bench/README.md"]:
+        documents.append((name, os.path.join(source_dir, name), markdown_blocks, "examples"))
+    documents += [
         ("examples/README.md", os.path.join(examples, "README.md"), markdown_blocks, ""),
         ("production-report.1", man_page, man_blocks, ""),
     ]
@@ -305,6 +365,8 @@ def main():
         blocks = parse(document, name)
         text = open(document, encoding="utf-8").read()
         check_commands_named(name, text, blocks, source_dir)
+        if parse is markdown_blocks:
+            check_links(name, document, text)
         with tempfile.TemporaryDirectory(prefix="docs-") as folder:
             shutil.copytree(examples, os.path.join(folder, examples_under), dirs_exist_ok=True)
             for block in blocks:

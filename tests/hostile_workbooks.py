@@ -37,6 +37,14 @@ formatted as a date is read as a number where it lies beyond a
 spreadsheet's dates. Long shared strings of an .xls, over several records
 (long_strings.xls, a fixture), are read whole.
 
+And .xls workbooks made here whole, in compound files of 512- and 4096-byte
+sectors: 1,000 shared strings of 8,000 characters (8 MB), read whole under
+the memory limit, the same of accented letters (16 MB of UTF-8, beyond the
+8 MiB that the shared strings may hold), an encrypted workbook (a FILEPASS
+record, and the data of the records after it scrambled), and a directory
+entry beyond the fourth, in a sector of 4096 bytes, that gives its name
+more bytes than an entry holds.
+
 Usage: hostile_workbooks.py PROGRAM WORKBOOK_GRID FIXTURE_DIR [MEMORY_LIMIT_MIB]
 """
 import io
@@ -387,6 +395,159 @@ def undeclared_dimensions(fixtures):
     return bytes(data)
 
 
+# .xls workbooks made here whole: a BIFF8 workbook stream in a compound
+# file of 512- or 4096-byte sectors (versions 3 and 4), as the tools that
+# this harness reads write none so large or so odd.
+
+SST_LIMIT = 8224
+
+
+def biff_record(kind, data):
+    return struct.pack('<HH', kind, len(data)) + data
+
+
+def shared_strings(strings):
+    """The SST record of `strings` (one byte a character) and the CONTINUE
+    records that it goes on in: a string's length and options never split,
+    its characters on in the next record after an options byte."""
+    records = []
+    kind, current = SST, bytearray(struct.pack('<II', len(strings), len(strings)))
+    for text in strings:
+        data = text.encode('latin-1')
+        if len(current) + 3 > SST_LIMIT:
+            records.append(biff_record(kind, bytes(current)))
+            kind, current = CONTINUE, bytearray()
+        current += struct.pack('<HB', len(data), 0)
+        while data:
+            if len(current) == SST_LIMIT:
+                records.append(biff_record(kind, bytes(current)))
+                kind, current = CONTINUE, bytearray(b'\0')
+            room = SST_LIMIT - len(current)
+            current += data[:room]
+            data = data[room:]
+    records.append(biff_record(kind, bytes(current)))
+    return b''.join(records)
+
+
+def workbook_stream(strings, encrypted=False, rows=(1,)):
+    """A workbook of sheets Data, Data2 and on, one for each count of `rows`,
+    of one column, whose A1 is the first of the shared `strings`; encrypted,
+    with a FILEPASS record after the globals' BOF and the data of every
+    record after it scrambled, as RC4 leaves them."""
+    globals_bof = biff_record(0x809, struct.pack('<HHHHII', 0x600, 0x5, 0xdbb, 0x7cc, 0, 6))
+    sheet_bof = biff_record(0x809, struct.pack('<HHHHII', 0x600, 0x10, 0xdbb, 0x7cc, 0, 6))
+    sheets = [sheet_bof + biff_record(DIMENSIONS, struct.pack('<IIHHH', 0, count, 0, 1, 0)) +
+              biff_record(0xfd, struct.pack('<HHHI', 0, 0, 0, 0)) + biff_record(EOF, b'')
+              for count in rows]
+
+    def globals_records(sheet_at):
+        records = b''
+        for index, sheet in enumerate(sheets):
+            name = b'Data' + (b'%d' % (index + 1) if index else b'')
+            records += biff_record(0x85, struct.pack('<IBBBB', sheet_at, 0, 0, len(name), 0) +
+                                   name)
+            sheet_at += len(sheet)
+        return records + shared_strings(strings) + biff_record(EOF, b'')
+    filepass = biff_record(0x2f, struct.pack('<HHH', 1, 2, 2) + bytes(range(48)))
+    head = globals_bof + (filepass if encrypted else b'')
+    body = globals_records(len(head) + len(globals_records(0))) + b''.join(sheets)
+    if encrypted:
+        # Scrambled data in records of the same types and lengths.
+        scrambled, at = bytearray(body), 0
+        while at < len(scrambled):
+            size = struct.unpack_from('<H', scrambled, at + 2)[0]
+            for i in range(at + 4, at + 4 + size):
+                scrambled[i] = (scrambled[i] * 167 + i) & 0xff
+            at += 4 + size
+        return head + bytes(scrambled)
+    return head + body
+
+
+def compound_file(stream, shift=9, name_length=None):
+    """A compound file (version 3 for 512-byte sectors, 4 for 4096-byte ones)
+    of one stream, Workbook, in sectors, with its FAT first and its
+    directory last; the directory's sixth entry, empty, gives its name
+    `name_length` bytes where that is given."""
+    size = 1 << shift
+    ids = size // 4
+    sectors = (len(stream) + size - 1) // size
+    fats = (sectors + 1 + ids - 2) // (ids - 1)
+    assert fats <= 109
+    directory = fats + sectors
+    fat = [0xfffffffd] * fats + [fats + i + 1 for i in range(sectors - 1)] + [0xfffffffe] * 2
+    fat += [0xffffffff] * (fats * ids - len(fat))
+    header = bytearray(size)
+    header[0:8] = b'\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1'
+    struct.pack_into('<HHHHH', header, 24, 0x3e, 3 if shift == 9 else 4, 0xfffe, shift, 6)
+    struct.pack_into('<IIIIIIIII', header, 40, 0 if shift == 9 else 1, fats, directory, 0, 4096,
+                     0xfffffffe, 0, 0xfffffffe, 0)
+    difat = list(range(fats)) + [0xffffffff] * (109 - fats)
+    struct.pack_into('<109I', header, 76, *difat)
+
+    def entry(name, kind, child, start, length):
+        data = bytearray(128)
+        encoded = name.encode('utf-16-le') + b'\0\0' if name else b''
+        data[0:len(encoded)] = encoded
+        struct.pack_into('<HBBIII', data, 64, len(encoded), kind, 1, 0xffffffff, 0xffffffff,
+                         child)
+        struct.pack_into('<III', data, 116, start, length, 0)
+        return bytes(data)
+    entries = entry('Root Entry', 5, 1, 0xfffffffe, 0) + entry('Workbook', 2, 0xffffffff, fats,
+                                                               len(stream))
+    entries = bytearray(entries + bytes(size - len(entries)))
+    if name_length is not None:
+        struct.pack_into('<H', entries, 5 * 128 + 64, name_length)
+    padded = stream + bytes(sectors * size - len(stream))
+    return bytes(header) + struct.pack('<%dI' % len(fat), *fat) + padded + bytes(entries)
+
+
+XLS_TEXT = ['%04d' % n + 'x' * 7996 for n in range(1000)]
+
+
+def xls_cases():
+    """The .xls cases of workbooks made here: label, workbook, message."""
+    accented = [text.replace('x', '\xe9') for text in XLS_TEXT]
+    return [
+        # freexl held 8 bytes a character of their text, 64 MB, and aborted
+        # in iconv, given no buffer, under 64 MiB.
+        ('xls 1000 strings of 8000 characters', compound_file(workbook_stream(XLS_TEXT), 12),
+         "sheet 'Data': no rows; a table is 15 years by 30 states"),
+        # 16 MB of UTF-8 from 8 MB of strings of one byte a character.
+        ('xls 1000 strings of 8000 accented letters',
+         compound_file(workbook_stream(accented), 12),
+         "the workbook's shared strings hold more than the 8 MiB of text that an .xls "
+         'workbook is read with'),
+        ('xls encrypted', compound_file(workbook_stream(XLS_TEXT[:1], encrypted=True)),
+         'the workbook is encrypted; save it without a password'),
+        # Sheets of 600,000, 600,000 and 700,000 rows: the second goes
+        # beyond the cells that the sheets may hold, and the third is
+        # counted, though none is held.
+        ('xls three long sheets',
+         compound_file(workbook_stream(XLS_TEXT[:1], rows=(600000, 600000, 700000))),
+         "the workbook's sheets span 1900000 cells, more than the 1048576"),
+        # The sixth entry of a directory sector of 4096 bytes, beyond the 4
+        # that one of 512 holds, gives its name more bytes than it holds.
+        ('xls overlong name in a 4096-byte sector',
+         compound_file(workbook_stream(XLS_TEXT[:1]), 12, name_length=66),
+         "the compound file's directory entry 6 gives its name a length of 66 bytes"),
+    ]
+
+
+def check_xls_text(grid_program, work, memory):
+    """The shared strings of the first case are read whole."""
+    path = os.path.join(work, 'long_shared_strings.xls')
+    with open(path, 'wb') as out:
+        out.write(compound_file(workbook_stream(XLS_TEXT), 12))
+    run = subprocess.run([grid_program, path], capture_output=True, timeout=60,
+                         preexec_fn=limit_memory(memory))
+    cells = json.loads(run.stdout)['cells'] if run.returncode == 0 else None
+    if cells != [[0, 0, 'text', 0, XLS_TEXT[0]]]:
+        print('xls shared strings of 8 MB: FAILED: status %d, %s' %
+              (run.returncode, run.stderr.decode()), file=sys.stderr)
+        return 1
+    return 0
+
+
 def limit_memory(mebibytes):
     def apply():
         os.setsid()
@@ -476,7 +637,7 @@ def hostile_cases(fixtures):
         ('xls undeclared dimensions', undeclared_dimensions(fixtures),
          "the workbook's sheets hold more cells than the 1048576 that an .xls workbook is "
          'read with, or more than there is memory for'),
-    ]
+    ] + xls_cases()
 
 
 def main():
@@ -661,6 +822,7 @@ def main():
             print('long shared strings: FAILED: status %d, %s' %
                   (run.returncode, run.stderr.decode()), file=sys.stderr)
             failures += 1
+        failures += check_xls_text(grid_program, work, memory)
     print('%d failures' % failures)
     return 1 if failures else 0
 

@@ -120,6 +120,34 @@ INSTANTIATE_TEST_SUITE_P(
         text_case{"empty", "", 3, ""}),
     [](const testing::TestParamInfo<text_case>& info) { return info.param.name; });
 
+TEST(html_text, language_is_told_by_the_script)
+{
+    struct language_case {
+        std::string_view text;
+        std::string_view language;
+    };
+    const std::vector<language_case> cases = {
+        {"تهران", "fa"},
+        {"خراسان شمالی", "fa"},
+        {"۱۳۹۰", "fa"},
+        {"Khorasan (North) خراسان شمالی", "fa"},
+        // Arabic's kaf, yeh and teh marbuta, without a letter of Persian's.
+        {"الكويت", "ar"},
+        {"القاهرة", "ar"},
+        {"دبي", "ar"},
+        {"كرمانشاه \xdb\x8c", "fa"},
+        {"ירושלים", "he"},
+        {"Tehran", ""},
+        {"1390", ""},
+        {"&lt;b&gt;", ""},
+        {"\xff\xfe", ""},
+        {"", ""},
+    };
+    for (const language_case& c : cases) {
+        EXPECT_EQ(text_language(c.text), c.language) << c.text;
+    }
+}
+
 struct number_case {
     double value;
     std::string total;
@@ -158,7 +186,7 @@ TEST(html_numbers, totals_to_fifteen_digits_and_rates_in_percent_with_one_decima
     }
 }
 
-TEST(html_numbers, a_cell_has_a_tooltip_where_six_digits_round_its_value)
+TEST(html_numbers, a_cell_shows_one_decimal_and_a_tooltip_where_that_rounds_its_value)
 {
     struct cell_case {
         double value;
@@ -166,16 +194,24 @@ TEST(html_numbers, a_cell_has_a_tooltip_where_six_digits_round_its_value)
     };
     const std::vector<cell_case> cases = {
         {2151.3, "<td>2151.3</td>"},
-        {999999, "<td>999999</td>"},
-        {1234.56789, "<td title=\"1234.56789\">1234.57</td>"},
+        {2284, "<td>2284.0</td>"},
+        {-2284.5, "<td>-2284.5</td>"},
+        {0.5, "<td>0.5</td>"},
+        {999999, "<td>999999.0</td>"},
+        {12345678, "<td>12345678.0</td>"},
+        {1234.56789, "<td title=\"1234.56789\">1234.6</td>"},
+        {2284.35, "<td title=\"2284.35\">2284.3</td>"},
+        {-2284.25, "<td title=\"-2284.25\">-2284.2</td>"},
         {0.1 + 0.2, "<td>0.3</td>"},
-        {1e7, "<td>1e+07</td>"},
-        {12345678, "<td title=\"12345678\">1.23457e+07</td>"},
-        {1.5e-5, "<td>1.5e-05</td>"},
-        {-1.23456789e-5, "<td title=\"-1.23456789e-05\">-1.23457e-05</td>"},
-        {0.1234567, "<td title=\"0.1234567\">0.123457</td>"},
-        {-0.0, "<td>0</td>"},
+        {26040.620000000006, "<td title=\"26040.62\">26040.6</td>"},
+        {1.5e-5, "<td title=\"1.5e-05\">0.0</td>"},
+        {-0.04, "<td title=\"-0.04\">-0.0</td>"},
+        {-0.0, "<td>0.0</td>"},
+        {99999999999999.9, "<td>99999999999999.9</td>"},
+        {1e14, "<td>100000000000000</td>"},
+        {123456789012345678.0, "<td>1.23456789012346e+17</td>"},
         {inf, "<td>inf</td>"},
+        {-inf, "<td>-inf</td>"},
     };
     for (const cell_case& c : cases) {
         std::ostringstream cell;
@@ -615,15 +651,18 @@ std::string isolated(std::string_view label)
 TEST(html_page, shows_the_labels_escaped_and_isolated)
 {
     const std::string page = page_of(hundreds_table(), persian_labels());
-    EXPECT_THAT(page, HasSubstr("<th scope=\"row\"><bdi>تهران</bdi></th>"));
-    EXPECT_THAT(page, HasSubstr("<th scope=\"row\"><bdi>کهگیلویه و بویراحمد</bdi></th>"));
-    EXPECT_THAT(page, HasSubstr("<th scope=\"col\"><bdi>۱۴۰۴</bdi></th>"));
+    EXPECT_THAT(page, HasSubstr("<th scope=\"row\"><bdi lang=\"fa\">تهران</bdi></th>"));
+    EXPECT_THAT(page,
+                HasSubstr("<th scope=\"row\"><bdi lang=\"fa\">کهگیلویه و بویراحمد</bdi></th>"));
+    EXPECT_THAT(page, HasSubstr("<th scope=\"col\"><bdi lang=\"fa\">۱۴۰۴</bdi></th>"));
     // The best and the weakest by their labels: states 30 and 1.
-    EXPECT_THAT(page, HasSubstr("<dd><bdi>قم</bdi>, total 12450</dd>"));
-    EXPECT_THAT(page, HasSubstr("<dd><bdi>تهران</bdi>, total 12015</dd>"));
+    EXPECT_THAT(page, HasSubstr("<dd><bdi lang=\"fa\">قم</bdi>, total 12450</dd>"));
+    EXPECT_THAT(page, HasSubstr("<dd><bdi lang=\"fa\">تهران</bdi>, total 12015</dd>"));
+    // The year axis's labels are SVG text, which takes the language too.
+    EXPECT_EQ(count_of(page, "<text class=\"tick\" lang=\"fa\""), 2 * (year_count - 1));
     EXPECT_THAT(page, HasSubstr("<title>Production report, " + isolated("۱۳۹۰") + " to " +
                                 isolated("۱۴۰۴") + "</title>"));
-    EXPECT_THAT(page, HasSubstr("<title>" + isolated("قم") + ": 12450</title>"));
+    EXPECT_THAT(page, HasSubstr(" lang=\"fa\"><title>" + isolated("قم") + ": 12450</title>"));
     EXPECT_THAT(page, HasSubstr(" title=\"" + isolated("تهران") + ", " + isolated("۱۳۹۰") + " to " +
                                 isolated("۱۳۹۱") + ": +"));
     EXPECT_THAT(page, Not(HasSubstr(">Year 1<")));
@@ -632,6 +671,7 @@ TEST(html_page, shows_the_labels_escaped_and_isolated)
     for (const char* markup : {"<img", "<script", "<svg onload", "<b>"}) {
         EXPECT_THAT(page, Not(HasSubstr(markup)));
     }
+    // Markup is in the Latin script, left to the page's English.
     EXPECT_THAT(page, HasSubstr("<th scope=\"row\"><bdi>&lt;img src=x "
                                 "onerror=alert(1)&gt;</bdi></th>"));
     EXPECT_THAT(page, HasSubstr("&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;"));
@@ -664,7 +704,7 @@ TEST(html_page, names_an_empty_given_label_by_its_number)
     EXPECT_THAT(page, HasSubstr("<th scope=\"row\"><bdi>State 5</bdi></th>"));
 }
 
-TEST(html_page, writes_six_digits_in_view_fifteen_in_tooltips_and_rates_in_percent)
+TEST(html_page, writes_one_decimal_in_the_table_fifteen_digits_in_tooltips_and_rates_in_percent)
 {
     production_table table = hundreds_table();
     for (int year = 0; year < year_count; ++year) {
@@ -677,10 +717,11 @@ TEST(html_page, writes_six_digits_in_view_fifteen_in_tooltips_and_rates_in_perce
     EXPECT_THAT(page, HasSubstr("<title>" + isolated("State 1") + ": 1.5</title>"));
     EXPECT_THAT(page, HasSubstr(">1.5 (weakest)</span>"));
     EXPECT_THAT(page, HasSubstr("<td class=\"total\">1.5</td>"));
-    // A figure that six digits round has its own in a tooltip.
-    EXPECT_THAT(page, HasSubstr("<td title=\"1234.56789\">1234.57</td>"));
+    // A figure that one decimal rounds has its own in a tooltip.
+    EXPECT_THAT(page, HasSubstr("<td title=\"1234.56789\">1234.6</td>"));
     EXPECT_THAT(page, HasSubstr("<td>0.1</td>"));
-    EXPECT_THAT(page, Not(HasSubstr("<td>-0</td>")));
+    EXPECT_THAT(page, HasSubstr("<td>202.0</td>"));
+    EXPECT_THAT(page, Not(HasSubstr("<td>-0.0</td>")));
     // State 2 from 1234.56789 to 202: -83.6376... %; state 3 from year 14
     // (1403) to -0: -100 %.
     const std::string minus = "\xe2\x88\x92";

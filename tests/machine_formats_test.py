@@ -222,6 +222,32 @@ def main():
                  % (output_format, status, out[:60], err, text_err))
         case_done(before)
 
+    # Labels that a spreadsheet would take for formulas: csv keeps them as
+    # the data they are, and the workbook stores them as text.
+    before = len(failures)
+    formula_labels = ['=HYPERLINK("http://example.com","x")', "+cmd|' /C calc'!A0", "@SUM(1+1)",
+                      "-2+3"] + ["State %d" % state for state in range(5, STATES + 1)]
+    sheet = io.StringIO()
+    writer = csv.writer(sheet, lineterminator="\r\n")
+    writer.writerow(["Year"] + formula_labels)
+    for year in range(YEARS):
+        writer.writerow([2001 + year] + example_figures[year * STATES:(year + 1) * STATES])
+    status, out, err = run(["--format=csv"], sheet.getvalue())
+    got = {row[2] for row in csv.reader(io.StringIO(out.decode("utf-8")))}
+    if status != 0 or not set(formula_labels) <= got:
+        fail("formula-like labels in csv: status %d, %r, labels %r" % (status, err, sorted(got)[:6]))
+    status, out, err = run(["--format=xlsx"], sheet.getvalue())
+    if status != 0:
+        fail("formula-like labels in xlsx: status %d, %r" % (status, err))
+    else:
+        import openpyxl  # only this case needs it
+        book = openpyxl.load_workbook(io.BytesIO(out))
+        cells = {cell.value: cell.data_type for sheet_ in book for row in sheet_.iter_rows()
+                 for cell in row if cell.value in formula_labels}
+        if set(cells) != set(formula_labels) or set(cells.values()) != {"s"}:
+            fail("formula-like labels in xlsx: stored as %r" % cells)
+    case_done(before)
+
     print("%d passed, %d failed" % (cases - failed_cases, failed_cases))
     return 1 if failures else 0
 

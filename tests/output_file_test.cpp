@@ -3,18 +3,25 @@
 // and its folder as they were.
 
 #include <array>
+#include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +46,9 @@ protected:
     {
         std::string pattern = testing::TempDir() + "output_file_XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        std::array<char, PATH_MAX> real{};
+        ASSERT_NE(realpath(pattern.c_str(), real.data()), nullptr);
+        folder = real.data();
         path = folder + "/report.txt";
         saved_umask = umask(027);
     }
@@ -68,6 +77,41 @@ protected:
             closedir(listing);
         }
         return names;
+    }
+
+    // Whether the process `child` holds a file of the folder open: the
+    // temporary file of -o, which has no name there until it is complete.
+    bool holds_file_in_folder(pid_t child) const
+    {
+        const std::string descriptors = "/proc/" + std::to_string(child) + "/fd";
+        DIR* listing = opendir(descriptors.c_str());
+        bool held = false;
+        while (const dirent* entry = listing != nullptr && !held ? readdir(listing) : nullptr) {
+            std::array<char, PATH_MAX> target{};
+            const ssize_t length =
+                readlink((descriptors + "/" + entry->d_name).c_str(), target.data(), target.size());
+            held = length > 0 && std::string(target.data(), static_cast<std::size_t>(length))
+                                         .rfind(folder + "/", 0) == 0;
+        }
+        if (listing != nullptr) {
+            closedir(listing);
+        }
+        return held;
+    }
+
+    // The memory device `minor` (/dev/null 3, /dev/full 7) as a node of the
+    // folder, so that no fault of the program can replace the system's:
+    // that needs root, as replacing the system's does, so without root the
+    // system's is named.
+    std::string device_of_the_folder(const char* name, unsigned minor) const
+    {
+        const std::string node = folder + "/" + name;
+        constexpr unsigned memory_devices = 1;
+        if (geteuid() == 0 &&
+            mknod(node.c_str(), S_IFCHR | 0666, makedev(memory_devices, minor)) == 0) {
+            return node;
+        }
+        return std::string("/dev/") + name;
     }
 
     void write_old_file(mode_t mode) const
@@ -161,9 +205,10 @@ TEST_F(output_file, errors_name_the_file)
     };
     const std::string loop = folder + "/loop";
     ASSERT_EQ(symlink("loop", loop.c_str()), 0);
+    const std::string full = device_of_the_folder("full", 7);
     const failing cases[] = {
         {missing_folder, "production-report: " + missing_folder + ": No such file or directory\n"},
-        {"/dev/full", "production-report: /dev/full: No space left on device\n"},
+        {full, "production-report: " + full + ": No space left on device\n"},
         {folder, "production-report: " + folder + ": Is a directory\n"},
         {loop, "production-report: " + loop + ": Too many levels of symbolic links\n"},
     };
@@ -174,6 +219,9 @@ TEST_F(output_file, errors_name_the_file)
         EXPECT_EQ(run.err, c.message) << c.output;
     }
     unlink(loop.c_str());
+    if (full != "/dev/full") {
+        unlink(full.c_str());
+    }
     EXPECT_THAT(names_in_folder(), testing::IsEmpty());
 }
 
@@ -240,7 +288,9 @@ void give_figures_and_wait(pid_t child, int figures, int& wait_status)
 
 TEST_F(output_file, a_signal_while_the_figures_come_in_leaves_no_temporary_file)
 {
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGQUIT}) {
+    // SIGKILL too, which nothing can catch: the temporary file has no name
+    // to leave.
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGQUIT, SIGKILL}) {
         write_old_file(0644);
         int figures = -1;
         const pid_t child = start_on_pipe(
@@ -249,8 +299,8 @@ TEST_F(output_file, a_signal_while_the_figures_come_in_leaves_no_temporary_file)
         // The input stays open: the program waits for figures beside its
         // temporary file.
         const milliseconds patience(10000);
-        EXPECT_TRUE(eventually([&] { return names_in_folder().size() == 2; }, patience))
-            << "no temporary file appeared";
+        EXPECT_TRUE(eventually([&] { return holds_file_in_folder(child); }, patience))
+            << "no temporary file was made";
         kill(child, signal_number);
         int wait_status = 0;
         ASSERT_TRUE(ends_within(child, wait_status, patience));
@@ -263,6 +313,174 @@ TEST_F(output_file, a_signal_while_the_figures_come_in_leaves_no_temporary_file)
     }
 }
 
+// Runs `start()` (which starts the program and returns it) once to its
+// end, to time a whole run; then `runs` times more, each time sending
+// SIGTERM, SIGINT or SIGHUP in turn at a moment between its start and
+// half as long again as the timed run took, drawn from `seed`, and calling
+// `check(when, completed)` once it has ended: `when` names the run and the
+// moment, for messages. Returns how many runs ended before their signal.
+template <typename Start, typename Check>
+int signal_at_random_moments(unsigned seed, int runs, Start start, Check check)
+{
+    const auto began = std::chrono::steady_clock::now();
+    int wait_status = 0;
+    pid_t child = start();
+    if (child < 0 || !ends_within(child, wait_status, milliseconds(10000))) {
+        ADD_FAILURE() << "the timed run did not end";
+        return 0;
+    }
+    const auto length = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - began);
+    check(std::string("the timed run"), WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long long> microseconds(0, length.count() * 3 / 2);
+    constexpr std::array signals{SIGTERM, SIGINT, SIGHUP};
+    int completed = 0;
+    for (int run = 0; run < runs; ++run) {
+        const int signal_number = signals[static_cast<std::size_t>(run) % signals.size()];
+        const std::chrono::microseconds moment(microseconds(random));
+        child = start();
+        if (child < 0) {
+            ADD_FAILURE() << "cannot start the program";
+            return completed;
+        }
+        // The moment itself is what is tested, not a wait for something
+        // to happen; the processor stays free for the program meanwhile.
+        std::this_thread::sleep_for(moment);
+        kill(child, signal_number);
+        if (!ends_within(child, wait_status, milliseconds(10000))) {
+            ADD_FAILURE() << "run " << run << " did not end";
+            return completed;
+        }
+        const bool ended_first = WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+        completed += ended_first ? 1 : 0;
+        check("seed " + std::to_string(seed) + ", run " + std::to_string(run) + ": signal " +
+                  std::to_string(signal_number) + " after " + std::to_string(moment.count()) +
+                  " us of " + std::to_string(length.count()),
+              ended_first);
+    }
+    return completed;
+}
+
+// The ways to run the program in the tests of signals at random moments:
+// as it runs, and (with root) with an empty file system over its
+// /proc/self/fd, so that a temporary file without a name could not be given
+// one, and named ones are made instead, which the signal handler must
+// remove.
+struct temporary_files {
+    const char* name;
+    bool hide_descriptors;
+};
+constexpr std::array<temporary_files, 2> ways_of_temporary_files{{
+    {"without names", false},
+    {"named, /proc/self/fd hidden", true},
+}};
+
+// In the child, before the program starts (with the same process number):
+// what `way` asks for, or _exit.
+void run_so(const temporary_files& way)
+{
+    const std::string descriptors = "/proc/" + std::to_string(getpid()) + "/fd";
+    if (way.hide_descriptors &&
+        (unshare(CLONE_NEWNS) != 0 ||
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         mount("tmpfs", descriptors.c_str(), "tmpfs", 0, "size=16k") != 0)) {
+        _exit(125);
+    }
+}
+
+TEST_F(output_file, a_signal_at_any_moment_leaves_one_whole_file_and_nothing_else)
+{
+    // From the start to the rename: the old file or the new one stays (the
+    // new one too when the signal comes just after the rename), and never a
+    // temporary file.
+    for (const temporary_files& way : ways_of_temporary_files) {
+        if (way.hide_descriptors && geteuid() != 0) {
+            continue;  // mounting needs root
+        }
+        SCOPED_TRACE(way.name);
+        const int completed = signal_at_random_moments(
+            20270103, 60,
+            [&] {
+                write_old_file(0644);
+                int figures = -1;
+                const pid_t child = start_on_pipe(
+                    path, {}, [&] { run_so(way); }, figures);
+                if (child >= 0) {
+                    EXPECT_EQ(write(figures, good_table.data(), good_table.size()),
+                              static_cast<ssize_t>(good_table.size()));
+                    close(figures);
+                }
+                return child;
+            },
+            [&](const std::string& when, bool ended_first) {
+                const std::string written = read_file(path);
+                EXPECT_TRUE(written == good_report || (!ended_first && written == old_content))
+                    << when;
+                EXPECT_THAT(names_in_folder(), testing::ElementsAre("report.txt")) << when;
+            });
+        // The moments reach past the end of a run, so some runs end first.
+        EXPECT_GT(completed, 0);
+    }
+}
+
+TEST_F(output_file, a_signal_at_any_moment_leaves_no_scratch_file)
+{
+    // An .xls read from standard input is copied to a scratch file for the
+    // library that reads it, and the workbook written is built in one:
+    // neither stays in the folder for temporary files.
+    const std::string scratch = folder + "/scratch";
+    ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
+    const std::string workbook = fixtures + "/workbooks/states_down.xls";
+    const std::string output = folder + "/report.xlsx";
+    for (const temporary_files& way : ways_of_temporary_files) {
+        if (way.hide_descriptors && geteuid() != 0) {
+            continue;  // mounting needs root
+        }
+        SCOPED_TRACE(way.name);
+        const int completed = signal_at_random_moments(
+            20270104, 60,
+            [&] {
+                int figures = -1;
+                const pid_t child = start_on_pipe(
+                    output, {"--format=xlsx"},
+                    [&] {
+                        run_so(way);
+                        setenv("TMPDIR", scratch.c_str(), 1);
+                        const int input = open(workbook.c_str(), O_RDONLY);
+                        if (input < 0 || dup2(input, 0) < 0) {
+                            _exit(126);
+                        }
+                    },
+                    figures);
+                close(figures);
+                return child;
+            },
+            [&](const std::string& when, bool ended_first) {
+                DIR* listing = opendir(scratch.c_str());
+                ASSERT_NE(listing, nullptr);
+                std::vector<std::string> left;
+                while (const dirent* entry = readdir(listing)) {
+                    const std::string name = entry->d_name;
+                    if (name != "." && name != "..") {
+                        left.push_back(name);
+                        unlinkat(dirfd(listing), name.c_str(), 0);
+                    }
+                }
+                closedir(listing);
+                EXPECT_THAT(left, testing::IsEmpty()) << when;
+                if (ended_first) {
+                    EXPECT_EQ(access(output.c_str(), F_OK), 0) << when;
+                }
+                EXPECT_THAT(names_in_folder(), testing::IsSubsetOf({"report.xlsx", "scratch"}))
+                    << when;
+                unlink(output.c_str());
+            });
+        EXPECT_GT(completed, 0);
+    }
+    rmdir(scratch.c_str());
+}
+
 TEST_F(output_file, a_signal_that_the_caller_ignores_stays_ignored)
 {
     // As under nohup: the hang-up comes while the figures do, and the run
@@ -272,8 +490,8 @@ TEST_F(output_file, a_signal_that_the_caller_ignores_stays_ignored)
         path, {}, [] { signal(SIGHUP, SIG_IGN); }, figures);
     ASSERT_GE(child, 0);
     const milliseconds patience(10000);
-    EXPECT_TRUE(eventually([&] { return names_in_folder().size() == 1; }, patience))
-        << "no temporary file appeared";
+    EXPECT_TRUE(eventually([&] { return holds_file_in_folder(child); }, patience))
+        << "no temporary file was made";
     kill(child, SIGHUP);
     int wait_status = 0;
     ASSERT_NO_FATAL_FAILURE(give_figures_and_wait(child, figures, wait_status));
@@ -312,7 +530,7 @@ TEST_F(output_file, a_failed_rename_fails_the_run)
         path, {}, [] {}, figures);
     ASSERT_GE(child, 0);
     const milliseconds patience(10000);
-    EXPECT_TRUE(eventually([&] { return names_in_folder().size() == 1; }, patience));
+    EXPECT_TRUE(eventually([&] { return holds_file_in_folder(child); }, patience));
     ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
     const std::string inside = path + "/kept";
     ASSERT_EQ(mkdir(inside.c_str(), 0700), 0);
@@ -368,20 +586,204 @@ TEST_F(output_file, a_link_is_followed_and_stays_a_link)
     }
 }
 
-TEST_F(output_file, a_link_to_standard_output_writes_into_it)
+TEST_F(output_file, a_name_that_leads_to_standard_output_writes_into_it)
 {
-    // Standard output is a file here, and a pipe in the FIFO test's way.
-    for (const char* link : {"/proc/self/fd/1", "/dev/stdout"}) {
+    // Standard output is the file out.txt here: written through, never
+    // replaced by a new file of that name. The test's own link to
+    // /proc/self/fd/1 stands in for /dev/stdout, which a faulty build must
+    // not be able to replace.
+    const std::string input = folder + "/input.txt";
+    const std::string out = folder + "/out.txt";
+    const std::string own_stdout = folder + "/stdout";
+    {
+        std::ofstream(input, std::ios::binary) << good_table;
+    }
+    ASSERT_EQ(symlink("/proc/self/fd/1", own_stdout.c_str()), 0);
+    for (const char* link : {"/proc/self/fd/1", "stdout", "out.txt"}) {
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        struct stat before {};
+        ASSERT_EQ(stat(out.c_str(), &before), 0);
         ASSERT_EQ(symlink(link, path.c_str()), 0);
-        const program_run run = run_program_on_text(good_table, {"-o", path});
+        const program_run run = run_program_on_file(input, out.c_str(), {"-o", path});
         EXPECT_EQ(run.status, 0) << link;
-        EXPECT_EQ(run.out, good_report) << link;
-        EXPECT_THAT(names_in_folder(), testing::ElementsAre("report.txt")) << link;
-        struct stat status {};
-        EXPECT_EQ(lstat(path.c_str(), &status), 0);
-        EXPECT_TRUE(S_ISLNK(status.st_mode)) << link;
+        EXPECT_EQ(run.err, "") << link;
+        EXPECT_EQ(read_file(out), good_report) << link;
+        struct stat after {};
+        ASSERT_EQ(stat(out.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << link << ": standard output's file was replaced";
+        EXPECT_EQ(lstat(path.c_str(), &after), 0);
+        EXPECT_TRUE(S_ISLNK(after.st_mode)) << link;
+        EXPECT_THAT(names_in_folder(),
+                    testing::UnorderedElementsAre("input.txt", "out.txt", "report.txt", "stdout"))
+            << link;
         unlink(path.c_str());
     }
+}
+
+TEST_F(output_file, the_folder_found_at_the_start_is_written_whatever_its_name_leads_to_later)
+{
+    // The folder is renamed, and a link to another put in its place, while
+    // the figures come in: the report goes into the folder that the name
+    // led to when the run began, and nothing into the other.
+    const std::string first = folder + "/first";
+    const std::string moved = folder + "/moved";
+    const std::string other = folder + "/other";
+    ASSERT_EQ(mkdir(first.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+    int figures = -1;
+    const pid_t child = start_on_pipe(
+        first + "/report.txt", {}, [] {}, figures);
+    ASSERT_GE(child, 0);
+    EXPECT_TRUE(eventually([&] { return holds_file_in_folder(child); }, milliseconds(10000)));
+    ASSERT_EQ(rename(first.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(symlink("other", first.c_str()), 0);
+    int wait_status = 0;
+    ASSERT_NO_FATAL_FAILURE(give_figures_and_wait(child, figures, wait_status));
+    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) << wait_status;
+    EXPECT_EQ(read_file(moved + "/report.txt"), good_report);
+    EXPECT_EQ(rmdir(other.c_str()), 0) << "something was written into the other folder";
+    unlink((moved + "/report.txt").c_str());
+    rmdir(moved.c_str());
+}
+
+// Runs `body` as the user nobody in a child process, which it ends:
+// returns the child, for the caller to end when it does not end itself.
+template <typename Body>
+pid_t as_nobody(Body body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) {
+            _exit(125);
+        }
+        body();
+        _exit(0);
+    }
+    return child;
+}
+
+// A sticky folder that everyone may write, as /tmp is, made in `folder`.
+std::string make_shared_folder(const std::string& folder)
+{
+    std::string shared = folder + "/shared";
+    if (mkdir(shared.c_str(), 0700) != 0 || chmod(shared.c_str(), 01777) != 0 ||
+        chmod(folder.c_str(), 0755) != 0) {
+        return "";
+    }
+    return shared;
+}
+
+void remove_shared_folder(const std::string& shared)
+{
+    DIR* listing = opendir(shared.c_str());
+    while (const dirent* entry = listing != nullptr ? readdir(listing) : nullptr) {
+        unlinkat(dirfd(listing), entry->d_name, 0);
+    }
+    if (listing != nullptr) {
+        closedir(listing);
+    }
+    rmdir(shared.c_str());
+}
+
+TEST_F(output_file, in_a_shared_folder_a_link_of_another_user_is_refused)
+{
+    // The kernel's rule for links in sticky folders that all may write
+    // (fs.protected_symlinks), kept whether the kernel keeps it or not: a
+    // link is followed only when it is the follower's own or the folder's
+    // owner's.
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a link of another user needs root to make";
+    }
+    constexpr uid_t nobody = 65534;
+    struct link_case {
+        const char* name;
+        uid_t folder_owner;
+        uid_t link_owner;
+        bool followed;
+    };
+    const std::array<link_case, 3> cases{{
+        {"another_users_link", 0, nobody, false},
+        {"the_folder_owners_link", nobody, nobody, true},
+        {"ones_own_link", nobody, 0, true},
+    }};
+    const std::string victim = folder + "/victim.txt";
+    for (const link_case& c : cases) {
+        const std::string shared = make_shared_folder(folder);
+        ASSERT_NE(shared, "");
+        ASSERT_EQ(chown(shared.c_str(), c.folder_owner, c.folder_owner), 0);
+        {
+            std::ofstream(victim, std::ios::binary) << old_content;
+        }
+        const std::string name = shared + "/report.txt";
+        ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0);
+        ASSERT_EQ(lchown(name.c_str(), c.link_owner, c.link_owner), 0);
+        const program_run run = run_program_on_text(good_table, {"-o", name});
+        if (c.followed) {
+            EXPECT_EQ(run.status, 0) << c.name;
+            EXPECT_EQ(read_file(victim), good_report) << c.name;
+        } else {
+            EXPECT_EQ(run.status, 1) << c.name;
+            EXPECT_EQ(run.err, "production-report: " + name + ": Permission denied\n") << c.name;
+            EXPECT_EQ(read_file(victim), old_content) << c.name;
+        }
+        struct stat status {};
+        EXPECT_EQ(lstat(name.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode)) << c.name;
+        remove_shared_folder(shared);
+        unlink(victim.c_str());
+    }
+}
+
+TEST_F(output_file, a_name_swapped_for_a_link_in_a_shared_folder_never_leads_elsewhere)
+{
+    // The user nobody swaps the name, in a sticky folder that all may
+    // write, between a file of his own and a link to a file of root's, as
+    // fast as he can, while root writes a report to it again and again:
+    // root's file is never replaced.
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user to swap the name needs root";
+    }
+    const std::string shared = make_shared_folder(folder);
+    ASSERT_NE(shared, "");
+    const std::string victim = folder + "/victim.txt";
+    {
+        std::ofstream(victim, std::ios::binary) << old_content;
+    }
+    const std::string name = shared + "/report.txt";
+    const pid_t swapper = as_nobody([&] {
+        const std::string plain = shared + "/plain";
+        const std::string link = shared + "/link";
+        for (;;) {
+            close(open(plain.c_str(), O_WRONLY | O_CREAT, 0644));
+            rename(plain.c_str(), name.c_str());
+            symlink(victim.c_str(), link.c_str());
+            rename(link.c_str(), name.c_str());
+        }
+    });
+    ASSERT_GE(swapper, 0);
+    ASSERT_TRUE(eventually([&] { return access(name.c_str(), F_OK) == 0; }, milliseconds(10000)));
+    const std::string refused = "production-report: " + name + ": Permission denied\n";
+    const std::string changing =
+        "production-report: " + name + ": kept changing while it was opened\n";
+    for (int run = 0; run < 40; ++run) {
+        const program_run result = run_program_on_text(good_table, {"-o", name});
+        EXPECT_TRUE(result.status == 0 || result.err == refused || result.err == changing)
+            << "run " << run << ": " << result.err;
+        ASSERT_EQ(read_file(victim), old_content) << "root's file was replaced on run " << run;
+        // A report that took the name is root's, which nobody may not
+        // replace in a sticky folder: it goes, for the swapping to go on.
+        struct stat status {};
+        if (lstat(name.c_str(), &status) == 0 && status.st_uid == 0) {
+            unlink(name.c_str());
+        }
+    }
+    kill(swapper, SIGKILL);
+    int wait_status = 0;
+    waitpid(swapper, &wait_status, 0);
+    remove_shared_folder(shared);
 }
 
 TEST_F(output_file, modes_owners_and_groups_are_kept_where_the_process_may)
@@ -425,9 +827,22 @@ TEST_F(output_file, with_standard_output_closed_the_null_device_is_written)
 {
     // The null device then holds standard output's number, read-only: it
     // is no standard output to write through, and -o /dev/null opens it.
+    // With root, the program runs where /dev/null is a node of the folder
+    // mounted over the system's, which no fault of it can replace.
+    const std::string null = device_of_the_folder("null", 3);
     int figures = -1;
     const pid_t child = start_on_pipe(
-        "/dev/null", {}, [] { close(1); }, figures);
+        "/dev/null", {},
+        [&] {
+            close(1);
+            if (null != "/dev/null" &&
+                (unshare(CLONE_NEWNS) != 0 ||
+                 mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                 mount(null.c_str(), "/dev/null", nullptr, MS_BIND, nullptr) != 0)) {
+                _exit(125);
+            }
+        },
+        figures);
     ASSERT_GE(child, 0);
     int wait_status = 0;
     ASSERT_NO_FATAL_FAILURE(give_figures_and_wait(child, figures, wait_status));

@@ -8,7 +8,8 @@ among several, the active one or one chosen by name or number), .ods with
 odfpy (the same kinds of cell, and cells and rows repeated, covered cells),
 and .xls converted by LibreOffice headless from some of the .xlsx and from
 workbooks of formulas (numbers, dates, texts, truth values and errors,
-which it saves with their results). Reads
+which it saves with their results), and reads .xls fixtures that
+LibreOffice and gnumeric made (XLS_FIXTURES). Reads
 each with the program's grid printer and compares every cell with what
 openpyxl, odfpy and xlrd read from the same file. Workbooks with a cell
 beyond the grid's 64 rows or columns must fail with one message that names
@@ -379,6 +380,11 @@ def read_xls(path, sheet_index):
     return cells
 
 
+# Fixtures (tests/fixtures/workbooks) that LibreOffice and gnumeric made.
+XLS_FIXTURES = ['dimensions_in_data.xls', 'dimensions_in_data_gnumeric.xls', 'rich_text.xls',
+                'rich_text_gnumeric.xls', 'encrypted_package_in_text.xls']
+
+
 def random_formula(rng):
     """A formula and the number format of its cell, or None."""
     kind = rng.randrange(6)
@@ -629,6 +635,15 @@ def main():
             expected = read_ods(path, name)
             order = sorted(expected) if beyond else None
             failures += not check(program, path, path, argument, name, expected, order)
+
+        # .xls fixtures: records whose data look like other records or streams,
+        # rich text.
+        fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'fixtures',
+                                'workbooks')
+        for name in XLS_FIXTURES:
+            xls = os.path.join(fixtures, name)
+            failures += not check(program, xls, xls, '1', xlrd.open_workbook(xls).sheet_names()[0],
+                                  read_xls(xls, 0), None)
 
         # .xls by LibreOffice, from some of the .xlsx, in one run of it.
         soffice = shutil.which('soffice')

@@ -5,8 +5,10 @@
 
 #include "read/workbook_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -188,6 +190,154 @@ TEST(workbook_reader, reads_the_sheet_that_an_xls_workbook_opens_on)
     ASSERT_TRUE(first.read) << first.errors;
     EXPECT_EQ(first.grid->origin.sheet_name, "First");
     EXPECT_EQ(first.text(0, 0), "first");
+}
+
+// The records of an .xls are walked by their lengths: a number stored in
+// bytes that hold those that start a dimensions record (00 02 0e 00) is a
+// number, in LibreOffice's and in gnumeric's .xls alike.
+TEST(workbook_reader, reads_xls_records_whatever_bytes_their_data_hold)
+{
+    const std::array<unsigned char, 8> stored{0x11, 0x22, 0x33, 0x00, 0x02, 0x0e, 0x00, 0x3f};
+    double number = 0;
+    std::memcpy(&number, stored.data(), sizeof number);
+    for (const char* file : {"dimensions_in_data.xls", "dimensions_in_data_gnumeric.xls"}) {
+        const reading data = read_fixture(file);
+        ASSERT_TRUE(data.read) << file << ": " << data.errors;
+        EXPECT_EQ(data.text(0, 0), "figures") << file;
+        EXPECT_EQ(data.at(0, 14).kind, cell_kind::number) << file;
+        EXPECT_EQ(data.at(0, 14).number, number) << file;
+        EXPECT_EQ(data.at(0, 15).number, 0.1) << file;
+    }
+}
+
+// The name of an encrypted package's stream in a workbook's text does not
+// make it an encrypted package.
+TEST(workbook_reader, reads_an_xls_whose_text_names_an_encrypted_package)
+{
+    const reading data = read_fixture("encrypted_package_in_text.xls");
+    ASSERT_TRUE(data.read) << data.errors;
+    EXPECT_EQ(data.text(0, 0), "EncryptedPackage گندم");
+    EXPECT_EQ(data.at(0, 1).number, 2151.3);
+}
+
+// A label with a bold word in it: gnumeric saves it as an RSTRING record,
+// LibreOffice as a shared string with formatting runs; either reads as its
+// text.
+TEST(workbook_reader, reads_the_text_of_labels_with_formatting)
+{
+    for (const char* file : {"rich_text.xls", "rich_text_gnumeric.xls"}) {
+        const reading data = read_fixture(file);
+        ASSERT_TRUE(data.read) << file << ": " << data.errors;
+        EXPECT_EQ(data.at(0, 0).kind, cell_kind::text) << file;
+        EXPECT_EQ(data.text(0, 0), "Wheat Punjab total") << file;
+        EXPECT_EQ(data.at(0, 1).number, 2151.3) << file;
+        EXPECT_EQ(data.text(1, 0), "plain") << file;
+        EXPECT_EQ(data.text(1, 1), "گندم سند") << file;
+    }
+}
+
+// The bytes of a window record that opens on the first sheet, and of a
+// dimensions record of 2^32 - 1 rows by 256 columns.
+constexpr std::string_view fake_records{"\x3d\x00\x12\x00\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+                                        "\x00\x02\x0e\x00\0\0\0\0\xff\xff\xff\xff\0\0\0\x01\0\0",
+                                        40};
+
+// A little-endian number of `size` bytes at `at` of `bytes`, and one put.
+std::size_t number_at(const std::string& bytes, std::size_t at, int size)
+{
+    std::size_t value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        value = (value << 8U) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
+void put_number(std::string& bytes, std::size_t at, std::size_t value, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        bytes[at + i] = static_cast<char>((value >> (8U * i)) & 0xffU);
+    }
+}
+
+// second_sheet_active.xls with the fake records in its free sector 1, which
+// comes before the mini stream that holds the workbook stream.
+std::string records_in_a_free_sector()
+{
+    std::string bytes = file_bytes(fixtures + "second_sheet_active.xls");
+    const std::size_t sector = std::size_t{1} << number_at(bytes, 30, 2);
+    const std::size_t fat = (number_at(bytes, 76, 4) + 1) * sector;
+    EXPECT_EQ(number_at(bytes, fat + 4, 4), 0xffffffffU);
+    bytes.replace(2 * sector, fake_records.size(), fake_records);
+    return bytes;
+}
+
+// second_sheet_active.xls with its summary information stream moved before
+// its workbook stream in the mini stream that holds both, the fake records
+// at its start. LibreOffice writes each stream of it in mini sectors that
+// follow each other, and its directory in two sectors.
+std::string records_in_a_stream_before_the_workbook()
+{
+    std::string bytes = file_bytes(fixtures + "second_sheet_active.xls");
+    constexpr std::size_t mini = 64;
+    const std::size_t sector = std::size_t{1} << number_at(bytes, 30, 2);
+    const std::size_t fat = (number_at(bytes, 76, 4) + 1) * sector;
+    const std::size_t directory = (number_at(bytes, 48, 4) + 1) * sector;
+    const std::size_t mini_fat = (number_at(bytes, 60, 4) + 1) * sector;
+    const std::size_t mini_stream = (number_at(bytes, directory + 116, 4) + 1) * sector;
+    struct stream {
+        std::size_t entry;
+        std::size_t start;
+        std::size_t sectors;
+        bool summary;
+    };
+    std::vector<stream> streams;
+    for (std::size_t at = number_at(bytes, 48, 4); at < 0xfffffffaU;
+         at = number_at(bytes, fat + 4 * at, 4)) {
+        for (std::size_t entry = (at + 1) * sector; entry < (at + 2) * sector; entry += 128) {
+            if (bytes[entry + 66] == 2) {
+                streams.push_back({entry, number_at(bytes, entry + 116, 4),
+                                   (number_at(bytes, entry + 120, 4) + mini - 1) / mini,
+                                   bytes.compare(entry, 4, "\x05\0S\0", 4) == 0});
+            }
+        }
+    }
+    std::sort(streams.begin(), streams.end(), [](const stream& a, const stream& b) {
+        return a.summary != b.summary ? a.summary : a.start < b.start;
+    });
+    EXPECT_TRUE(streams.at(0).summary);
+    std::string moved;
+    std::size_t next = 0;
+    for (const stream& each : streams) {
+        moved += bytes.substr(mini_stream + each.start * mini, each.sectors * mini);
+        put_number(bytes, each.entry + 116, next, 4);
+        for (std::size_t at = 0; at < each.sectors; ++at) {
+            put_number(bytes, mini_fat + 4 * (next + at),
+                       at + 1 < each.sectors ? next + at + 1 : 0xfffffffeU, 4);
+        }
+        next += each.sectors;
+    }
+    moved.replace(0, fake_records.size(), fake_records);
+    bytes.replace(mini_stream, moved.size(), moved);
+    return bytes;
+}
+
+// The sheet that an .xls opens on, and the cells that its sheets span, are
+// read from the workbook stream's records alone, not from bytes elsewhere in
+// the compound file that look like them.
+TEST(workbook_reader, reads_the_window_and_dimensions_of_the_workbook_stream_alone)
+{
+    for (const std::string& bytes :
+         {records_in_a_free_sector(), records_in_a_stream_before_the_workbook()}) {
+        ASSERT_NE(bytes, file_bytes(fixtures + "second_sheet_active.xls"));
+        std::ostringstream errors;
+        reading window;
+        ASSERT_TRUE(read_workbook_bytes(bytes.data(), bytes.size(),
+                                        workbook_container::compound_file, {"window.xls", ""},
+                                        errors, *window.grid))
+            << errors.str();
+        EXPECT_EQ(window.grid->origin.sheet_name, "Second");
+        EXPECT_EQ(window.at(0, 0).number, 2);
+    }
 }
 
 // A chart sheet holds no cells: the workbook that opens on one is refused,

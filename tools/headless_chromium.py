@@ -7,6 +7,7 @@ standard library only.
         page = browser.open_page("file:///tmp/page.html", width=800)
         value = page.evaluate("document.title")
         png = page.screenshot()
+        pdf = page.print_to_pdf()
         page.events  # every event the page sent, in order
 
 Every wait has a deadline; nothing sleeps for a guess.
@@ -84,6 +85,17 @@ class Page:
                 "height": height if height is not None else size["height"], "scale": 1}
         reply = self.send("Page.captureScreenshot", {
             "format": "png", "clip": clip, "captureBeyondViewport": True}, timeout=120)
+        return base64.b64decode(reply["data"])
+
+
+    def print_to_pdf(self):
+        """The page printed to PDF as Chromium's --print-to-pdf prints it (the
+        same printing, asked for over the protocol): the sizes and margins of
+        the page's @page rules, backgrounds as the style sheet allows them,
+        no header or footer. The reply comes once the PDF is made."""
+        reply = self.send("Page.printToPDF", {
+            "preferCSSPageSize": True, "printBackground": True,
+            "displayHeaderFooter": False}, timeout=120)
         return base64.b64decode(reply["data"])
 
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Draws the program's icon, a small bar chart of rising totals on a pale
 card, and writes it as a Windows icon (16, 32 and 48 pixels, 32-bit colour
-with alpha) to src/production-report.ico. Python's standard library only.
+with alpha, and 256 pixels as PNG, as Windows takes an image that large) to
+src/production-report.ico. Python's standard library only.
 Usage: tools/make-icon.py [OUTPUT]"""
 import struct
 import sys
+import zlib
 from pathlib import Path
 
 CARD = (0xF4, 0xF1, 0xE8, 0xFF)
@@ -48,15 +50,32 @@ def bitmap(size):
     return header + colour + mask
 
 
+def png(size):
+    """The icon image as a PNG file: RGBA rows top down, each behind its
+    filter byte (none)."""
+    rows = draw(size)
+    raw = b"".join(b"\0" + b"".join(bytes(pixel) for pixel in row) for row in rows)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + \
+            struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + \
+        chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
 def main():
     output = Path(sys.argv[1]) if len(sys.argv) > 1 else \
         Path(__file__).resolve().parent.parent / "src" / "production-report.ico"
-    sizes = [16, 32, 48]
-    images = [bitmap(size) for size in sizes]
+    sizes = [16, 32, 48, 256]
+    images = [png(size) if size == 256 else bitmap(size) for size in sizes]
     data = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, image in zip(sizes, images):
-        data += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), offset)
+        # A width and height of 256 are written as 0.
+        side = size % 256
+        data += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(image), offset)
         offset += len(image)
     output.write_bytes(data + b"".join(images))
 

@@ -7,8 +7,11 @@
 #include <string_view>
 
 // Whether `name` names a code page that text can be read in: a name that
-// iconv knows (windows-1252, windows-1256, iso-8859-1, ...); on Windows the
-// code pages windows-N, cpN and iso-8859-N that the system converts.
+// iconv knows (windows-1252, windows-1256, iso-8859-1, cp932, gbk, ...); on
+// Windows the code pages windows-N, cpN and iso-8859-N that the system
+// converts, of one byte a character or several, and iconv's names for the
+// others (shift_jis, gbk, gb18030, euc-kr, big5, koi8-r, latin1, utf-8,
+// macintosh and a few more), so that a name means the same on both.
 bool is_known_code_page(std::string_view name);
 
 // The text of `source`, in the code page `name`, as UTF-8. Takes from the

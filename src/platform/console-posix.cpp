@@ -348,6 +348,16 @@ void occupy_closed_standard_streams()
 
 void show_utf8_on_console() {}
 
+void show_utf8_on_named_console()
+{
+    // The terminal's own settings decide.
+}
+
+void wait_for_key_on_own_console()
+{
+    // A terminal outlives the programs run in it.
+}
+
 bool is_system_help_switch(std::string_view /*argument*/)
 {
     return false;

@@ -6,8 +6,12 @@
 #include <stdio.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
+#include <iostream>
+#include <streambuf>
 
 bool is_terminal(standard_stream which)
 {
@@ -32,13 +36,102 @@ void drop_typed_ahead()
     }
 }
 
+namespace {
+
+// What is typed at the console, read from it in UTF-16 and given in UTF-8,
+// as the console's code page cannot give a letter beyond it (the C runtime
+// reads '?' for one). As the runtime reads a console in text mode, CR LF
+// becomes one newline and Ctrl-Z ends the input.
+class console_input : public std::streambuf {
+public:
+    explicit console_input(HANDLE console) : console_(console) {}
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() != egptr()) {
+            return traits_type::to_int_type(*gptr());
+        }
+        std::size_t size = 0;
+        while (size == 0 && !ended_) {
+            size = read_line_part();
+        }
+        setg(text_.data(), text_.data(), text_.data() + size);
+        return size == 0 ? traits_type::eof() : traits_type::to_int_type(text_.front());
+    }
+
+private:
+    // Reads what the console gives at once (a typed line, or a part of a
+    // long one) into text_; returns its size in bytes, 0 when it gave none
+    // yet, and sets ended_ at its end.
+    std::size_t read_line_part()
+    {
+        DWORD got = 0;
+        const DWORD room = static_cast<DWORD>(wide_.size() - held_);
+        if (ReadConsoleW(console_, wide_.data() + held_, room, &got, nullptr) == 0) {
+            ended_ = true;
+            return 0;
+        }
+        if (got == 0) {
+            // Ctrl-C interrupts the read, whose handler then ends the
+            // program: read on meanwhile, as the read is to go on when
+            // Ctrl-C is ignored.
+            ended_ = GetLastError() != ERROR_OPERATION_ABORTED || ++interruptions_ > 1000;
+            return 0;
+        }
+        std::size_t count = held_ + got;
+        held_ = 0;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const wchar_t c = wide_[i];
+            if (c == 0x1A) {
+                ended_ = true;
+                break;
+            }
+            if (c == L'\r' && i + 1 < count && wide_[i + 1] == L'\n') {
+                continue;
+            }
+            wide_[kept++] = c;
+        }
+        // A high surrogate whose low one is still to come waits for it.
+        if (!ended_ && kept > 0 && wide_[kept - 1] >= 0xD800 && wide_[kept - 1] <= 0xDBFF) {
+            --kept;
+            held_ = 1;
+        }
+        int size = 0;
+        if (kept > 0) {
+            size =
+                WideCharToMultiByte(CP_UTF8, 0, wide_.data(), static_cast<int>(kept), text_.data(),
+                                    static_cast<int>(text_.size()), nullptr, nullptr);
+        }
+        if (held_ == 1) {
+            wide_[0] = wide_[kept];
+        }
+        return size > 0 ? static_cast<std::size_t>(size) : 0;
+    }
+
+    static constexpr std::size_t units = 1024;
+    HANDLE console_;
+    std::array<wchar_t, units> wide_{};
+    std::size_t held_ = 0;
+    // Every UTF-16 unit gives at most three bytes of UTF-8.
+    std::array<char, 3 * units> text_{};
+    bool ended_ = false;
+    int interruptions_ = 0;
+};
+
+}  // namespace
+
 void read_input_as_bytes()
 {
     // As a FILE is read: a 0x1A byte is no end of input, CR LF stays two
     // bytes. Typed at the console, Ctrl-Z Enter still ends the input.
     if (!is_terminal(standard_stream::input)) {
         _setmode(_fileno(stdin), _O_BINARY);
+        return;
     }
+    static console_input typed(GetStdHandle(STD_INPUT_HANDLE));
+    std::cin.rdbuf(&typed);
 }
 
 void write_output_as_bytes()
@@ -60,15 +153,25 @@ void restore_code_page()
 
 }  // namespace
 
+void show_utf8_on_named_console()
+{
+    static bool shown = false;
+    if (shown) {
+        return;
+    }
+    shown = true;
+    callers_code_page = GetConsoleOutputCP();
+    if (callers_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0) {
+        std::atexit(restore_code_page);
+    }
+}
+
 void show_utf8_on_console()
 {
     if (!is_terminal(standard_stream::output) && !is_terminal(standard_stream::error)) {
         return;
     }
-    callers_code_page = GetConsoleOutputCP();
-    if (callers_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0) {
-        std::atexit(restore_code_page);
-    }
+    show_utf8_on_named_console();
     // Messages and prompts reach the console as they are, for it to decode:
     // the C runtime's text mode would take each byte for a character. The
     // console starts a new line at a newline by itself.
@@ -79,19 +182,39 @@ void show_utf8_on_console()
 
 bool is_system_help_switch(std::string_view argument)
 {
-    return argument == "/?";
+    // As Windows' own programs take them, in either case: /?, /h, /help,
+    // and -? beside -h.
+    const auto is = [argument](std::string_view name) {
+        return argument.size() == name.size() &&
+               std::equal(name.begin(), name.end(), argument.begin(), [](char a, char b) {
+                   return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+               });
+    };
+    return is("/?") || is("/h") || is("/help") || is("-?");
 }
 
 namespace {
 
 constexpr std::array<char, 21> hint{"press any key to end"};
 
-void write_to_error(const char* text, unsigned size)
+void write_to_screen(HANDLE screen, const char* text, DWORD size)
 {
-    _write(_fileno(stderr), text, size);
+    DWORD written = 0;
+    WriteFile(screen, text, size, &written, nullptr);
 }
 
 }  // namespace
+
+void wait_for_key_on_own_console()
+{
+    // The console has no process but this one when it was made for it, as
+    // when a file is dropped on the program's icon: it closes as the program
+    // ends, and the message with it, unless the program waits.
+    std::array<DWORD, 2> processes{};
+    if (GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1) {
+        wait_for_key();
+    }
+}
 
 void wait_for_key()
 {
@@ -108,21 +231,20 @@ void wait_for_key()
         return;
     }
     FlushConsoleInputBuffer(keyboard);
-    const bool hinting = is_terminal(standard_stream::error);
-    if (hinting) {
-        write_to_error(hint.data(), hint.size() - 1);
-    }
+    // The hint stands where messages do when they reach the console, else
+    // on the console that shows the report.
+    const HANDLE screen =
+        GetStdHandle(is_terminal(standard_stream::error) ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    write_to_screen(screen, hint.data(), hint.size() - 1);
     // Function and arrow keys arrive as two codes, the first 0 or 0xE0.
     const int first = _getch();
     if (first == 0 || first == 0xE0) {
         _getch();
     }
-    if (hinting) {
-        std::array<char, hint.size() + 1> blank{};
-        blank.fill(' ');
-        blank.front() = '\r';
-        blank.back() = '\r';
-        write_to_error(blank.data(), blank.size());
-    }
+    std::array<char, hint.size() + 1> blank{};
+    blank.fill(' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    write_to_screen(screen, blank.data(), static_cast<DWORD>(blank.size()));
     CloseHandle(keyboard);
 }

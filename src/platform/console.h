@@ -22,8 +22,16 @@
 // so, and one with a handler of its own keeps it.
 //
 // On Windows it waits when standard output is a console, and reads the key
-// from the console's input, dropping what was typed before.
+// from the console's input, dropping what was typed before; the hint stands
+// on that console also when standard error goes elsewhere.
 void wait_for_key();
+
+// After a message that ends the run before any report, such as a usage
+// error: on Windows, waits as wait_for_key() does when the console is the
+// program's own, made for it alone (as when files are dropped on its icon),
+// which would otherwise close at once with the message; elsewhere, and in a
+// console that another program shares, returns at once.
+void wait_for_key_on_own_console();
 
 // The three standard streams, by what they are for.
 enum class standard_stream { input, output, error };
@@ -35,7 +43,9 @@ bool is_terminal(standard_stream which);
 // Makes standard input that is not typed at a console give its bytes as
 // they are, as a file named on the command line gives them: on Windows it is
 // otherwise read in text mode, which ends it at a 0x1A byte and reads CR LF
-// as one newline. Elsewhere there is nothing to do.
+// as one newline. What is typed at a Windows console std::cin then reads in
+// UTF-8, taken from the console in UTF-16, which gives any letter. Elsewhere
+// there is nothing to do.
 void read_input_as_bytes();
 
 // Makes standard output give the bytes written to it as they are: on
@@ -58,8 +68,14 @@ void occupy_closed_standard_streams();
 // terminal's own settings decide.
 void show_utf8_on_console();
 
+// The same for the console that -o names (CON, CONOUT$), where standard
+// output and error may both go elsewhere: on Windows, what is written to it
+// shows in UTF-8 until the program ends. Nothing to do elsewhere.
+void show_utf8_on_named_console();
+
 // Whether `argument` asks for the help in the system's own way besides
-// --help and -h: `/?` on Windows; nothing elsewhere, where it is a name.
+// --help and -h: `/?`, `/h`, `/help` (in either case) and `-?` on Windows;
+// nothing elsewhere, where they are names.
 bool is_system_help_switch(std::string_view argument);
 
 // Drops what was typed or pasted at the terminal of standard input and not

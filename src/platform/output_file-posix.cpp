@@ -2,11 +2,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <string_view>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/signals.h"
@@ -18,48 +22,149 @@ void report_error(std::ostream& errors, const char* path, int error)
     report_output_failure(errors, path, error != 0 ? std::strerror(error) : "cannot be written");
 }
 
-// The folder part of `path`, with its slash: empty for the current folder.
-std::string folder_of(const std::string& path)
+// Splits `path` into its folder part, with its slash (empty for the
+// current folder), and the name in that folder.
+void split_path(const std::string& path, std::string& folder, std::string& name)
 {
     const std::size_t slash = path.rfind('/');
-    return path.substr(0, slash == std::string::npos ? 0 : slash + 1);
+    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    folder = path.substr(0, name_start);
+    name = path.substr(name_start);
 }
 
-// Follows `path` through symbolic links, as opening it would, to the name
-// of the file itself, which need not exist yet (a dangling link names the
-// file it would create). False with errno set when a link cannot be read or
-// they go round in circles.
-bool follow_links(const char* path, std::string& target)
+bool same_file(const struct stat& one, const struct stat& other)
 {
-    target = path;
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// The folder `folder` (from `at`), opened only to stand for it: the kernel
+// follows the links on the way.
+int open_folder(int at, const std::string& folder)
+{
+    return openat(at, folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Whether the kernel's rule for links in shared folders (fs.protected_symlinks)
+// lets the process follow the link `link` in `folder`: in a sticky folder
+// that everyone may write, only a link of its own or of the folder's owner.
+bool may_follow(int folder, const struct stat& link)
+{
+    struct stat shared {};
+    if (fstat(folder, &shared) != 0) {
+        return false;
+    }
+    const bool sticky_and_open = (shared.st_mode & S_ISVTX) != 0 && (shared.st_mode & S_IWOTH) != 0;
+    return !sticky_and_open || link.st_uid == geteuid() || link.st_uid == shared.st_uid;
+}
+
+// Where a file lives: its folder, open, and its name in it; whether it
+// exists, and what it is then.
+struct place {
+    int folder = -1;
+    std::string name;
+    bool exists = false;
+    struct stat status {};
+};
+
+// Where the file that `path` names lives, symbolic links followed as
+// opening the path would; it need not exist yet (a dangling link names the
+// file it would create). Each link is read through a descriptor of its own,
+// and each folder opened from the one before, so that what is found is what
+// was looked at. False with errno set when a link cannot be read, may not
+// be followed, or they go round in circles; `folder` is then closed.
+bool find_place(const char* path, place& found)
+{
+    std::string folder;
+    split_path(path, folder, found.name);
+    found.folder = open_folder(AT_FDCWD, folder);
     constexpr int most_links = 40;  // as the kernel allows
-    for (int links = 0; links < most_links; ++links) {
-        struct stat status {};
-        if (lstat(target.c_str(), &status) != 0) {
-            return errno == ENOENT;
+    for (int links = 0; found.folder >= 0 && links <= most_links; ++links) {
+        if (found.name.empty()) {
+            errno = ENOENT;
+            break;
         }
-        if (!S_ISLNK(status.st_mode)) {
+        const int entry = openat(found.folder, found.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (entry < 0) {
+            found.exists = false;
+            if (errno == ENOENT) {
+                return true;
+            }
+            break;
+        }
+        if (fstat(entry, &found.status) != 0) {
+            const int error = errno;
+            close(entry);
+            errno = error;
+            break;
+        }
+        if (!S_ISLNK(found.status.st_mode)) {
+            close(entry);
+            found.exists = true;
             return true;
         }
+        if (links == most_links) {
+            close(entry);
+            errno = ELOOP;
+            break;
+        }
+        if (!may_follow(found.folder, found.status)) {
+            close(entry);
+            errno = EACCES;
+            break;
+        }
         std::array<char, PATH_MAX> leads_to{};
-        const ssize_t length = readlink(target.c_str(), leads_to.data(), leads_to.size());
-        if (length < 0) {
-            return false;
+        const ssize_t length = readlinkat(entry, "", leads_to.data(), leads_to.size());
+        const int error = errno;
+        close(entry);
+        if (length < 0 || static_cast<std::size_t>(length) == leads_to.size()) {
+            errno = length < 0 ? error : ENAMETOOLONG;
+            break;
         }
-        if (static_cast<std::size_t>(length) == leads_to.size()) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        const std::string link(leads_to.data(), static_cast<std::size_t>(length));
-        if (!link.empty() && link.front() == '/') {
-            target = link;
-        } else {
-            target = folder_of(target);
-            target += link;
-        }
+        split_path(std::string(leads_to.data(), static_cast<std::size_t>(length)), folder,
+                   found.name);
+        const int next = open_folder(found.folder, folder);
+        close(found.folder);
+        found.folder = next;
     }
-    errno = ELOOP;
+    const int error = errno;
+    if (found.folder >= 0) {
+        close(found.folder);
+        found.folder = -1;
+    }
+    errno = error;
     return false;
+}
+
+// A name for a temporary file, not guessed easily: `.production-report-`
+// and six letters or digits, from the system's random numbers (or, should
+// they fail, the clock and the process's number).
+std::string temporary_name()
+{
+    std::uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        static std::uint64_t count = 0;
+        bits = static_cast<std::uint64_t>(now.tv_nsec) ^
+               (static_cast<std::uint64_t>(getpid()) << 32U) ^ (++count * 0x9e3779b97f4a7c15ULL);
+        bits = (bits ^ (bits >> 30U)) * 0xbf58476d1ce4e5b9ULL;
+        bits = (bits ^ (bits >> 27U)) * 0x94d049bb133111ebULL;
+        bits ^= bits >> 31U;
+    }
+    constexpr std::string_view letters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = ".production-report-";
+    for (int i = 0; i < 6; ++i) {
+        name += letters[bits % letters.size()];
+        bits /= letters.size();
+    }
+    return name;
+}
+
+// The link in /proc that names the open file `fd`.
+std::string descriptor_link(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 // Whether `status` is the file that standard output writes: one that it
@@ -69,7 +174,7 @@ bool is_standard_output(const struct stat& status)
     struct stat output {};
     const int flags = fcntl(STDOUT_FILENO, F_GETFL);
     return flags != -1 && (flags & O_ACCMODE) != O_RDONLY && fstat(STDOUT_FILENO, &output) == 0 &&
-           output.st_dev == status.st_dev && output.st_ino == status.st_ino;
+           same_file(output, status);
 }
 
 // The permissions of a new file: 0666 less the umask.
@@ -112,12 +217,14 @@ void close_descriptor(output_file& output)
     }
 }
 
-enum class opened { directly, regular_file, failed };
+enum class opened { directly, changed, failed };
 
 // Opens what is not a regular file (a device, a FIFO) to write into it as
-// it is; one that has become a regular file since it was looked at is
-// closed again, to be replaced instead.
-opened open_direct(output_file& output, const char* path, std::ostream& errors)
+// it is, when it is still the file `named` that the name led to: one that
+// has changed since it was looked at (become a regular file, say) is closed
+// again, to be looked at once more.
+opened open_direct(output_file& output, const char* path, const struct stat& named,
+                   std::ostream& errors)
 {
     output.fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
     struct stat status {};
@@ -126,12 +233,81 @@ opened open_direct(output_file& output, const char* path, std::ostream& errors)
         close_descriptor(output);
         return opened::failed;
     }
-    if (S_ISREG(status.st_mode)) {
+    if (S_ISREG(status.st_mode) || !same_file(status, named)) {
         close_descriptor(output);
-        return opened::regular_file;
+        return opened::changed;
     }
     output.buffer.attach(output.fd);
     return opened::directly;
+}
+
+// Makes the temporary file in the folder `found`, which the output then
+// owns: one without a name where the file system and /proc allow, else a
+// named one, guarded against ending signals from the moment it exists.
+bool start_temporary(output_file& output, place& found, std::ostream& errors)
+{
+    output.folder = found.folder;
+    found.folder = -1;
+    output.target = found.name;
+#ifdef O_TMPFILE
+    output.fd = openat(output.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (output.fd >= 0) {
+        // It gets its name through /proc, which must then be there.
+        struct stat made {};
+        struct stat reached {};
+        if (fstat(output.fd, &made) == 0 &&
+            stat(descriptor_link(output.fd).c_str(), &reached) == 0 && same_file(made, reached)) {
+            output.buffer.attach(output.fd);
+            return true;
+        }
+        close_descriptor(output);
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        report_error(errors, output.path, errno);
+        discard_output(output);
+        return false;
+    }
+#endif
+    const ending_signals_held held;
+    constexpr int most_tries = 100;
+    for (int tries = 0; output.fd < 0 && tries < most_tries; ++tries) {
+        const std::string name = temporary_name();
+        output.fd = openat(output.folder, name.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (output.fd >= 0) {
+            output.temporary = name;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (output.fd < 0) {
+        report_error(errors, output.path, errno);
+        discard_output(output);
+        return false;
+    }
+    remove_on_ending_signal(output.folder, output.temporary.c_str());
+    output.buffer.attach(output.fd);
+    return true;
+}
+
+// Gives the temporary file without a name one in its folder, guarded
+// against ending signals from the moment it has it.
+bool link_temporary(output_file& output)
+{
+    const ending_signals_held held;
+    const std::string link = descriptor_link(output.fd);
+    constexpr int most_tries = 100;
+    for (int tries = 0; tries < most_tries; ++tries) {
+        const std::string name = temporary_name();
+        if (linkat(AT_FDCWD, link.c_str(), output.folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            output.temporary = name;
+            remove_on_ending_signal(output.folder, output.temporary.c_str());
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -157,13 +333,27 @@ bool open_output(output_file& output, const char* path, bool /*text*/, std::ostr
     output.path = path;
     output.target.clear();
     output.temporary.clear();
+    output.folder = -1;
     if (*path == '\0') {
         report_error(errors, path, ENOENT);
         return false;
     }
-    struct stat existing {};
-    if (stat(path, &existing) == 0) {
-        if (is_standard_output(existing)) {
+    // What the name leads to is what the kernel finds, and the place that
+    // holds it must be that file: when it changes in between, it is looked
+    // at again.
+    constexpr int most_looks = 8;
+    for (int looks = 0; looks < most_looks; ++looks) {
+        const int looked = open(path, O_PATH | O_CLOEXEC);
+        if (looked < 0 && errno != ENOENT) {
+            report_error(errors, path, errno);
+            return false;
+        }
+        struct stat named {};
+        const bool exists = looked >= 0 && fstat(looked, &named) == 0;
+        if (looked >= 0) {
+            close(looked);
+        }
+        if (exists && is_standard_output(named)) {
             output.fd = dup(STDOUT_FILENO);
             if (output.fd < 0) {
                 report_error(errors, path, errno);
@@ -172,31 +362,25 @@ bool open_output(output_file& output, const char* path, bool /*text*/, std::ostr
             output.buffer.attach(output.fd);
             return true;
         }
-        if (!S_ISREG(existing.st_mode)) {
-            const opened how = open_direct(output, path, errors);
-            if (how != opened::regular_file) {
-                return how == opened::directly;
+        if (exists && !S_ISREG(named.st_mode)) {
+            const opened how = open_direct(output, path, named, errors);
+            if (how == opened::changed) {
+                continue;
             }
+            return how == opened::directly;
         }
-    } else if (errno != ENOENT) {
-        report_error(errors, path, errno);
-        return false;
+        place found;
+        if (!find_place(path, found)) {
+            report_error(errors, path, errno);
+            return false;
+        }
+        if (found.exists == exists && (!exists || same_file(found.status, named))) {
+            return start_temporary(output, found, errors);
+        }
+        close(found.folder);
     }
-    if (!follow_links(path, output.target)) {
-        report_error(errors, path, errno);
-        return false;
-    }
-    output.temporary = folder_of(output.target) + ".production-report-XXXXXX";
-    output.fd = mkostemp(output.temporary.data(), O_CLOEXEC);
-    if (output.fd < 0) {
-        const int error = errno;
-        output.temporary.clear();
-        report_error(errors, path, error);
-        return false;
-    }
-    remove_on_ending_signal(output.temporary.c_str());
-    output.buffer.attach(output.fd);
-    return true;
+    report_output_failure(errors, path, "kept changing while it was opened");
+    return false;
 }
 
 bool commit_output(output_file& output, std::ostream& errors)
@@ -207,7 +391,7 @@ bool commit_output(output_file& output, std::ostream& errors)
         discard_output(output);
         return false;
     }
-    if (output.temporary.empty()) {
+    if (output.folder < 0) {
         close_descriptor(output);
         return true;
     }
@@ -216,12 +400,20 @@ bool commit_output(output_file& output, std::ostream& errors)
     // crash leaves the old file or the whole new one, never an empty one by
     // its name.
     struct stat existing {};
-    const bool exists = stat(output.target.c_str(), &existing) == 0;
+    const bool exists =
+        fstatat(output.folder, output.target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(existing.st_mode);
+    bool done = take_over_attributes(output.fd, exists ? &existing : nullptr) &&
+                fsync(output.fd) == 0 && (!output.temporary.empty() || link_temporary(output));
+    int error = done ? 0 : errno;
     const int fd = output.fd;
     output.fd = -1;
-    bool done = take_over_attributes(fd, exists ? &existing : nullptr) && fsync(fd) == 0;
-    int error = done ? 0 : errno;
     if (close(fd) != 0 && done) {
+        done = false;
+        error = errno;
+    }
+    if (done && renameat(output.folder, output.temporary.c_str(), output.folder,
+                         output.target.c_str()) != 0) {
         done = false;
         error = errno;
     }
@@ -230,21 +422,14 @@ bool commit_output(output_file& output, std::ostream& errors)
         report_error(errors, output.path, error);
         return false;
     }
-    if (rename(output.temporary.c_str(), output.target.c_str()) != 0) {
-        error = errno;
-        discard_output(output);
-        report_error(errors, output.path, error);
-        return false;
-    }
-    stop_removing_on_signal();
+    stop_removing_on_signal(output.folder, output.temporary.c_str());
     output.temporary.clear();
-    const std::string folder = folder_of(output.target);
-    const int folder_fd =
-        open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder_fd = openat(output.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd >= 0) {
         fsync(folder_fd);
         close(folder_fd);
     }
+    discard_output(output);
     return true;
 }
 
@@ -252,8 +437,12 @@ void discard_output(output_file& output)
 {
     close_descriptor(output);
     if (!output.temporary.empty()) {
-        unlink(output.temporary.c_str());
-        stop_removing_on_signal();
+        unlinkat(output.folder, output.temporary.c_str(), 0);
+        stop_removing_on_signal(output.folder, output.temporary.c_str());
         output.temporary.clear();
+    }
+    if (output.folder >= 0) {
+        close(output.folder);
+        output.folder = -1;
     }
 }

@@ -10,6 +10,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/console.h"
 #include "platform/file_names.h"
 #include "platform/signals.h"
 
@@ -18,55 +19,9 @@ namespace {
 constexpr std::size_t longest_name = 32768;  // a wide path's limit
 using wide_name = std::array<wchar_t, longest_name>;
 
-// The reason for the system's error `code`, in the words the program uses
-// on every system where there are such words, else in the system's own.
-std::string reason_for(DWORD code)
-{
-    switch (code) {
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_USER_MAPPED_FILE:
-        return "the file is open in another program";
-    case ERROR_ACCESS_DENIED:
-        return "Permission denied";
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_INVALID_DRIVE:
-        return "No such file or directory";
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return "No space left on device";
-    case ERROR_WRITE_PROTECT:
-        return "the disk is write-protected";
-    case ERROR_NOT_SAME_DEVICE:
-        return "the temporary file is on another drive";
-    default:
-        break;
-    }
-    std::array<wchar_t, 512> text{};
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                       text.data(), static_cast<DWORD>(text.size()), nullptr);
-    if (length == 0) {
-        return "error " + std::to_string(code);
-    }
-    std::array<char, 2048> narrow{};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(length), narrow.data(),
-                            static_cast<int>(narrow.size()), nullptr, nullptr);
-    std::string reason(narrow.data(), size > 0 ? static_cast<std::size_t>(size) : 0);
-    // The system's sentence ends in a full stop and a line break.
-    while (!reason.empty() &&
-           (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) {
-        reason.pop_back();
-    }
-    return reason;
-}
-
 void report_system_error(std::ostream& errors, const char* path, DWORD code)
 {
-    report_output_failure(errors, path, reason_for(code).c_str());
+    report_output_failure(errors, path, system_reason(code).c_str());
 }
 
 // The folder part of `path`, with its separator, `\` or `/`, or the drive
@@ -92,6 +47,12 @@ int descriptor_for(HANDLE handle, bool text)
 
 bool write_directly(output_file& output, HANDLE handle, bool text, std::ostream& errors)
 {
+    // A console shows labels beyond its code page only in UTF-8. Opened
+    // for writing alone it has no console mode to tell it from NUL, which
+    // the code page does not matter to.
+    if (GetFileType(handle) == FILE_TYPE_CHAR) {
+        show_utf8_on_named_console();
+    }
     output.fd = descriptor_for(handle, text);
     if (output.fd < 0) {
         CloseHandle(handle);
@@ -242,6 +203,14 @@ bool commit_output(output_file& output, std::ostream& errors)
     static wide_name wide_target{};
     to_wide(output.temporary.c_str(), wide_temporary.data(), wide_temporary.size());
     to_wide(output.target.c_str(), wide_target.data(), wide_target.size());
+    // The file replaced stays hidden (or a system file, or kept out of the
+    // index) as it was.
+    const DWORD replaced = GetFileAttributesW(wide_target.data());
+    constexpr DWORD kept =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (replaced != INVALID_FILE_ATTRIBUTES && (replaced & kept) != 0) {
+        SetFileAttributesW(wide_temporary.data(), FILE_ATTRIBUTE_ARCHIVE | (replaced & kept));
+    }
     if (MoveFileExW(wide_temporary.data(), wide_target.data(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
         const DWORD code = GetLastError();

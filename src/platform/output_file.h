@@ -43,15 +43,24 @@ bool write_descriptor(int fd, const char* text, std::size_t size);
 // regular file (a FIFO, a terminal, /dev/null, NUL on Windows), or is the
 // file that standard output already writes, is written directly, never
 // replaced.
+//
+// On POSIX systems the folder that holds the file is found once, by the
+// kernel, and held open: the temporary file is made, and renamed, in that
+// folder, whatever its name leads to later. On Linux the temporary file has
+// no name until it is complete (O_TMPFILE), so that nothing is left of it
+// even when the process is killed.
 struct output_file {
     const char* path = nullptr;  // as given, for messages
     descriptor_buffer buffer;
     std::ostream stream{&buffer};
     int fd = -1;
     // The file to replace, links followed, and the temporary file; both
-    // empty when `path` is written directly.
+    // empty when `path` is written directly. On POSIX systems both are
+    // names in `folder`, and `temporary` is empty while the temporary file
+    // has no name.
     std::string target;
     std::string temporary;
+    int folder = -1;
 };
 
 // Opens the output at `path`, before any input is read: an empty name, or

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 signal_list ending_signals()
@@ -31,30 +32,44 @@ signal_list ending_signals()
 
 namespace {
 
-// The temporary file's name, for the handler, which may only use what is
-// already there; and what each signal did before.
-std::array<char, 4096> pending{};
+// The files to remove, for the handler, which may only use what is already
+// there; they change only while the ending signals are held back, so the
+// handler never sees one half written. And what each signal did before.
+struct guarded_file {
+    bool used = false;
+    int folder = AT_FDCWD;
+    std::array<char, 4096> name{};
+};
+std::array<guarded_file, 4> guarded{};
 std::array<bool, NSIG> replaced{};
 std::array<struct sigaction, NSIG> previous{};
 
-// Only what is safe in a handler: unlink(), and raising the signal again
+// Only what is safe in a handler: unlinkat(), and raising the signal again
 // once its action is back to the default (SA_RESETHAND), unblocked
 // (SA_NODEFER), so that it ends the process.
 extern "C" void remove_and_end(int signal_number)
 {
-    unlink(pending.data());
+    for (const guarded_file& file : guarded) {
+        if (file.used) {
+            unlinkat(file.folder, file.name.data(), 0);
+        }
+    }
     raise(signal_number);
 }
 
-}  // namespace
-
-void remove_on_ending_signal(const char* path)
+sigset_t ending_set()
 {
-    const std::size_t length = std::strlen(path);
-    if (length >= pending.size()) {
-        return;
+    sigset_t set{};
+    sigemptyset(&set);
+    const signal_list signals = ending_signals();
+    for (std::size_t i = 0; i < signals.count; ++i) {
+        sigaddset(&set, signals.numbers[i]);
     }
-    std::memcpy(pending.data(), path, length + 1);
+    return set;
+}
+
+void take_over_signals()
+{
     struct sigaction remover {};
     remover.sa_handler = remove_and_end;
     remover.sa_flags = SA_RESETHAND | SA_NODEFER;
@@ -72,12 +87,78 @@ void remove_on_ending_signal(const char* path)
     }
 }
 
-void stop_removing_on_signal()
+void give_back_signals()
 {
     for (std::size_t index = 1; index < replaced.size(); ++index) {
         if (replaced[index]) {
             sigaction(static_cast<int>(index), &previous[index], nullptr);
             replaced[index] = false;
+        }
+    }
+}
+
+bool any_guarded()
+{
+    for (const guarded_file& file : guarded) {
+        if (file.used) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+ending_signals_held::ending_signals_held()
+{
+    const sigset_t ending = ending_set();
+    held_ = sigprocmask(SIG_BLOCK, &ending, &callers_mask_) == 0;
+}
+
+ending_signals_held::~ending_signals_held()
+{
+    release();
+}
+
+void ending_signals_held::release()
+{
+    if (held_) {
+        sigprocmask(SIG_SETMASK, &callers_mask_, nullptr);
+        held_ = false;
+    }
+}
+
+bool remove_on_ending_signal(int folder, const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    if (length >= guarded_file{}.name.size()) {
+        return false;
+    }
+    const ending_signals_held held;
+    for (guarded_file& file : guarded) {
+        if (!file.used) {
+            if (!any_guarded()) {
+                take_over_signals();
+            }
+            file.folder = folder;
+            std::memcpy(file.name.data(), name, length + 1);
+            file.used = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void stop_removing_on_signal(int folder, const char* name)
+{
+    const ending_signals_held held;
+    for (guarded_file& file : guarded) {
+        if (file.used && file.folder == folder && std::strcmp(file.name.data(), name) == 0) {
+            file.used = false;
+            if (!any_guarded()) {
+                give_back_signals();
+            }
+            return;
         }
     }
 }

@@ -60,3 +60,12 @@ void stop_removing_on_signal()
         }
     }
 }
+
+ending_signals_held::ending_signals_held() = default;
+
+ending_signals_held::~ending_signals_held()
+{
+    release();
+}
+
+void ending_signals_held::release() {}

@@ -4,6 +4,10 @@
 #include <array>
 #include <cstddef>
 
+#ifndef _WIN32
+#include <csignal>
+#endif
+
 // The signals whose default action ends the process and which a process may
 // catch, real-time ones included where the system has them: after any of
 // them the program puts back what it changed (the terminal, a temporary
@@ -14,6 +18,8 @@ struct signal_list {
 };
 signal_list ending_signals();
 
+#ifdef _WIN32
+
 // While the temporary file at `path` exists: each ending signal removes it
 // and then ends the process as it would have without the file. A signal
 // that the caller ignored stays ignored, and one with a handler of its own
@@ -22,5 +28,42 @@ void remove_on_ending_signal(const char* path);
 
 // Puts back the actions that remove_on_ending_signal() replaced.
 void stop_removing_on_signal();
+
+#else
+
+// While the temporary file `name` in the folder open as `folder` (AT_FDCWD
+// for the current one) exists: each ending signal removes it and then ends
+// the process as it would have without it. A signal that the caller ignored
+// stays ignored, and one with a handler of its own keeps it. Up to four
+// files are guarded at once; false, and the file not guarded, for a fifth
+// or a name too long to keep. The folder stays open while it is guarded.
+bool remove_on_ending_signal(int folder, const char* name);
+
+// Stops guarding that file; the actions that remove_on_ending_signal()
+// replaced come back once no file is guarded.
+void stop_removing_on_signal(int folder, const char* name);
+
+#endif
+
+// Holds back the ending signals while it lives, so that none comes between
+// making a file and guarding it, or removing it: one that comes meanwhile
+// takes effect when the caller's mask is back. Windows offers no way to
+// hold signals back: there it does nothing.
+class ending_signals_held {
+public:
+    ending_signals_held();
+    ending_signals_held(const ending_signals_held&) = delete;
+    ending_signals_held& operator=(const ending_signals_held&) = delete;
+    ~ending_signals_held();
+
+    // Lets them through again before the object goes.
+    void release();
+
+private:
+#ifndef _WIN32
+    sigset_t callers_mask_{};
+    bool held_ = false;
+#endif
+};
 
 #endif

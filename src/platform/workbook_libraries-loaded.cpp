@@ -81,13 +81,38 @@ constexpr std::array<const char*, static_cast<std::size_t>(library_file::count)>
     X(xlsxwriter, lxw_chart_series*, chart_add_series,                                             \
       (lxw_chart * chart, const char* categories, const char* values),                             \
       (chart, categories, values))                                                                 \
+    X(xlsxwriter, void, chart_axis_set_interval_unit, (lxw_chart_axis * axis, uint16_t unit),      \
+      (axis, unit))                                                                                \
+    X(xlsxwriter, void, chart_axis_set_num_font, (lxw_chart_axis * axis, lxw_chart_font * font),   \
+      (axis, font))                                                                                \
+    X(xlsxwriter, void, chart_axis_set_num_format,                                                 \
+      (lxw_chart_axis * axis, const char* num_format), (axis, num_format))                         \
     X(xlsxwriter, void, chart_legend_set_position, (lxw_chart * chart, uint8_t position),          \
       (chart, position))                                                                           \
+    X(xlsxwriter, void, chart_series_set_fill, (lxw_chart_series * series, lxw_chart_fill * fill), \
+      (series, fill))                                                                              \
+    X(xlsxwriter, void, chart_series_set_line, (lxw_chart_series * series, lxw_chart_line * line), \
+      (series, line))                                                                              \
+    X(xlsxwriter, void, chart_series_set_marker_fill,                                              \
+      (lxw_chart_series * series, lxw_chart_fill * fill), (series, fill))                          \
+    X(xlsxwriter, void, chart_series_set_marker_type, (lxw_chart_series * series, uint8_t type),   \
+      (series, type))                                                                              \
     X(xlsxwriter, void, chart_series_set_name, (lxw_chart_series * series, const char* name),      \
       (series, name))                                                                              \
+    X(xlsxwriter, lxw_error, chart_series_set_points,                                              \
+      (lxw_chart_series * series, lxw_chart_point * points[]), (series, points))                   \
     X(xlsxwriter, void, chart_title_set_name, (lxw_chart * chart, const char* name),               \
       (chart, name))                                                                               \
+    X(xlsxwriter, void, format_set_align, (lxw_format * format, uint8_t alignment),                \
+      (format, alignment))                                                                         \
     X(xlsxwriter, void, format_set_bold, (lxw_format * format), (format))                          \
+    X(xlsxwriter, void, format_set_fg_color, (lxw_format * format, lxw_color_t color),             \
+      (format, color))                                                                             \
+    X(xlsxwriter, void, format_set_font_size, (lxw_format * format, double size), (format, size))  \
+    X(xlsxwriter, void, format_set_num_format, (lxw_format * format, const char* num_format),      \
+      (format, num_format))                                                                        \
+    X(xlsxwriter, void, format_set_pattern, (lxw_format * format, uint8_t index), (format, index)) \
+    X(xlsxwriter, void, format_set_text_wrap, (lxw_format * format), (format))                     \
     X(xlsxwriter, char*, lxw_strerror, (lxw_error error_num), (error_num))                         \
     X(xlsxwriter, lxw_chart*, workbook_add_chart, (lxw_workbook * workbook, uint8_t chart_type),   \
       (workbook, chart_type))                                                                      \
@@ -95,23 +120,54 @@ constexpr std::array<const char*, static_cast<std::size_t>(library_file::count)>
     X(xlsxwriter, lxw_worksheet*, workbook_add_worksheet,                                          \
       (lxw_workbook * workbook, const char* sheetname), (workbook, sheetname))                     \
     X(xlsxwriter, lxw_error, workbook_close, (lxw_workbook * workbook), (workbook))                \
+    X(xlsxwriter, lxw_error, workbook_define_name,                                                 \
+      (lxw_workbook * workbook, const char* name, const char* formula), (workbook, name, formula)) \
     X(xlsxwriter, lxw_workbook*, workbook_new, (const char* filename), (filename))                 \
+    X(xlsxwriter, lxw_error, workbook_set_properties,                                              \
+      (lxw_workbook * workbook, lxw_doc_properties * properties), (workbook, properties))          \
+    X(xlsxwriter, void, worksheet_activate, (lxw_worksheet * worksheet), (worksheet))              \
     X(xlsxwriter, lxw_error, worksheet_conditional_format_range,                                   \
       (lxw_worksheet * worksheet, lxw_row_t first_row, lxw_col_t first_col, lxw_row_t last_row,    \
        lxw_col_t last_col, lxw_conditional_format * conditional_format),                           \
       (worksheet, first_row, first_col, last_row, last_col, conditional_format))                   \
+    X(xlsxwriter, void, worksheet_fit_to_pages,                                                    \
+      (lxw_worksheet * worksheet, uint16_t width, uint16_t height), (worksheet, width, height))    \
     X(xlsxwriter, void, worksheet_freeze_panes,                                                    \
       (lxw_worksheet * worksheet, lxw_row_t row, lxw_col_t col), (worksheet, row, col))            \
-    X(xlsxwriter, lxw_error, worksheet_insert_chart,                                               \
-      (lxw_worksheet * worksheet, lxw_row_t row, lxw_col_t col, lxw_chart * chart),                \
-      (worksheet, row, col, chart))                                                                \
+    X(xlsxwriter, lxw_error, worksheet_ignore_errors,                                              \
+      (lxw_worksheet * worksheet, uint8_t type, const char* range), (worksheet, type, range))      \
+    X(xlsxwriter, lxw_error, worksheet_insert_chart_opt,                                           \
+      (lxw_worksheet * worksheet, lxw_row_t row, lxw_col_t col, lxw_chart * chart,                 \
+       lxw_chart_options * user_options),                                                          \
+      (worksheet, row, col, chart, user_options))                                                  \
+    X(xlsxwriter, lxw_error, worksheet_repeat_columns,                                             \
+      (lxw_worksheet * worksheet, lxw_col_t first_col, lxw_col_t last_col),                        \
+      (worksheet, first_col, last_col))                                                            \
+    X(xlsxwriter, lxw_error, worksheet_repeat_rows,                                                \
+      (lxw_worksheet * worksheet, lxw_row_t first_row, lxw_row_t last_row),                        \
+      (worksheet, first_row, last_row))                                                            \
     X(xlsxwriter, lxw_error, worksheet_set_column,                                                 \
       (lxw_worksheet * worksheet, lxw_col_t first_col, lxw_col_t last_col, double width,           \
        lxw_format* format),                                                                        \
       (worksheet, first_col, last_col, width, format))                                             \
+    X(xlsxwriter, lxw_error, worksheet_set_row,                                                    \
+      (lxw_worksheet * worksheet, lxw_row_t row, double height, lxw_format* format),               \
+      (worksheet, row, height, format))                                                            \
+    X(xlsxwriter, lxw_error, worksheet_set_footer,                                                 \
+      (lxw_worksheet * worksheet, const char* string), (worksheet, string))                        \
+    X(xlsxwriter, lxw_error, worksheet_set_header,                                                 \
+      (lxw_worksheet * worksheet, const char* string), (worksheet, string))                        \
+    X(xlsxwriter, void, worksheet_set_landscape, (lxw_worksheet * worksheet), (worksheet))         \
+    X(xlsxwriter, lxw_error, worksheet_write_comment,                                              \
+      (lxw_worksheet * worksheet, lxw_row_t row, lxw_col_t col, const char* string),               \
+      (worksheet, row, col, string))                                                               \
     X(xlsxwriter, lxw_error, worksheet_write_formula_num,                                          \
       (lxw_worksheet * worksheet, lxw_row_t row, lxw_col_t col, const char* formula,               \
        lxw_format* format, double result),                                                         \
+      (worksheet, row, col, formula, format, result))                                              \
+    X(xlsxwriter, lxw_error, worksheet_write_formula_str,                                          \
+      (lxw_worksheet * worksheet, lxw_row_t row, lxw_col_t col, const char* formula,               \
+       lxw_format* format, const char* result),                                                    \
       (worksheet, row, col, formula, format, result))                                              \
     X(xlsxwriter, lxw_error, worksheet_write_number,                                               \
       (lxw_worksheet * worksheet, lxw_row_t row, lxw_col_t col, double number,                     \

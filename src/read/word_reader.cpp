@@ -1,5 +1,7 @@
 #include "read/word_reader.h"
 
+#include <cstdint>
+#include <cstring>
 #include <ios>
 
 #include "read/text_decoder.h"
@@ -13,6 +15,25 @@ using traits = std::streambuf::traits_type;
 bool is_white_space(int c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The get area of any stream buffer: the bytes it holds already, read from
+// its source but not yet taken. Taking white space from there, in bulk,
+// takes nothing that one character at a time would not have taken, and
+// waits for nothing.
+class held_area : public std::streambuf {
+public:
+    static const char* next(std::streambuf& source) { return (source.*&held_area::gptr)(); }
+    static const char* end(std::streambuf& source) { return (source.*&held_area::egptr)(); }
+    static void take(std::streambuf& source, int count) { (source.*&held_area::gbump)(count); }
+};
+
+// Whether the eight bytes at `at` are all `byte`.
+bool eight_of(const char* at, std::uint64_t byte)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word == byte * 0x0101010101010101U;
 }
 
 }  // namespace
@@ -99,10 +120,14 @@ word_reader::result word_reader::take_word()
             return length > 0 ? result::word : result::ended;
         }
     }
+    if (length == 0) {
+        skip_held_white_space();
+    }
     int c = take_character();
     if (length == 0) {
         for (; is_white_space(c); c = take_character()) {
             note_white_space(c);
+            skip_held_white_space();
         }
         if (traits::eq_int_type(c, eof)) {
             ended_ = true;
@@ -162,6 +187,60 @@ void word_reader::note_white_space(int c)
         line_break_last_ = true;
         ++line_;
     }
+}
+
+void word_reader::skip_held_white_space()
+{
+    std::streambuf& source = *source_;
+    const char* const start = held_area::next(source);
+    const char* const end = held_area::end(source);
+    if (start == end) {
+        return;
+    }
+    // The line count as note_white_space() keeps it, a byte at a time, but
+    // for runs of blank lines and of spaces, eight bytes at a time.
+    bool after_carriage_return = carriage_return_at_ == taken_;
+    bool line_break_last = line_break_last_;
+    long long line = line_;
+    const char* at = start;
+    while (at != end) {
+        if (end - at >= 8 && !after_carriage_return && eight_of(at, '\n')) {
+            line += 8;
+            line_break_last = true;
+            at += 8;
+            continue;
+        }
+        if (end - at >= 8 && eight_of(at, ' ')) {
+            after_carriage_return = false;
+            line_break_last = false;
+            at += 8;
+            continue;
+        }
+        const char c = *at;
+        if (c == '\n') {
+            line += after_carriage_return ? 0 : 1;
+            after_carriage_return = false;
+            line_break_last = true;
+        } else if (c == '\r') {
+            ++line;
+            after_carriage_return = true;
+            line_break_last = true;
+        } else if (c == ' ' || c == '\t' || c == '\v' || c == '\f') {
+            after_carriage_return = false;
+            line_break_last = false;
+        } else {
+            break;
+        }
+        ++at;
+    }
+    const auto count = at - start;
+    held_area::take(source, static_cast<int>(count));
+    taken_ += static_cast<unsigned long long>(count);
+    if (after_carriage_return) {
+        carriage_return_at_ = taken_;
+    }
+    line_ = line;
+    line_break_last_ = line_break_last;
 }
 
 bool word_reader::word_follows_on_line()

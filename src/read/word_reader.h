@@ -21,7 +21,8 @@ constexpr std::size_t counted_lines = 64;
 // locale has it (space, tab, newline, vertical tab, form feed, carriage
 // return); a line ends with LF, CR LF or a lone CR. A UTF-8 byte-order mark at the very start is
 // skipped. Takes one character at a time, so that nothing after a word is taken but the character
-// that ends it, and none at all once the input has ended.
+// that ends it, and none at all once the input has ended; the white space that the stream buffer
+// holds already is taken in bulk, which waits for nothing.
 class word_reader {
 public:
     enum class result { word, too_long, ended, failed };
@@ -88,6 +89,7 @@ private:
     result take_word();
     std::size_t take_byte_order_mark(std::streambuf& source);
     void note_white_space(int c);
+    void skip_held_white_space();
     void count_word();
     int take_character();
 

@@ -1,5 +1,6 @@
 #include "read/xls_reader.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,53 +26,6 @@ struct open_workbook {
         }
     }
 };
-
-// The sheet that the workbook opens on: its window record (WINDOW1, which
-// comes early in the workbook's stream) gives the tab. The library does not
-// say, so the record is looked for in the bytes; -1 where none is found.
-int active_tab(const char* data, std::size_t size, int sheets)
-{
-    constexpr std::string_view window_record{"\x3d\x00\x12\x00", 4};
-    constexpr std::size_t header = 512;
-    constexpr std::size_t tab_at = 4 + 10;
-    for (std::size_t at = header; at + tab_at + 2 <= size; ++at) {
-        if (std::memcmp(data + at, window_record.data(), window_record.size()) == 0) {
-            const int tab = static_cast<unsigned char>(data[at + tab_at]) |
-                            (static_cast<unsigned char>(data[at + tab_at + 1]) << 8U);
-            return tab < sheets ? tab : -1;
-        }
-    }
-    return -1;
-}
-
-// The cells that the sheets' dimension records (DIMENSIONS, which the
-// library allocates its cells by) span together, as found in the bytes.
-unsigned long long spanned_cells(const char* data, std::size_t size)
-{
-    constexpr std::string_view dimensions_record{"\x00\x02\x0e\x00", 4};
-    const auto number = [data](std::size_t at, int bytes) {
-        unsigned long long value = 0;
-        for (int i = bytes - 1; i >= 0; --i) {
-            value =
-                (value << 8U) | static_cast<unsigned char>(data[at + static_cast<std::size_t>(i)]);
-        }
-        return value;
-    };
-    unsigned long long spanned = 0;
-    for (std::size_t at = 512; at + 4 + 14 <= size; ++at) {
-        if (std::memcmp(data + at, dimensions_record.data(), dimensions_record.size()) != 0) {
-            continue;
-        }
-        const unsigned long long first_row = number(at + 4, 4);
-        const unsigned long long last_row = number(at + 8, 4);
-        const unsigned long long first_column = number(at + 12, 2);
-        const unsigned long long last_column = number(at + 14, 2);
-        if (last_row > first_row && last_column > first_column) {
-            spanned += last_row * last_column;
-        }
-    }
-    return spanned;
-}
 
 // A little-endian number of `bytes` bytes at `at`, which the caller keeps
 // within the data.
@@ -130,7 +84,9 @@ directory_entry_name overlong_directory_name(const char* data, std::size_t size)
 }
 
 // Whether the compound file holds an encrypted Office Open XML package, as
-// Office saves a workbook with a password, rather than an .xls workbook.
+// Office saves a workbook with a password, rather than an .xls workbook:
+// asked only of one that the library cannot read, as the name may be any
+// text of a workbook that it reads.
 bool holds_encrypted_package(const char* data, std::size_t size)
 {
     constexpr std::string_view name{"E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32};
@@ -153,6 +109,10 @@ void describe(std::ostream& out, int code)
     case FREEXL_CRAFTED_FILE:
         out << "the workbook is damaged beyond reading";
         return;
+    case FREEXL_TOO_MUCH_SHARED_TEXT:
+        out << "the workbook's shared strings hold more than the " << (xls_text_limit >> 20U)
+            << " MiB of text that an .xls workbook is read with";
+        return;
     default:
         out << "the workbook is damaged or cut short";
         return;
@@ -164,10 +124,6 @@ void describe(std::ostream& out, int code)
 bool read_xls(const char* data, std::size_t size, const workbook_request& request,
               sheet_cells& cells)
 {
-    if (holds_encrypted_package(data, size)) {
-        cells.message() << "the workbook is encrypted; save it without a password" << std::endl;
-        return false;
-    }
     const directory_entry_name overlong = overlong_directory_name(data, size);
     if (overlong.entry >= 0) {
         cells.message() << "the compound file's directory entry " << overlong.entry + 1
@@ -187,35 +143,39 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
         cells.message() << "the workbook could not be copied to a temporary file" << std::endl;
         return false;
     }
-    // The library holds every cell that the sheets' dimensions span, even
-    // to read what the workbook is, so they are looked at first.
-    const unsigned long long spanned = spanned_cells(data, size);
-    if (spanned > xls_cell_limit) {
-        cells.message() << "the workbook's sheets span " << spanned << " cells, more than the "
+    // The library holds every cell that the sheets' dimension records
+    // (DIMENSIONS) span; where they span more than it is read with, it holds
+    // none and reads on for their count only.
+    open_workbook book;
+    double spanned = 0;
+    const int opened = freexl_open_counted(copy.path(), &book.handle, &spanned);
+    if (spanned > static_cast<double>(xls_cell_limit)) {
+        std::array<char, 32> count{};
+        std::snprintf(count.data(), count.size(), "%.0f", spanned);
+        cells.message() << "the workbook's sheets span " << count.data() << " cells, more than the "
                         << xls_cell_limit << " that an .xls workbook is read with" << std::endl;
         return false;
     }
-    {
-        open_workbook info;
-        const int opened = freexl_open_info(copy.path(), &info.handle);
-        if (opened != FREEXL_OK) {
-            describe(cells.message(), opened);
-            cells.errors() << std::endl;
-            return false;
-        }
-        unsigned int password = 0;
-        if (freexl_get_info(info.handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
-            password == FREEXL_BIFF_OBFUSCATED) {
-            cells.message() << "the workbook is encrypted; save it without a password" << std::endl;
-            return false;
-        }
+    if (opened != FREEXL_OK && holds_encrypted_package(data, size)) {
+        cells.message() << "the workbook is encrypted; save it without a password" << std::endl;
+        return false;
     }
-    open_workbook book;
-    const int opened = freexl_open(copy.path(), &book.handle);
     if (opened != FREEXL_OK) {
         describe(cells.message(), opened);
         cells.errors() << std::endl;
         return false;
+    }
+    unsigned int password = 0;
+    if (freexl_get_info(book.handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
+        password == FREEXL_BIFF_OBFUSCATED) {
+        cells.message() << "the workbook is encrypted; save it without a password" << std::endl;
+        return false;
+    }
+    // The sheet that the workbook opens on, from the window record (WINDOW1)
+    // of its globals.
+    int tab = -1;
+    if (freexl_get_window_tab(book.handle, &tab) != FREEXL_OK) {
+        tab = -1;
     }
     unsigned int sheet_count = 0;
     freexl_get_info(book.handle, FREEXL_BIFF_SHEET_COUNT, &sheet_count);
@@ -231,8 +191,7 @@ bool read_xls(const char* data, std::size_t size, const workbook_request& reques
         freexl_get_worksheet_hidden(book.handle, static_cast<unsigned short>(index), &hidden);
         names.add(name, hidden != 0);
     }
-    const int chosen =
-        choose_sheet(names, active_tab(data, size, names.count()), request, cells.errors());
+    const int chosen = choose_sheet(names, tab < names.count() ? tab : -1, request, cells.errors());
     if (chosen < 0) {
         return false;
     }

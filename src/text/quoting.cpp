@@ -102,7 +102,7 @@ void write_escape(std::ostream& out, unsigned char c)
 
 }  // namespace
 
-void write_quoted_name(std::ostream& out, std::string_view name)
+void write_shell_quoted_name(std::ostream& out, std::string_view name)
 {
     if (name.empty()) {
         out << "''";

@@ -5,8 +5,17 @@
 #include <iosfwd>
 #include <string_view>
 
+// Writes the file name `name` to `out` for a message, quoted so that it can
+// be pasted into the system's shell: as write_shell_quoted_name() quotes
+// it, but on Windows, where cmd takes a name in double quotes ("my
+// file.csv") when it has a space or one of &|<>^()%!,;= and as it is
+// otherwise ('' is ""). Defined for each system in
+// platform/file_names-*.cpp.
+void write_quoted_name(std::ostream& out, std::string_view name);
+
 // Writes the file name `name` to `out` for a message, quoted as GNU tools
-// quote names in their diagnostics, so that it can be pasted into a shell:
+// quote names in their diagnostics, so that it can be pasted into a POSIX
+// shell:
 //
 // - a name of letters, digits and `%+,-./:@_]` (and printable characters
 //   beyond ASCII, in UTF-8) is written as it is: wheat.txt, گندم.txt;
@@ -18,7 +27,7 @@
 // - a control character, DEL or a byte that is not UTF-8 is written as
 //   $'\n', $'\t' or with its octal code, $'\033', inside the quotes:
 //   'a'$'\n''b'.
-void write_quoted_name(std::ostream& out, std::string_view name);
+void write_shell_quoted_name(std::ostream& out, std::string_view name);
 
 // How many characters of a word a message quotes.
 constexpr std::size_t quote_limit = 40;

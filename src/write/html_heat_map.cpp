@@ -86,7 +86,7 @@ void write_heat_map(const report_results& results, output_sink& out)
                   "text report writes inf, -inf or nan).</p>\n");
     }
     out.write("<figure class=\"rates\">");
-    write_scroll_box_start(out, "scroll",
+    write_scroll_box_start(out, "scroll heat-box",
                            "Heat map of the growth rates, states by years; scrolls sideways");
     out.write("<table class=\"heat-map\">\n<caption>Growth rate of each state into each year "
               "from the year before</caption>\n<thead><tr><th scope=\"col\">State</th>");

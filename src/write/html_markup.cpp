@@ -136,14 +136,89 @@ std::size_t shown_length(std::string_view text)
     return shown;
 }
 
+namespace {
+
+bool arabic_script(char32_t c)
+{
+    return (c >= 0x0600 && c <= 0x06ff) || (c >= 0x0750 && c <= 0x077f) ||
+           (c >= 0x08a0 && c <= 0x08ff) || (c >= 0xfb50 && c <= 0xfdff) ||
+           (c >= 0xfe70 && c <= 0xfeff);
+}
+
+// The letters and digits that Persian writes and Arabic does not: peh,
+// tcheh, jeh, keheh, gaf, Farsi yeh and the Persian digits.
+bool persian_only(char32_t c)
+{
+    return c == 0x067e || c == 0x0686 || c == 0x0698 || c == 0x06a9 || c == 0x06af || c == 0x06cc ||
+           (c >= 0x06f0 && c <= 0x06f9);
+}
+
+// Arabic's yeh, kaf, teh marbuta and alef maksura, which Persian writes
+// otherwise or not at all.
+bool arabic_only(char32_t c)
+{
+    return c == 0x064a || c == 0x0643 || c == 0x0629 || c == 0x0649;
+}
+
+bool hebrew_script(char32_t c)
+{
+    return (c >= 0x0590 && c <= 0x05ff) || (c >= 0xfb1d && c <= 0xfb4f);
+}
+
+const table_label* given_label(const table_labels& labels, label_of which)
+{
+    const table_label& label = which.year ? labels.years[which.index] : labels.states[which.index];
+    const bool given = which.year ? labels.years_given : labels.states_given;
+    return given && label.length > 0 ? &label : nullptr;
+}
+
+}  // namespace
+
+std::string_view text_language(std::string_view text)
+{
+    bool arabic_letters = false;
+    bool persian = false;
+    bool arabic = false;
+    bool hebrew = false;
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t code_point = 0;
+        const std::size_t length = utf8_character(text.substr(at), code_point);
+        at += length == 0 ? 1 : length;
+        arabic_letters = arabic_letters || arabic_script(code_point);
+        persian = persian || persian_only(code_point);
+        arabic = arabic || arabic_only(code_point);
+        hebrew = hebrew || hebrew_script(code_point);
+    }
+    if (arabic_letters) {
+        return arabic && !persian ? "ar" : "fa";
+    }
+    return hebrew ? "he" : "";
+}
+
+void write_language(output_sink& out, const table_labels& labels, label_of which)
+{
+    const table_label* label = given_label(labels, which);
+    const std::string_view language = label != nullptr ? text_language(label->text()) : "";
+    if (!language.empty()) {
+        out.write(" lang=\"");
+        out.write(language);
+        out.put('"');
+    }
+}
+
 void write_label(output_sink& out, const table_labels& labels, label_of which, label_place place,
                  std::size_t limit)
 {
-    out.write(place == label_place::html ? std::string_view("<bdi>") : first_strong_isolate);
-    const table_label& label = which.year ? labels.years[which.index] : labels.states[which.index];
-    const bool given = which.year ? labels.years_given : labels.states_given;
-    if (given && label.length > 0) {
-        write_html_text(out, label.text(), limit, place == label_place::html);
+    if (place == label_place::html) {
+        out.write("<bdi");
+        write_language(out, labels, which);
+        out.put('>');
+    } else {
+        out.write(first_strong_isolate);
+    }
+    const table_label* label = given_label(labels, which);
+    if (label != nullptr) {
+        write_html_text(out, label->text(), limit, place == label_place::html);
     } else {
         out.write(which.year ? "Year " : "State ");
         out.write_integer(which.index + 1);
@@ -178,46 +253,6 @@ std::string_view general_text(std::array<char, 32>& buffer, double value, int di
                : std::string_view();
 }
 
-// Whether `value` is a decimal of at most six digits from 0.0001 up to
-// 999999, which six significant digits show as it is. Most figures are;
-// telling so costs a fraction of writing the number.
-bool short_decimal(double value)
-{
-    static constexpr std::array<double, 6> powers{1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
-    constexpr double six_digits = 1e6;
-    const double magnitude = std::abs(value);
-    if (!(magnitude >= 1e-4 && magnitude < six_digits)) {
-        return false;
-    }
-    for (const double power : powers) {
-        const double scaled = magnitude * power;
-        if (scaled >= six_digits) {
-            return false;
-        }
-        if (std::nearbyint(scaled) / power == magnitude) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The significant digits of a number's text: those of its mantissa but
-// leading and trailing zeros.
-std::size_t significant_digits(std::string_view number)
-{
-    number = number.substr(0, number.find('e'));
-    const std::size_t first = number.find_first_of("123456789");
-    if (first == std::string_view::npos) {
-        return 0;
-    }
-    const std::size_t last = number.find_last_of("123456789");
-    std::size_t digits = last - first + 1;
-    if (number.find('.', first) < last) {
-        --digits;
-    }
-    return digits;
-}
-
 }  // namespace
 
 void write_total(output_sink& out, double value)
@@ -238,20 +273,42 @@ void write_number_cell(output_sink& out, double value, std::string_view cell_cla
         out.write(cell_class);
         out.put('"');
     }
-    if (std::isfinite(value) && !short_decimal(value)) {
-        std::array<char, 32> text{};
-        const char* end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-        if (significant_digits({text.data(), static_cast<std::size_t>(end - text.data())}) > 6) {
-            const std::string_view exact_text = general_text(text, value, 15);
-            if (significant_digits(exact_text) > 6) {
-                out.write(" title=\"");
-                out.write(exact_text);
-                out.put('"');
-            }
-        }
+    // Most figures are decimals of one place, which their tenths show as
+    // they are.
+    const double tenths = std::nearbyint(value * 10.0);
+    // Below this, one decimal shows at most 15 significant digits.
+    constexpr double fixed_below = 1e14;
+    if (std::abs(tenths) < fixed_below * 10.0 && tenths / 10.0 == value) {
+        const long long whole_tenths = std::llabs(static_cast<long long>(tenths));
+        out.write(tenths < 0.0 ? ">-" : ">");
+        out.write_integer(whole_tenths / 10);
+        out.put('.');
+        out.put(static_cast<char>('0' + whole_tenths % 10));
+        out.write("</td>");
+        return;
+    }
+    if (!std::isfinite(value) || !(std::abs(value) < fixed_below)) {
+        out.put('>');
+        write_total(out, value);
+        out.write("</td>");
+        return;
+    }
+    std::array<char, 32> exact{};
+    const std::string_view exact_text = general_text(exact, value, 15);
+    // The tooltip where one decimal rounds what 15 digits show: a second
+    // decimal, or an exponent (a magnitude under 0.0001).
+    const std::size_t point = exact_text.find('.');
+    if (exact_text.find('e') != std::string_view::npos ||
+        (point != std::string_view::npos && exact_text.size() - point > 2)) {
+        out.write(" title=\"");
+        out.write(exact_text);
+        out.put('"');
     }
     out.put('>');
-    write_number(out, value);
+    std::array<char, 32> shown{};
+    const std::to_chars_result written = std::to_chars(shown.data(), shown.data() + shown.size(),
+                                                       value + 0.0, std::chars_format::fixed, 1);
+    out.write(std::string_view(shown.data(), static_cast<std::size_t>(written.ptr - shown.data())));
     out.write("</td>");
 }
 

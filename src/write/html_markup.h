@@ -37,7 +37,8 @@ struct label_of {
 };
 
 // Where a label goes: into the page's text, where it is set in a <bdi>
-// element, or into text that holds no elements (an attribute, a tooltip, a
+// element (with a lang attribute where its script tells its language, see
+// write_language), or into text that holds no elements (an attribute, a tooltip, a
 // title, SVG text), where it is put between U+2068 FIRST STRONG ISOLATE and
 // U+2069 POP DIRECTIONAL ISOLATE. Either way the label's direction is its
 // own and cannot turn round what stands beside it.
@@ -47,6 +48,18 @@ enum class label_place { html, plain };
 // 1" and "State 1" where the input gave none (or an empty one).
 void write_label(output_sink& out, const table_labels& labels, label_of which, label_place place,
                  std::size_t limit = whole_text);
+
+// The language of a text, told by its script, for a lang attribute: "fa"
+// for the Arabic script (as Persian is the likelier; "ar" when the text has
+// a letter that only Arabic writes, yeh, kaf, teh marbuta or alef maksura,
+// and none that only Persian writes), "he" for the Hebrew script, and empty
+// for any other, which is left to the page's language.
+std::string_view text_language(std::string_view text);
+
+// ` lang="fa"` or the like where the label's script tells its language
+// (text_language), for the element that holds it; nothing for a label that
+// the input did not give.
+void write_language(output_sink& out, const table_labels& labels, label_of which);
 
 // The year pair `pair` (from 0) as "Year 1 to Year 2".
 void write_pair_label(output_sink& out, const table_labels& labels, int pair, label_place place);
@@ -60,8 +73,10 @@ void write_number(output_sink& out, double value);
 void write_total(output_sink& out, double value);
 
 // A table cell of the class `cell_class` (none if empty) that shows `value`
-// as write_number does, with a tooltip of up to 15 significant digits
-// (write_total) where the six round it: a figure as it was read.
+// with one decimal (2284.0; -0 as 0.0), with a tooltip of up to 15
+// significant digits (write_total) where one decimal rounds it: a figure as
+// it was read. A magnitude of 1e14 or more, and inf, -inf and nan, as
+// write_total writes them.
 void write_number_cell(output_sink& out, double value, std::string_view cell_class = {});
 
 // A growth rate (a ratio) in percent with one decimal and its sign: +6.2 %,

@@ -58,7 +58,10 @@ void write_state_chart(const report_results& results, output_sink& out)
         write_percent_attribute(out, "x", std::min(zero, end));
         out.write(" y=\"1\"");
         write_percent_attribute(out, "width", std::abs(end - zero));
-        out.write(" height=\"12\"><title>");
+        out.write(" height=\"12\"");
+        // The tooltip, as its label, takes the label's language.
+        write_language(out, labels, {false, state});
+        out.write("><title>");
         write_label(out, labels, {false, state}, label_place::plain);
         out.write(": ");
         write_total(out, value);

@@ -85,7 +85,7 @@ void write_rate_table(const report_results& results, output_sink& out)
 void write_figure_table(const report_results& results, output_sink& out)
 {
     const table_labels& labels = results.labels;
-    out.write("<section>\n<h2>The figures</h2>\n");
+    out.write("<section class=\"figures\">\n<h2>The figures</h2>\n");
     write_scroll_box_start(out, "scroll table-box", "Table of the figures; scrolls");
     out.write("<table>\n<caption>The "
               "figures of each state in each year, with each state&#39;s total and each "

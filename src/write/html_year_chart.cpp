@@ -28,11 +28,14 @@ struct layout {
     double bottom;  // where the year labels start below
     double font;    // the size of the chart's text, as in the style sheet
     int turn;       // the year labels' angle below the axis, in degrees
+    double drop;    // how far below the axis a year label ends
 };
 
-constexpr layout wide{"wide", 680.0, 74.0, 664.0, 12.0, 232.0, 12.0, 45};
-// Steeper labels, as the years stand closer.
-constexpr layout narrow{"narrow", 340.0, 66.0, 330.0, 12.0, 212.0, 12.5, 60};
+constexpr layout wide{"wide", 680.0, 74.0, 664.0, 12.0, 232.0, 12.0, 45, 14.0};
+// Upright labels, as the years stand closer: 17.6 units apart, a line of
+// 13 takes about 15. At 320 CSS pixels the drawing is about 296 wide, so
+// that its text is drawn at 11.3 pixels.
+constexpr layout narrow{"narrow", 340.0, 66.0, 330.0, 12.0, 212.0, 13.0, 90, 6.0};
 
 // The characters of the longest year label that the axis shows, its
 // ellipsis counted.
@@ -140,7 +143,10 @@ void write_chart(const report_results& results, const chart_scale& scale, const 
         out.write("<circle class=\"mark year-total\"");
         write_attribute(out, "cx", x_of(year));
         write_attribute(out, "cy", y_of(totals[year]));
-        out.write(" r=\"4.5\"><title>");
+        out.write(" r=\"4.5\"");
+        // The tooltip, as its label, takes the label's language.
+        write_language(out, labels, {true, year});
+        out.write("><title>");
         write_label(out, labels, {true, year}, label_place::plain);
         out.write(": ");
         write_total(out, totals[year]);
@@ -148,10 +154,12 @@ void write_chart(const report_results& results, const chart_scale& scale, const 
     }
     out.write("</g>\n<g>");
     for (int year = 0; year < year_count; ++year) {
-        out.write("<text class=\"tick\" text-anchor=\"end\" transform=\"translate(");
+        out.write("<text class=\"tick\"");
+        write_language(out, labels, {true, year});
+        out.write(" text-anchor=\"end\" transform=\"translate(");
         write_coordinate(out, x_of(year) + at.font / 3.0);
         out.put(' ');
-        write_coordinate(out, at.bottom + at.font + 2.0);
+        write_coordinate(out, at.bottom + at.drop);
         out.write(") rotate(-");
         out.write_integer(at.turn);
         out.write(")\">");
@@ -174,12 +182,12 @@ void write_year_chart(const report_results& results, output_sink& out)
 
     out.write("<section>\n<h2>Total of each year</h2>\n<figure class=\"years\">");
     for (const layout& at : {wide, narrow}) {
-        // The labels run down at an angle from the axis: their room below it
-        // is the height of their longest, at about 0.6 of the font size a
-        // character.
+        // The labels run down at an angle from where they end below the
+        // axis: their room is the height of their longest, at about 0.6 of
+        // the font size a character, and a third of the font size to spare.
         constexpr double degree = 3.14159265358979 / 180.0;
         const double label_room =
-            std::ceil(at.font * 1.5 +
+            std::ceil(at.drop + at.font / 3.0 +
                       0.6 * at.font * static_cast<double>(characters) * std::sin(at.turn * degree));
         write_chart(results, scale, at, label_room, out);
         out.put('\n');

@@ -1,7 +1,8 @@
 // Runs axe-core's WCAG 2.1 A and AA rules on HTML pages in Debian's headless
 // Chromium, driven by puppeteer-core (no browser of its own is downloaded),
-// at a phone's width and a desk's, in the light and the dark scheme, with
-// the page's <details> closed and open; and checks what axe-core leaves to
+// at 320, 390, 1280 and 1920 CSS pixels (a small phone, a phone, a desk, a
+// wide screen), in the light and the dark scheme, with the page's <details>
+// closed and open; and checks what axe-core leaves to
 // people: that every mark of a chart and every swatch of the legend stands
 // at 3 : 1 or more against the page, by its fill or by its edge.
 //
@@ -17,7 +18,7 @@ const require = createRequire(import.meta.url);
 const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
 const BROWSERS = ['/usr/bin/chromium-headless-shell', '/usr/bin/chromium'];
-const WIDTHS = [390, 1280];
+const WIDTHS = [320, 390, 1280, 1920];
 const SCHEMES = ['light', 'dark'];
 const TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
 

@@ -637,13 +637,13 @@ def hostile_cases(fixtures):
         ('xls undeclared dimensions', undeclared_dimensions(fixtures),
          "the workbook's sheets hold more cells than the 1048576 that an .xls workbook is "
          'read with, or more than there is memory for'),
-    ] + xls_cases()
+    ]
 
 
 def main():
     program, grid_program, fixtures = sys.argv[1], sys.argv[2], sys.argv[3]
     memory = int(sys.argv[4]) if len(sys.argv) > 4 else 0
-    cases = hostile_cases(fixtures)
+    cases = hostile_cases(fixtures) + xls_cases()
     failures = 0
     with tempfile.TemporaryDirectory() as work:
         output = os.path.join(work, 'output')

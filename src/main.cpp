@@ -2,7 +2,9 @@
 // or standard input and writes the results on it to standard output or to
 // the file that -o names.
 
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "command_line.h"
 #include "platform/arguments.h"
@@ -10,7 +12,9 @@
 #include "platform/output_file.h"
 #include "run_report.h"
 
-int main(int argc, char* argv[])
+namespace {
+
+int run(int argc, char** argv, output_file& file)
 {
     // Only the C++ streams are used, so they need not keep in step with C's
     // stdio; unsynchronised, they read and write through their own buffers
@@ -40,7 +44,6 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    output_file file;
     const bool text = command.format == output_format::text;
     if (command.output != nullptr && !open_output(file, command.output, text, std::cerr)) {
         return 1;
@@ -84,4 +87,28 @@ int main(int argc, char* argv[])
         wait_for_key();
     }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    // The file that -o names is discarded however the run ends, even when
+    // memory runs out: where it runs out in reading, the message has said
+    // where already, and the run ends here only where it ran out elsewhere.
+    output_file file;
+    try {
+        return run(argc, argv, file);
+    } catch (const std::bad_alloc&) {
+        discard_output(file);
+        std::cerr << "production-report: out of memory" << std::endl;
+    } catch (const std::exception& fault) {
+        discard_output(file);
+        std::cerr << "production-report: the run stopped on an unexpected fault: " << fault.what()
+                  << std::endl;
+    } catch (...) {
+        discard_output(file);
+        std::cerr << "production-report: the run stopped on an unexpected fault" << std::endl;
+    }
+    return 1;
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <istream>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -419,10 +420,18 @@ int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
                                  : held                                 ? &held_prompts
                                                                         : &out,
                                  settings.screen, settings.prompts_beside_messages};
-    bool read = typed ? enter_table(figures, prompts, errors, results.figures, settings.file_name,
-                                    figure_source::terminal)
-                      : read_table(figures.rdbuf(), prompts, errors, results.figures,
-                                   results.labels, settings, release);
+    // Memory that runs out while the table is read is said to have run out
+    // in reading this input, once what the reading held is freed.
+    bool read = false;
+    bool no_memory = false;
+    try {
+        read = typed ? enter_table(figures, prompts, errors, results.figures, settings.file_name,
+                                   figure_source::terminal)
+                     : read_table(figures.rdbuf(), prompts, errors, results.figures, results.labels,
+                                  settings, release);
+    } catch (const std::bad_alloc&) {
+        no_memory = true;
+    }
     if (held) {
         errors.tie(errors_tie);
         if (release.document_failed()) {
@@ -430,6 +439,11 @@ int run_report(std::istream& figures, std::ostream& out, std::ostream& errors,
             read = false;
         }
         hold.release(false);
+    }
+    if (no_memory) {
+        start_input_message(errors, settings.file_name)
+            << "there is not enough memory to read the figures" << std::endl;
+        return flushed(out, errors, 1, settings.output_name);
     }
     if (!read) {
         return flushed(out, errors, 1, settings.output_name);

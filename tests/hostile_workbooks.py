@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Hostile and broken workbooks: each must end with status 1, no output and
-one message that says what is wrong, within a time and, where a memory limit
-is given, an address-space limit (RLIMIT_AS) that the program runs under.
+"""Hostile and broken workbooks: each must end with status 1, no output,
+nothing written where -o points and one message that says what is wrong,
+within a tenth of a second (or, on a busy machine, a hundred normal reads)
+and, where a memory limit is given, an address-space limit (RLIMIT_AS) that
+the program runs under.
 
 The workbooks are made here with Python's zipfile: a zip bomb (a sheet of
 gigabytes of spaces, a few megabytes packed), an entity bomb in the sheet's
@@ -10,8 +12,17 @@ rows, a cell of more than 32,767 characters, a number stored as a NaN or an
 infinity (as no spreadsheet stores one), elements nested millions deep in
 each part (16 KB packed), an archive cut short, an
 encrypted entry, an encrypted package as Office writes one, and a zip that
-is no workbook; and as .ods: a zip bomb, an entity bomb, a million rows, a NaN,
-and one cell repeated over a million rows of 16,384 columns. A cell of exactly 32,767 characters is read.
+is no workbook; and as .ods: a zip bomb, an entity bomb, a million rows, a
+NaN, one cell repeated over a million rows of 16,384 columns or after more
+columns than a number holds, a cell of 700,000 elements that each stand for
+32,768 spaces, and a content.xml or styles.xml of elements nested millions
+deep. A cell of exactly 32,767 characters is read (in .ods, spaces that
+<text:s/> stands for among them), and an .ods cell whose text nests its
+elements as deep as a part may, 64 deep. An .ods cell of no value type, as
+odfpy writes one, is text; an .ods without its mimetype is read as one with
+it, and one whose mimetype is another's is refused. Cells with notes, beside
+a chart (notes_and_chart.ods and notes_and_chart_gnumeric.ods, fixtures), are
+read as they are.
 
 An .xls workbook whose sheets span 12 million cells (wide.xls, a fixture)
 is refused before the library that reads it holds them, and one whose
@@ -287,14 +298,17 @@ def encrypted_package():
     return bytes(header) + bytes(directory) + bytes(1024)
 
 
-def ods(content_parts):
-    """An .ods whose content.xml is the concatenation of `content_parts`."""
+def ods(content_parts, styles_parts=None):
+    """An .ods whose content.xml is the concatenation of `content_parts`, and
+    whose styles.xml, if they are given, that of `styles_parts`."""
     out = io.BytesIO()
     with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as archive:
         archive.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.oasis.opendocument.spreadsheet')
-        with archive.open('content.xml', 'w', force_zip64=True) as content:
-            for part in content_parts:
-                content.write(part.encode('utf-8'))
+        for name, parts in (('styles.xml', styles_parts), ('content.xml', content_parts)):
+            if parts is not None:
+                with archive.open(name, 'w', force_zip64=True) as entry:
+                    for part in parts:
+                        entry.write(part.encode('utf-8'))
     return out.getvalue()
 
 
@@ -320,6 +334,68 @@ def ods_repeated_bomb():
     yield (ODS_START + '<table:table-row table:number-rows-repeated="1048576">'
            '<table:table-cell table:number-columns-repeated="16384" office:value-type="float" '
            'office:value="1"/></table:table-row>' + ODS_END)
+
+
+def untyped_cells_odfpy():
+    """An .ods as odfpy writes one for a script that makes its cells as
+    odfpy's examples do: text cells with no office:value-type, but for the
+    figure 2151.3; an empty cell of none between them."""
+    from odf.opendocument import OpenDocumentSpreadsheet
+    from odf.table import Table, TableRow, TableCell
+    from odf.text import P
+    document = OpenDocumentSpreadsheet()
+    sheet = Table(name='Data')
+    row = TableRow()
+    for value in ('Punjab', None, 2151.3, 'Sindh'):
+        if value is None:
+            cell = TableCell()
+        elif isinstance(value, float):
+            cell = TableCell(valuetype='float', value=value)
+            cell.addElement(P(text=str(value)))
+        else:
+            cell = TableCell()
+            cell.addElement(P(text=value))
+        row.addElement(cell)
+    sheet.addElement(row)
+    document.spreadsheet.addElement(sheet)
+    out = io.BytesIO()
+    document.write(out)
+    return out.getvalue()
+
+
+def rezipped(data, mimetype):
+    """The archive `data` again, with its mimetype entry made `mimetype`, or
+    left out where that is None."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(io.BytesIO(data)) as source, \
+            zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as archive:
+        for entry in source.infolist():
+            if entry.filename != 'mimetype':
+                archive.writestr(entry, source.read(entry))
+            elif mimetype is not None:
+                archive.writestr(zipfile.ZipInfo('mimetype'), mimetype)
+    return out.getvalue()
+
+
+def ods_deep(start):
+    """Elements nested 5 million deep after `start`, never closed: 16 KB
+    packed, they unpack to just under the 16 MiB that the parts may have."""
+    yield start
+    for _ in range(1300):
+        yield '<a>' * 4096
+
+
+def ods_repeated_spaces():
+    """A cell of 700,000 elements that each stand for 32,768 spaces: 41 KB
+    packed, just under the 16 MiB that the parts may unpack to."""
+    yield ODS_START + '<table:table-row><table:table-cell office:value-type="string"><text:p>'
+    for _ in range(699):
+        yield '<text:s text:c="32768"/>' * 1000
+    yield '</text:p></table:table-cell></table:table-row>' + ODS_END
+
+
+ODS_STYLES_START = ('<?xml version="1.0" encoding="UTF-8"?><office:document-styles '
+                    'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0">')
 
 
 def ods_entity_bomb():
@@ -620,11 +696,32 @@ def limit_memory(mebibytes):
     return apply
 
 
-def main():
-    program, grid_program, fixtures = sys.argv[1], sys.argv[2], sys.argv[3]
-    memory = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+# Each hostile workbook is promised to end within a tenth of a second; the
+# test allows a hundred times a normal read in the same run, where that is
+# more, as machines that run the tests are busy.
+PROMISED_SECONDS = 0.1
+NOISE_RATIO = 100
+
+
+def timed_run(program, path, where, memory, output):
+    """Runs the program on the workbook at `path`, named or on standard
+    input, to CSV (as the text report writes its prompts before it reads)
+    into a file in the empty folder `output`. Returns the run, its seconds
+    and the names it left in the folder."""
+    started = time.monotonic()
+    with open(path, 'rb') as source:
+        run = subprocess.run([program, '--format=csv', '-o', os.path.join(output, 'report.csv')] +
+                             ([path] if where == 'file' else []),
+                             stdin=source if where != 'file' else subprocess.DEVNULL,
+                             capture_output=True, timeout=60, preexec_fn=limit_memory(memory))
+    return run, time.monotonic() - started, os.listdir(output)
+
+
+def hostile_cases(fixtures):
+    """The hostile workbooks, each with its name and a part of the message
+    it must end with; the fuzzer's seeds are made of them too."""
     whole = xlsx([SHEET_START, '<row r="1"><c r="A1"><v>1</v></c></row>', SHEET_END])
-    cases = [
+    return [
         ('zip bomb', xlsx(zip_bomb()), 'unpacks to more than'),
         ('entity bomb', xlsx(entity_bomb()), 'declares a document type'),
         ('outside entity', xlsx(outside_entity()), 'declares a document type'),
@@ -729,6 +826,17 @@ def main():
         ('ods entity bomb', ods(ods_entity_bomb()), 'declares a document type'),
         ('ods million rows', ods(ods_rows_bomb()), "sheet 'Data': cell A65: the sheet goes on"),
         ('ods repeated cells', ods(ods_repeated_bomb()), "sheet 'Data': cell BM1: the sheet goes on"),
+        ('ods repeated beyond counting', ods([ODS_START, '<table:table-row><table:table-cell '
+                                               'table:number-columns-repeated="99999999999999999999"/>'
+                                               '<table:table-cell office:value-type="float" '
+                                               'office:value="1"/></table:table-row>', ODS_END]),
+         "the sheet goes on beyond column BL"),
+        ('ods repeated spaces', ods(ods_repeated_spaces()),
+         "sheet 'Data': cell A1: the cell holds more than 32,767 characters"),
+        ('ods deep content', ods(ods_deep(ODS_START)),
+         "the workbook's part content.xml nests its elements more than 64 deep"),
+        ('ods deep styles', ods([ODS_START, ODS_END], ods_deep(ODS_STYLES_START)),
+         "the workbook's part styles.xml nests its elements more than 64 deep"),
         ('wide xls', open(os.path.join(fixtures, 'wide.xls'), 'rb').read(),
          'span 12000000 cells, more than the 1048576'),
         ('overlong directory name', overlong_directory_name(fixtures),
@@ -752,36 +860,61 @@ def main():
          "the workbook's sheets hold more cells than the 1048576 that an .xls workbook is "
          'read with, or more than there is memory for'),
     ]
-    cases += xls_cases()
+
+
+def main():
+    program, grid_program, fixtures = sys.argv[1], sys.argv[2], sys.argv[3]
+    memory = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+    cases = hostile_cases(fixtures) + xls_cases()
     failures = 0
     with tempfile.TemporaryDirectory() as work:
+        output = os.path.join(work, 'output')
+        os.mkdir(output)
+        # A normal read, of a workbook that holds a table, in this run: the
+        # hostile workbooks are timed against it.
+        normal = []
+        for _ in range(5):
+            run, seconds, left = timed_run(program, os.path.join(fixtures, 'titled.ods'), 'file',
+                                           memory, output)
+            for name in left:
+                os.remove(os.path.join(output, name))
+            if run.returncode != 0:
+                print('normal read: FAILED: status %d, %s' % (run.returncode, run.stderr.decode()),
+                      file=sys.stderr)
+                failures += 1
+            normal.append(seconds)
+        normal_seconds = sorted(normal)[len(normal) // 2]
+        bound = max(PROMISED_SECONDS, NOISE_RATIO * normal_seconds)
+        slowest = (0, '')
         for label, data, wanted in cases:
             path = os.path.join(work, label.replace(' ', '_') + '.xlsx')
             with open(path, 'wb') as out:
                 out.write(data)
-            output = os.path.join(work, 'report.csv')
             for where in ('file', 'standard input'):
-                started = time.monotonic()
-                with open(path, 'rb') as source:
-                    # CSV, as the text report writes its prompts before it
-                    # reads; from a file into -o FILE, which must not be made.
-                    run = subprocess.run([program, '--format=csv'] +
-                                         (['-o', output, path] if where == 'file' else []),
-                                         stdin=source if where != 'file' else subprocess.DEVNULL,
-                                         capture_output=True, timeout=60,
-                                         preexec_fn=limit_memory(memory))
-                seconds = time.monotonic() - started
+                run, seconds, left = timed_run(program, path, where, memory, output)
+                if seconds > bound:
+                    # Once more, in case the machine was busy.
+                    run, again, left = timed_run(program, path, where, memory, output)
+                    seconds = min(seconds, again)
                 message = run.stderr.decode('utf-8', 'replace')
                 sound = (run.returncode == 1 and not run.stdout and message.count('\n') == 1
                          and message.startswith('production-report: ') and wanted in message
-                         and (where != 'file' or path in message)
-                         and not os.path.exists(output) and seconds < 10)
-                print('%s (%s, %d bytes): status %d in %.2f s: %s' %
-                      (label, where, len(data), run.returncode, seconds, message.strip()))
+                         and (where != 'file' or path in message) and not left
+                         and seconds <= bound)
+                print('%s (%s, %d bytes): status %d in %.3f s (%.1f normal reads): %s' %
+                      (label, where, len(data), run.returncode, seconds, seconds / normal_seconds,
+                       message.strip()))
+                slowest = max(slowest, (seconds, '%s (%s)' % (label, where)))
                 if not sound:
-                    print('  FAILED: expected status 1 within 10 s, one message with %r and '
-                          'no %s' % (wanted, output), file=sys.stderr)
+                    print('  FAILED: expected status 1 and one message with %r within %.2f s, '
+                          'and nothing written where -o points (found %s)' % (wanted, bound, left),
+                          file=sys.stderr)
                     failures += 1
+                for name in left:
+                    os.remove(os.path.join(output, name))
+        print('a normal read: %.3f s; the slowest hostile workbook, %s: %.3f s, %.1f normal '
+              'reads; bound %.2f s' % (normal_seconds, slowest[1], slowest[0],
+                                       slowest[0] / normal_seconds, bound))
         # The longest cell that a spreadsheet has is read whole.
         path = os.path.join(work, 'longest_cell.xlsx')
         with open(path, 'wb') as out:
@@ -793,6 +926,93 @@ def main():
             print('longest cell: FAILED: status %d, %s' % (run.returncode, run.stderr.decode()),
                   file=sys.stderr)
             failures += 1
+        # An .ods cell's text of as many characters as a cell holds, spaces
+        # that <text:s text:c="N"/> stands for among them, is read whole; a
+        # character more is refused.
+        for inner, expected in (('x' * 32767, 'x' * 32767),
+                                ('<text:s text:c="32767"/>', ' ' * 32767),
+                                ('x' * 32766 + '<text:s/>', 'x' * 32766 + ' '),
+                                ('x' * 32767 + '<text:s/>', None),
+                                ('x' * 32766 + '<text:s text:c="2"/>', None),
+                                ('<text:s text:c="32768"/>', None),
+                                ('<text:s text:c="99999999999999999999"/>', None)):
+            path = os.path.join(work, 'long.ods')
+            with open(path, 'wb') as out:
+                out.write(ods([ODS_START, '<table:table-row><table:table-cell><text:p>', inner,
+                               '</text:p></table:table-cell><table:table-cell '
+                               'office:value-type="float" office:value="1"/></table:table-row>',
+                               ODS_END]))
+            run = subprocess.run([grid_program, path], capture_output=True, timeout=60,
+                                 preexec_fn=limit_memory(memory))
+            cells = json.loads(run.stdout)['cells'] if run.returncode == 0 else None
+            message = run.stderr.decode()
+            if (cells != ([[0, 0, 'text', 0, expected], [0, 1, 'number', 1, '']]
+                          if expected is not None else None) or
+                    (expected is None and (message.count('\n') != 1 or
+                                           'cell A1: the cell holds more than 32,767' not in message))):
+                print('ods long cell %r...: FAILED: status %d, %s' %
+                      (inner[-30:], run.returncode, message), file=sys.stderr)
+                failures += 1
+        # A cell of no value type is a text cell (ODF's default) where it
+        # has text, and an empty one where it has none.
+        path = os.path.join(work, 'untyped.ods')
+        with open(path, 'wb') as out:
+            out.write(untyped_cells_odfpy())
+        run = subprocess.run([grid_program, path], capture_output=True, timeout=60,
+                             preexec_fn=limit_memory(memory))
+        cells = json.loads(run.stdout)['cells'] if run.returncode == 0 else None
+        if cells != [[0, 0, 'text', 0, 'Punjab'], [0, 2, 'number', 2151.3, '2151.3'],
+                     [0, 3, 'text', 0, 'Sindh']]:
+            print('ods cells of no value type: FAILED: %s, status %d, %s' %
+                  (cells, run.returncode, run.stderr.decode()), file=sys.stderr)
+            failures += 1
+        # Notes, a chart, conditional formats, a validation and merged cells,
+        # as LibreOffice and gnumeric save them (parts nested 9 deep), leave
+        # the cells as openpyxl wrote them: gnumeric indents a cell that has
+        # a note, and the blanks around the note are none of its text.
+        for name in ('notes_and_chart.ods', 'notes_and_chart_gnumeric.ods'):
+            run = subprocess.run([grid_program, os.path.join(fixtures, name)],
+                                 capture_output=True, timeout=60, preexec_fn=limit_memory(memory))
+            cells = json.loads(run.stdout)['cells'] if run.returncode == 0 else None
+            if cells != [[0, 0, 'number', 1, '1'], [0, 1, 'text', 0, 'Wheat'],
+                         [1, 0, 'number', 2, '2'], [2, 0, 'number', 3, '3']]:
+                print('%s: FAILED: %s, status %d, %s' %
+                      (name, cells, run.returncode, run.stderr.decode()), file=sys.stderr)
+                failures += 1
+        # An .ods is told by its mimetype, or by its content.xml where it has
+        # none: the same workbook without it reads to the same cells, and
+        # with the mimetype of another OpenDocument, a text, is refused.
+        with open(os.path.join(fixtures, 'titled.ods'), 'rb') as fixture:
+            titled = fixture.read()
+        grids = []
+        for mimetype in ('application/vnd.oasis.opendocument.spreadsheet', None,
+                         'application/vnd.oasis.opendocument.text'):
+            path = os.path.join(work, 'mimetype.ods')
+            with open(path, 'wb') as out:
+                out.write(rezipped(titled, mimetype))
+            run = subprocess.run([grid_program, path], capture_output=True, timeout=60,
+                                 preexec_fn=limit_memory(memory))
+            grids.append((run.returncode, (run.stdout + run.stderr).decode('utf-8', 'replace')))
+        if (grids[0][0] != 0 or grids[1] != grids[0] or grids[2][0] != 1 or
+                'neither an .xlsx nor an .ods workbook' not in grids[2][1]):
+            print('ods told by its mimetype: FAILED: %r, %r' % (grids[1][:200], grids[2][:200]),
+                  file=sys.stderr)
+            failures += 1
+        # An .ods cell's text nested as deep as a part may be is read; a
+        # level more is refused.
+        for spans, expected in ((57, [[0, 0, 'text', 0, 'deep']]), (58, None)):
+            path = os.path.join(work, 'nested.ods')
+            with open(path, 'wb') as out:
+                out.write(ods([ODS_START, '<table:table-row><table:table-cell><text:p>',
+                               '<text:span>' * spans, 'deep', '</text:span>' * spans,
+                               '</text:p></table:table-cell></table:table-row>', ODS_END]))
+            run = subprocess.run([grid_program, path], capture_output=True, timeout=60,
+                                 preexec_fn=limit_memory(memory))
+            cells = json.loads(run.stdout)['cells'] if run.returncode == 0 else None
+            if cells != expected or (expected is None and b'more than 64 deep' not in run.stderr):
+                print('ods cell nested in %d spans: FAILED: status %d, %s' %
+                      (spans, run.returncode, run.stderr.decode()), file=sys.stderr)
+                failures += 1
         # A number formatted as a date is a date within a spreadsheet's
         # dates (the library takes every fourth year for a leap year, so the
         # last it gets right is 2099-12-31), and a number beyond them: the

@@ -5,9 +5,11 @@
 #include <charconv>
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "text/quoting.h"
@@ -40,12 +42,15 @@ const char* ns_attribute(const char** attributes, std::string_view space, std::s
     return nullptr;
 }
 
-// A repetition count: at least 1, and no more than `most`.
+// A repetition count: at least 1, and no more than `most`, which a count
+// too large to hold is too.
 long long repeat_count(const char* text, long long most)
 {
     long long count = 1;
-    if (text != nullptr) {
-        std::from_chars(text, text + std::char_traits<char>::length(text), count);
+    if (text != nullptr &&
+        std::from_chars(text, text + std::char_traits<char>::length(text), count).ec ==
+            std::errc::result_out_of_range) {
+        return most;
     }
     return std::clamp(count, 1LL, most);
 }
@@ -53,6 +58,60 @@ long long repeat_count(const char* text, long long most)
 // Rows and columns counted beyond the grid are capped here, where they are
 // far beyond it still.
 constexpr long long far_beyond = 1LL << 30;
+
+// The deepest that a part's elements may nest. LibreOffice and gnumeric
+// nest theirs 10 deep at most, in a chart's part or a note's text; the
+// parser keeps every element that is open, so a part of millions nested
+// would take gigabytes.
+constexpr int deepest_nesting = 64;
+
+// A part read through `part` as long as its elements nest no deeper than
+// deepest_nesting and its reader gets the memory it asks for: either ends
+// the reading, the parser's stack of open elements still small. Once the
+// reader is done it is told nothing more.
+class bounded_part : public xml_events {
+public:
+    explicit bounded_part(xml_events& part) : part_(part) {}
+
+    void start(std::string_view name, const char** attributes) override
+    {
+        if (++depth_ > deepest_nesting) {
+            too_deep = true;
+            return;
+        }
+        guarded([&] { part_.start(name, attributes); });
+    }
+    void end(std::string_view name) override
+    {
+        --depth_;
+        guarded([&] { part_.end(name); });
+    }
+    void text(std::string_view text) override
+    {
+        guarded([&] { part_.text(text); });
+    }
+    bool done() const override { return too_deep || no_memory || part_.done(); }
+
+    bool too_deep = false;
+    bool no_memory = false;
+
+private:
+    template <typename Handler>
+    void guarded(const Handler& handler)
+    {
+        if (too_deep || no_memory || part_.done()) {
+            return;
+        }
+        try {
+            handler();
+        } catch (const std::bad_alloc&) {
+            no_memory = true;
+        }
+    }
+
+    xml_events& part_;
+    int depth_ = 0;
+};
 
 class manifest_part : public xml_events {
 public:
@@ -203,14 +262,12 @@ public:
         } else if (is(name, table_ns, "table-cell") || is(name, table_ns, "covered-table-cell")) {
             start_cell(attributes);
         } else if (in_cell_ && is(name, text_ns, "p")) {
+            ++in_paragraph_;
             if (paragraphs_++ > 0) {
                 append("\n");
             }
         } else if (in_cell_ && is(name, text_ns, "s")) {
-            const long long spaces =
-                repeat_count(ns_attribute(attributes, text_ns, "c"), longest_cell_text + 1);
-            static const std::string blanks(longest_cell_text + 1, ' ');
-            append(std::string_view(blanks).substr(0, static_cast<std::size_t>(spaces)));
+            append_spaces(ns_attribute(attributes, text_ns, "c"));
         } else if (in_cell_ && is(name, text_ns, "tab")) {
             append("\t");
         } else if (in_cell_ && is(name, text_ns, "line-break")) {
@@ -239,12 +296,17 @@ public:
             end_cell();
         } else if (is(name, table_ns, "table-row")) {
             end_row();
+        } else if (in_paragraph_ > 0 && is(name, text_ns, "p")) {
+            --in_paragraph_;
         }
     }
 
+    // A cell's text is that of its paragraphs: the blanks between its
+    // elements, where a file is indented (as gnumeric indents a cell with a
+    // note), are none of it.
     void text(std::string_view text) override
     {
-        if (in_cell_ && in_annotation_ == 0) {
+        if (in_cell_ && in_annotation_ == 0 && in_paragraph_ > 0) {
             append(text);
         }
     }
@@ -257,7 +319,37 @@ public:
     bool read = false;
 
 private:
-    void append(std::string_view text) { shown_.append(text); }
+    // A cell's text as it is read: the moment it is too long the cell is
+    // refused, and the part is read no further.
+    void append(std::string_view text)
+    {
+        shown_.append(text);
+        if (shown_.too_long()) {
+            refuse_long_cell();
+        }
+    }
+
+    // The spaces that <text:s text:c="N"/> stands for, counted: a count
+    // beyond a cell's longest text refuses the cell without a space of it
+    // written.
+    void append_spaces(const char* count)
+    {
+        static const std::string blanks(longest_cell_text, ' ');
+        const long long spaces = repeat_count(count, longest_cell_text + 1);
+        if (spaces > static_cast<long long>(longest_cell_text)) {
+            refuse_long_cell();
+            return;
+        }
+        append(std::string_view(blanks).substr(0, static_cast<std::size_t>(spaces)));
+    }
+
+    void refuse_long_cell()
+    {
+        in_cell_ = false;
+        cell_message() << "the cell holds more than 32,767 characters, more than a spreadsheet's "
+                          "cell can"
+                       << std::endl;
+    }
 
     // The automatic styles of tables that hide them (table:display="false"),
     // which come before the tables.
@@ -338,6 +430,7 @@ private:
     {
         in_cell_ = true;
         paragraphs_ = 0;
+        in_paragraph_ = 0;
         shown_.clear();
         column_repeat_ =
             repeat_count(ns_attribute(attributes, table_ns, "number-columns-repeated"), far_beyond);
@@ -364,12 +457,6 @@ private:
     {
         in_cell_ = false;
         const long long repeat = column_repeat_;
-        if (shown_.too_long()) {
-            cell_message() << "the cell holds more than 32,767 characters, more than a "
-                              "spreadsheet's cell can"
-                           << std::endl;
-            return;
-        }
         cell_kind kind = cell_kind::text;
         double number = 0;
         std::string_view text = shown_.text();
@@ -470,6 +557,7 @@ private:
     bool in_cell_ = false;
     bool error_ = false;
     int paragraphs_ = 0;
+    int in_paragraph_ = 0;
     std::string type_;
     std::string value_;
     std::string date_;
@@ -493,12 +581,38 @@ bool is_ods(workbook_archive& archive)
            (got == 0 && archive.has("content.xml"));
 }
 
+namespace {
+
+// Reads the part `name` through `part`; false after a message when it
+// cannot be read whole. The parser is freed before the message is made.
+bool read_part(workbook_archive& archive, std::string_view name, xml_events& part,
+               sheet_cells& cells)
+{
+    bounded_part bounded(part);
+    if (!archive.read(name, bounded)) {
+        return report_archive_fault(archive, cells);
+    }
+    if (bounded.too_deep) {
+        cells.message() << "the workbook's part " << name << " nests its elements more than "
+                        << deepest_nesting << " deep, deeper than a spreadsheet writes them"
+                        << std::endl;
+        return false;
+    }
+    if (bounded.no_memory) {
+        cells.message() << describe_fault(archive_fault::no_memory) << std::endl;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_cells& cells)
 {
     if (archive.has("META-INF/manifest.xml")) {
         manifest_part manifest;
-        if (!archive.read("META-INF/manifest.xml", manifest)) {
-            return report_archive_fault(archive, cells);
+        if (!read_part(archive, "META-INF/manifest.xml", manifest, cells)) {
+            return false;
         }
         if (manifest.encrypted) {
             cells.message() << describe_fault(archive_fault::encrypted) << std::endl;
@@ -508,8 +622,8 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
     std::string active;
     if (request.sheet.empty() && archive.has("settings.xml")) {
         settings_part settings;
-        if (!archive.read("settings.xml", settings)) {
-            return report_archive_fault(archive, cells);
+        if (!read_part(archive, "settings.xml", settings, cells)) {
+            return false;
         }
         active = settings.active;
     }
@@ -531,12 +645,12 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
     choice.first_visible = wanted.empty();
     choice.opened_on = request.sheet.empty();
     const auto shown = std::make_unique<shown_styles>();
-    if (archive.has("styles.xml") && !archive.read("styles.xml", *shown)) {
-        return report_archive_fault(archive, cells);
+    if (archive.has("styles.xml") && !read_part(archive, "styles.xml", *shown, cells)) {
+        return false;
     }
     auto content = std::make_unique<content_part>(&cells, choice, request.file_name, *shown);
-    if (!archive.read("content.xml", *content)) {
-        return report_archive_fault(archive, cells);
+    if (!read_part(archive, "content.xml", *content, cells)) {
+        return false;
     }
     if (content->failed || content->read) {
         return !content->failed;
@@ -548,8 +662,8 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
     content_part::choice again;
     again.chosen = chosen;
     content = std::make_unique<content_part>(&cells, again, request.file_name, *shown);
-    if (!archive.read("content.xml", *content)) {
-        return report_archive_fault(archive, cells);
+    if (!read_part(archive, "content.xml", *content, cells)) {
+        return false;
     }
     return !content->failed;
 }

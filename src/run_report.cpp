@@ -173,14 +173,17 @@ bool is_ascii(std::string_view text)
 }
 
 // How many sheets, by their numbers from 1, are looked at for a table when
-// the one a workbook opens on holds none.
+// the one a workbook opens on holds none; and how many bytes of workbook
+// are read again for them at the most, so that a large workbook costs no
+// more than one more reading of the largest.
 constexpr int sheets_looked_at = 64;
+constexpr std::size_t bytes_read_again = workbook_size_limit;
 
 // After the sheet that a workbook opens on gave no table (and --sheet named
-// none): names on `errors` the other sheets among the first
-// sheets_looked_at that hold one, with the option that reads one, so that
-// a workbook that opens on a summary or a chart, as this program's own
-// does, is read with one more word.
+// none): names on `errors` the other sheets that hold one, among the first
+// sheets_looked_at and within bytes_read_again, with the option that reads
+// one, so that a workbook that opens on a summary or a chart, as this
+// program's own does, is read with one more word.
 void name_sheets_with_a_table(const char* data, std::size_t size, workbook_container container,
                               const run_settings& settings, const sheet_choices& choices,
                               std::string_view opened, std::ostream& errors)
@@ -192,9 +195,12 @@ void name_sheets_with_a_table(const char* data, std::size_t size, workbook_conta
         const auto table = std::make_unique<production_table>();
         const auto labels = std::make_unique<table_labels>();
         std::vector<std::string> found;
-        for (int number = 1; number <= sheets_looked_at; ++number) {
+        std::size_t read_again = 0;
+        for (int number = 1; number <= sheets_looked_at && read_again + size <= bytes_read_again;
+             ++number) {
             const std::string sheet = std::to_string(number);
             const workbook_request request{settings.file_name, sheet};
+            read_again += size;
             if (!read_workbook_bytes(data, size, container, request, silent, *grid) ||
                 grid->origin.sheet_name == opened) {
                 continue;

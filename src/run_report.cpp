@@ -267,6 +267,16 @@ bool read_workbook_figures(std::streambuf& source, workbook_container container,
     return false;
 }
 
+// The note of a sheet read in the system's code page, `page`, rather than
+// as UTF-8, so that a sheet in another code page is not taken for it
+// unawares.
+void note_system_code_page(std::ostream& errors, std::string_view file_name, std::string_view page)
+{
+    start_input_message(errors, file_name)
+        << "the text is not UTF-8: read in the system's code page, " << page
+        << " (name another with --encoding=NAME)" << std::endl;
+}
+
 // Reads the table from input that is not typed: as words, as ever, unless
 // its first line shows a sheet or its first bytes a workbook.
 bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostream& errors,
@@ -335,8 +345,12 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         sheet_choices choices;
         choices.decimal_mark = settings.decimal_mark;
         choices.code_page = settings.converted_from;
+        choices.turning = in_code_page.get();
         if (!read_sheet(*text, errors, table, labels, file_name, choices)) {
             return false;
+        }
+        if (in_code_page && !in_code_page->converted_from().empty()) {
+            note_system_code_page(errors, file_name, in_code_page->converted_from());
         }
         write_prompts(prompts.document, 1, year_count);
         return true;
@@ -350,12 +364,18 @@ bool read_table(std::streambuf* source, const prompt_targets& prompts, std::ostr
         // Where the system has a code page of its own, of one byte a
         // character, a sheet saved in it (as Excel saves one) is read in
         // it: from the start once more, converted as it is read.
-        if (const char* page = default_code_page(); page != nullptr && is_known_code_page(page)) {
+        // Unless its first line reads as letters there only in another.
+        if (const char* page = default_code_page(); page != nullptr && is_known_code_page(page) &&
+                                                    reads_as_letters_in(page, finding.line)) {
             const auto converted = std::make_unique<code_page_text>(&start, page);
             run_settings in_code_page = settings;
             in_code_page.converted_from = page;
-            return read_table(converted.get(), prompts, errors, table, labels, in_code_page,
-                              release);
+            if (!read_table(converted.get(), prompts, errors, table, labels, in_code_page,
+                            release)) {
+                return false;
+            }
+            note_system_code_page(errors, file_name, page);
+            return true;
         }
         write_instruction(prompts.document);
         report_unreadable_start(finding, file_name, errors);

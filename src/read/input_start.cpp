@@ -706,6 +706,15 @@ input_finding classify_input(std::string_view first_line)
     return finding;
 }
 
+bool reads_as_letters_in(std::string_view name, std::string_view line)
+{
+    const code_page_candidate page{name, 0, 0, 0};
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    converted_text out;
+    std::string_view converted;
+    return reads_as_letters(page, line.substr(0, longest_converted_text), out, converted);
+}
+
 void report_unreadable_start(const input_finding& finding, std::string_view file_name,
                              std::ostream& errors)
 {

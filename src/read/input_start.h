@@ -111,4 +111,9 @@ input_finding classify_input(std::string_view first_line);
 void report_unreadable_start(const input_finding& finding, std::string_view file_name,
                              std::ostream& errors);
 
+// Whether `line` (the first of an input found to be code_page) reads as
+// letters of one script in the code page `name`, as the message of
+// report_unreadable_start() judges each code page it names.
+bool reads_as_letters_in(std::string_view name, std::string_view line);
+
 #endif

@@ -40,7 +40,11 @@ bool read_sheet(text_decoder& text, std::ostream& errors, production_table& tabl
     if (!read_delimited(text, input, work->grid, delimiter, errors)) {
         return false;
     }
+    sheet_choices as_read = choices;
+    if (choices.turning != nullptr && !choices.turning->converted_from().empty()) {
+        as_read.code_page = choices.turning->converted_from();
+    }
     return find_table(work->grid,
-                      delimiter == ',' ? sheet_delimiter::comma : sheet_delimiter::other, choices,
+                      delimiter == ',' ? sheet_delimiter::comma : sheet_delimiter::other, as_read,
                       input, work->table, errors, table, labels);
 }

@@ -902,6 +902,12 @@ private:
             break;
         case label_fault::control_character:
             errors_ << " has a control character, which a label may not have";
+            // As a byte of another code page reads in this one, often.
+            if (!code_page_.empty()) {
+                errors_ << ", as the code page " << code_page_
+                        << " reads it: the sheet is likely in another code page; name it with "
+                           "--encoding=NAME";
+            }
             break;
         default:
             errors_ << " is too long for a label (more than " << longest_label << " characters)";

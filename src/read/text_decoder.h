@@ -162,6 +162,13 @@ public:
     {
     }
 
+    // The code page, once a byte beyond UTF-8 has turned the text to it;
+    // else empty.
+    std::string_view converted_from() const
+    {
+        return converted_ ? std::string_view(page_) : std::string_view();
+    }
+
 protected:
     int_type underflow() override;
 

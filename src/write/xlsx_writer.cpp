@@ -13,6 +13,7 @@
 
 #include <xlsxwriter.h>
 
+#include "platform/heap.h"
 #include "platform/scratch_file.h"
 #include "platform/signals.h"
 #include "platform/workbook_libraries.h"
@@ -651,6 +652,7 @@ bool write_xlsx(const report_results& results, output_sink& out, std::ostream& e
     // each removed only once it is open: no ending signal may come in
     // between and leave one there.
     ending_signals_held held;
+    const heap_kept heap;
     lxw_workbook* book = workbook_new(file.path());
     if (book == nullptr) {
         errors << "production-report: the workbook could not be started" << std::endl;

@@ -5,11 +5,11 @@
 // frees the same few hundred kilobytes for every part of it, and glibc's
 // malloc gives the top of its heap back to the system after each free and
 // asks for it again at the next part: two system calls a part. While the
-// object lives, freed memory stays in the heap, up to a few megabytes, and
-// allocations of up to a megabyte come from it; when it goes, glibc's
-// default sizes are back, the threshold above which it maps allocations of
-// their own fixed at its default rather than adjusting itself as it does
-// in a process that sets none. Elsewhere it does nothing.
+// object lives, up to 8 MB of freed memory stays in the heap; when it goes,
+// glibc's default threshold is back, but the threshold above which it maps
+// an allocation of its own stays at its default rather than adjusting
+// itself, as it does in a process that sets none. Elsewhere it does
+// nothing.
 class heap_kept {
 public:
     heap_kept();

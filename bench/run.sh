@@ -95,7 +95,7 @@ bash -o pipefail -c "$peer_workbook" | cmp - "$expected"
 setsid -w "$floor_xlsx" <"$table" | cmp - "$work/release.xlsx"
 bench/report_workbook.py <"$table" >"$work/peer.xlsx"
 for written in "$work/release.xlsx" "$work/peer.xlsx"; do
-  setsid -w "$release" "$written" </dev/null 2>/dev/null | cmp - "$expected"
+  setsid -w "$release" --sheet=Figures "$written" </dev/null 2>/dev/null | cmp - "$expected"
 done
 
 commands=(-n floor "$floor < $table" -n cat "cat $expected" -n mawk "mawk -f bench/report.awk $table"

@@ -188,8 +188,8 @@ awk -v runs="$runs" -v tables="$tables" -v formats="${formats[*]}" -v markdown="
     for (i = 1; i <= split(formats, fs, " "); ++i) { label[fs[i]] = fs[i] }
     target["text"] = 500000; target["sheet"] = 700000; target["csv"] = 1000000
     target["json"] = 800000; target["html"] = 1600000
-    # A workbook at most 5 x its sheet; --format=xlsx has no target.
-    target["workbook"] = 5 * ir["sheet"]; target["xlsx"] = -1
+    # A workbook at most 5 x its sheet; --format=xlsx at most 11.5 million.
+    target["workbook"] = 5 * ir["sheet"]; target["xlsx"] = 11500000
     target["installed"] = ir["text"] + 300000
     # The workbook jobs, each as the Release build, the installed program,
     # the floor and the peer run it; the installed program within 0.5

@@ -95,7 +95,7 @@ bash -o pipefail -c "$peer_workbook" | cmp - "$expected"
 setsid -w "$floor_xlsx" <"$table" | cmp - "$work/release.xlsx"
 bench/report_workbook.py <"$table" >"$work/peer.xlsx"
 for written in "$work/release.xlsx" "$work/peer.xlsx"; do
-  setsid -w "$release" "$written" </dev/null 2>/dev/null | cmp - "$expected"
+  setsid -w "$release" --sheet=Figures "$written" </dev/null 2>/dev/null | cmp - "$expected"
 done
 
 commands=(-n floor "$floor < $table" -n cat "cat $expected" -n mawk "mawk -f bench/report.awk $table"
@@ -188,8 +188,8 @@ awk -v runs="$runs" -v tables="$tables" -v formats="${formats[*]}" -v markdown="
     for (i = 1; i <= split(formats, fs, " "); ++i) { label[fs[i]] = fs[i] }
     target["text"] = 500000; target["sheet"] = 700000; target["csv"] = 1000000
     target["json"] = 800000; target["html"] = 1600000
-    # A workbook at most 5 x its sheet; --format=xlsx has no target.
-    target["workbook"] = 5 * ir["sheet"]; target["xlsx"] = -1
+    # A workbook at most 5 x its sheet; --format=xlsx at most 11.5 million.
+    target["workbook"] = 5 * ir["sheet"]; target["xlsx"] = 11500000
     target["installed"] = ir["text"] + 300000
     # The workbook jobs, each as the Release build, the installed program,
     # the floor and the peer run it; the installed program within 0.5

@@ -13,6 +13,7 @@
 
 #include <xlsxwriter.h>
 
+#include "platform/heap.h"
 #include "platform/scratch_file.h"
 #include "platform/signals.h"
 #include "platform/workbook_libraries.h"
@@ -647,10 +648,15 @@ bool write_xlsx(const report_results& results, output_sink& out, std::ostream& e
                << std::endl;
         return false;
     }
-    // The library makes files of its own in the folder for temporary files,
-    // each removed only once it is open: no ending signal may come in
-    // between and leave one there.
+    // Patched as tools/build-static-libs builds it for the Release build
+    // and the package, the library keeps the workbook's parts in memory on
+    // this system; on Windows, and as Debian's shared library (which other
+    // builds link), it makes a file of its own for each part in the folder
+    // for temporary files, removed only once it is open: no ending signal
+    // may come in between and leave one there. While the workbook is
+    // written, the heap keeps what each part frees for the next one.
     ending_signals_held held;
+    const heap_kept heap;
     lxw_workbook* book = workbook_new(file.path());
     if (book == nullptr) {
         errors << "production-report: the workbook could not be started" << std::endl;

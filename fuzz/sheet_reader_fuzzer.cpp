@@ -189,7 +189,7 @@ void read_as_workbook(std::string_view bytes, reading& result)
                 }
             }
         }
-        result.read = find_table(grid, sheet_delimiter::none, input, work, errors, result.table,
+        result.read = find_table(grid, sheet_delimiter::none, {}, input, work, errors, result.table,
                                  result.labels);
     }
     result.errors = errors.str();

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Writes the workbook fuzzer's seeds of hostile workbooks into
 fuzz/workbook_corpus/, beside the fixtures copied there: every workbook of
-tests/hostile_workbooks.py that fits in the fuzzer's 128 KiB, and smaller
-forms of those that do not (elements nested 20,000 deep, a cell of 2,000
-elements of 32,768 spaces, 2,000 rows). A zip archive is written with its
+tests/hostile_workbooks.py that fits in the fuzzer's 128 KiB, the .xls
+workbooks made there whole among them, and smaller forms of those that do
+not (elements nested 20,000 deep, a cell of 2,000 elements of 32,768
+spaces, 2,000 rows). A zip archive is written with its
 entries stored, not packed, where it then still fits, so that the fuzzer's
 changes and its dictionary (workbook.dict) reach the XML. The clock is
 held at 1980-01-01 for zipfile's dates, so the seeds come out the same each
@@ -68,7 +69,8 @@ def smaller_forms():
 def main():
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'workbook_corpus')
     fixtures = os.path.join(folder, '..', '..', 'tests', 'fixtures', 'workbooks')
-    seeds = [(label, data) for label, data, _ in hostile.hostile_cases(fixtures)]
+    seeds = [(label, data) for label, data, _ in hostile.hostile_cases(fixtures) +
+             hostile.xls_cases()]
     seeds += smaller_forms()
     seeds.append(('ods untyped cells', hostile.untyped_cells_odfpy()))
     for label, data in seeds:

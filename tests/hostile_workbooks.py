@@ -44,7 +44,12 @@ the memory limit, the same of accented letters (16 MB of UTF-8, beyond the
 8 MiB that the shared strings may hold), an encrypted workbook (a FILEPASS
 record, and the data of the records after it scrambled), and a directory
 entry beyond the fourth, in a sector of 4096 bytes, that gives its name
-more bytes than an entry holds.
+more bytes than an entry holds; and compound files whose FAT or DIFAT
+sectors are broken: a DIFAT chain that comes back on itself, with four
+billion sectors declared or two, a DIFAT or FAT sector beyond the file, and
+a FAT sector listed twice, each of which xlrd refuses too. The 8 MB of
+shared strings are read whole in 512-byte sectors too, where a DIFAT
+sector lists the FAT sectors beyond the header's 109, as xlrd reads them.
 
 Small .xlsx workbooks made here are read as a spreadsheet reads them:
 row numbers and cell references that no sheet has, and indexes that are no
@@ -604,24 +609,34 @@ def workbook_stream(strings, encrypted=False, rows=(1,)):
 
 def compound_file(stream, shift=9, name_length=None):
     """A compound file (version 3 for 512-byte sectors, 4 for 4096-byte ones)
-    of one stream, Workbook, in sectors, with its FAT first and its
+    of one stream, Workbook, in sectors, with its FAT first, the DIFAT
+    sectors that list the FAT sectors beyond the header's 109 next, and its
     directory last; the directory's sixth entry, empty, gives its name
     `name_length` bytes where that is given."""
     size = 1 << shift
     ids = size // 4
     sectors = (len(stream) + size - 1) // size
-    fats = (sectors + 1 + ids - 2) // (ids - 1)
-    assert fats <= 109
-    directory = fats + sectors
-    fat = [0xfffffffd] * fats + [fats + i + 1 for i in range(sectors - 1)] + [0xfffffffe] * 2
+    fats = difats = 0
+    while fats * ids < fats + difats + sectors + 1:
+        fats += 1
+        difats = max(0, fats - 109 + ids - 2) // (ids - 1)
+    directory = fats + difats + sectors
+    fat = ([0xfffffffd] * fats + [0xfffffffc] * difats +
+           [fats + difats + i + 1 for i in range(sectors - 1)] + [0xfffffffe] * 2)
     fat += [0xffffffff] * (fats * ids - len(fat))
     header = bytearray(size)
     header[0:8] = b'\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1'
     struct.pack_into('<HHHHH', header, 24, 0x3e, 3 if shift == 9 else 4, 0xfffe, shift, 6)
     struct.pack_into('<IIIIIIIII', header, 40, 0 if shift == 9 else 1, fats, directory, 0, 4096,
-                     0xfffffffe, 0, 0xfffffffe, 0)
-    difat = list(range(fats)) + [0xffffffff] * (109 - fats)
-    struct.pack_into('<109I', header, 76, *difat)
+                     0xfffffffe, 0, fats if difats else 0xfffffffe, difats)
+    listed = list(range(fats)) + [0xffffffff] * (109 + difats * (ids - 1) - fats)
+    struct.pack_into('<109I', header, 76, *listed[:109])
+    difat = b''
+    for index in range(difats):
+        following = fats + index + 1 if index + 1 < difats else 0xfffffffe
+        difat += struct.pack('<%dI' % ids, *(listed[109 + index * (ids - 1):
+                                                    109 + (index + 1) * (ids - 1)] +
+                                             [following]))
 
     def entry(name, kind, child, start, length):
         data = bytearray(128)
@@ -631,16 +646,56 @@ def compound_file(stream, shift=9, name_length=None):
                          child)
         struct.pack_into('<III', data, 116, start, length, 0)
         return bytes(data)
-    entries = entry('Root Entry', 5, 1, 0xfffffffe, 0) + entry('Workbook', 2, 0xffffffff, fats,
-                                                               len(stream))
+    entries = entry('Root Entry', 5, 1, 0xfffffffe, 0) + entry('Workbook', 2, 0xffffffff,
+                                                               fats + difats, len(stream))
     entries = bytearray(entries + bytes(size - len(entries)))
     if name_length is not None:
         struct.pack_into('<H', entries, 5 * 128 + 64, name_length)
     padded = stream + bytes(sectors * size - len(stream))
-    return bytes(header) + struct.pack('<%dI' % len(fat), *fat) + padded + bytes(entries)
+    return (bytes(header) + struct.pack('<%dI' % len(fat), *fat) + difat + padded +
+            bytes(entries))
+
+
+def broken_difat(first, count, listed=(), following=None, header_fats=None):
+    """A workbook of one FAT sector, in a compound file of 512-byte sectors,
+    whose header declares `count` DIFAT sectors from sector `first`, and a
+    DIFAT sector at its end that lists the FAT sectors `listed` and gives
+    `following` as the next (itself where that is not given); the header
+    lists the FAT sectors `header_fats` where they are given."""
+    data = bytearray(compound_file(workbook_stream(XLS_TEXT[:1])))
+    at = len(data) // 512 - 1
+    struct.pack_into('<II', data, 68, first if first is not None else at, count)
+    if header_fats is not None:
+        struct.pack_into('<%dI' % len(header_fats), data, 76, *header_fats)
+    difat = list(listed) + [0xffffffff] * (127 - len(listed))
+    return bytes(data) + struct.pack('<128I', *difat, at if following is None else following)
 
 
 XLS_TEXT = ['%04d' % n + 'x' * 7996 for n in range(1000)]
+
+
+def broken_difat_cases():
+    """The .xls cases whose FAT or DIFAT sectors are broken: label,
+    workbook, message. Sector numbers were taken in 32 bits, so that
+    0xff000000 came back round to the FAT's own sector, 0, and a DIFAT chain
+    that comes back on itself, with billions of sectors declared, added FAT
+    sectors until the memory ran out (22 GB from 1.6 KB); the others were
+    read as if whole."""
+    return [
+        ('xls ' + label, broken_difat(*arguments), 'the workbook is damaged ' + wanted)
+        for label, arguments, wanted in (
+            ('DIFAT chain looping, 4 billion declared', (None, 0xffffffff, [0]), 'or cut short'),
+            ('DIFAT chain looping', (None, 2), 'beyond reading'),
+            ('DIFAT chain looping through a FAT sector', (None, 3, [], 0), 'beyond reading'),
+            ('DIFAT sector listing the FAT twice', (None, 1, [0], 0xfffffffe), 'beyond reading'),
+            ('DIFAT sector beyond the file', (0xff000000, 1), 'or cut short'),
+            ('DIFAT sector listing one beyond the file', (None, 1, [0xff000000], 0xfffffffe),
+             'or cut short'),
+            ('FAT sector beyond the file', (0xfffffffe, 0, [], None, [0, 0xff000000]),
+             'or cut short'),
+            ('FAT sector listed twice', (0xfffffffe, 0, [], None, [0, 0]), 'beyond reading'),
+        )
+    ]
 
 
 def xls_cases():
@@ -669,22 +724,48 @@ def xls_cases():
         ('xls overlong name in a 4096-byte sector',
          compound_file(workbook_stream(XLS_TEXT[:1]), 12, name_length=66),
          "the compound file's directory entry 6 gives its name a length of 66 bytes"),
-    ]
+    ] + broken_difat_cases()
 
 
 def check_xls_text(grid_program, work, memory):
-    """The shared strings of the first case are read whole."""
-    path = os.path.join(work, 'long_shared_strings.xls')
-    with open(path, 'wb') as out:
-        out.write(compound_file(workbook_stream(XLS_TEXT), 12))
-    run = subprocess.run([grid_program, path], capture_output=True, timeout=60,
-                         preexec_fn=limit_memory(memory))
-    cells = json.loads(run.stdout)['cells'] if run.returncode == 0 else None
-    if cells != [[0, 0, 'text', 0, XLS_TEXT[0]]]:
-        print('xls shared strings of 8 MB: FAILED: status %d, %s' %
-              (run.returncode, run.stderr.decode()), file=sys.stderr)
-        return 1
-    return 0
+    """The shared strings of the first case are read whole, in sectors of
+    4096 bytes and of 512, where the FAT's 124 sectors are more than the
+    header lists, and a DIFAT sector lists the rest."""
+    failures = 0
+    for shift in (12, 9):
+        path = os.path.join(work, 'long_shared_strings.xls')
+        with open(path, 'wb') as out:
+            out.write(compound_file(workbook_stream(XLS_TEXT), shift))
+        run = subprocess.run([grid_program, path], capture_output=True, timeout=60,
+                             preexec_fn=limit_memory(memory))
+        cells = json.loads(run.stdout)['cells'] if run.returncode == 0 else None
+        if cells != [[0, 0, 'text', 0, XLS_TEXT[0]]]:
+            print('xls shared strings of 8 MB in sectors of %d bytes: FAILED: status %d, %s' %
+                  (1 << shift, run.returncode, run.stderr.decode()), file=sys.stderr)
+            failures += 1
+    return failures
+
+
+def check_difat_against_xlrd(work):
+    """xlrd reads the workbook of the first case in 512-byte sectors, whose
+    FAT a DIFAT sector lists in part, as this program does, and refuses the
+    broken FAT and DIFAT sectors as this program does."""
+    # Imported here: the fuzzer's seeds are made with these cases, without it.
+    import xlrd
+    failures = 0
+    whole = xlrd.open_workbook(file_contents=compound_file(workbook_stream(XLS_TEXT), 9))
+    if whole.sheet_by_index(0).cell_value(0, 0) != XLS_TEXT[0]:
+        print('xlrd, DIFAT of 512-byte sectors: FAILED: read otherwise', file=sys.stderr)
+        failures += 1
+    with open(os.path.join(work, 'xlrd.log'), 'w') as log:
+        for label, data, _ in broken_difat_cases():
+            try:
+                xlrd.open_workbook(file_contents=data, logfile=log)
+                print('xlrd, %s: FAILED: read' % label, file=sys.stderr)
+                failures += 1
+            except xlrd.compdoc.CompDocError:
+                pass
+    return failures
 
 
 def limit_memory(mebibytes):
@@ -1102,6 +1183,7 @@ def main():
                   (run.returncode, run.stderr.decode()), file=sys.stderr)
             failures += 1
         failures += check_xls_text(grid_program, work, memory)
+        failures += check_difat_against_xlrd(work)
     print('%d failures' % failures)
     return 1 if failures else 0
 

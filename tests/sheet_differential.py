@@ -387,6 +387,34 @@ def find_table(rows, comma_sheet):
         header = are_labels([cell(top, c) for c in range(first_column, width)])
     if len(body) == 1:
         header = False
+    # A header row or label column of figures alone, where the labels leave
+    # too few figures for a table and the one reading of them as data gives
+    # one.
+    def could_be_a_table(columns, rows):
+        return any(is_table_shape(c, r) for c in (columns - 1, columns) for r in (rows - 1, rows))
+    columns_left = width - first_column
+    if (header or label_column) and not could_be_a_table(
+            columns_left - (1 if label_column else 0), len(body) - (1 if header else 0)):
+        header_figures = header and not any(
+            is_word(cell(top, c)) for c in range(first_column + (1 if label_column else 0), width))
+        column_figures = label_column and not any(
+            is_word(cell(r, first_column)) for r in body[(1 if header else 0):])
+        readings = []
+        for drop_header, drop_column in ((False, True), (True, False), (True, True)):
+            if (drop_header and not header_figures) or (drop_column and not column_figures):
+                continue
+            keep_header, keep_column = header and not drop_header, label_column and not drop_column
+            if keep_header and drop_column and not are_labels(
+                    [cell(top, c) for c in range(first_column, width)]):
+                continue
+            if keep_column and drop_header and not are_labels(
+                    [cell(r, first_column) for r in body]):
+                continue
+            if is_table_shape(columns_left - (1 if keep_column else 0),
+                              len(body) - (1 if keep_header else 0)):
+                readings.append((keep_header, keep_column))
+        if len(readings) == 1:
+            header, label_column = readings[0]
     data_rows = body[1:] if header else body
     data_columns = list(range(first_column + (1 if label_column else 0), width))
     if not any(is_table_shape(c, r) for c in (len(data_columns) - 1, len(data_columns))
@@ -647,6 +675,14 @@ def random_sheet(rng):
         # pandas' index column.
         rows = [[''] + rows[0]] + [[str(i + rng.choice([0, 0, 1]) * 0)] + r
                                    for i, r in enumerate(rows[1:])]
+    if not header and rng.random() < 0.08:
+        # A first row (or column) of figures that rise by one, as labels do.
+        start = rng.choice([0, 1, 2001])
+        if label_column or rng.random() < 0.5:
+            for i, row in enumerate(rows):
+                row[0] = str(start + i)
+        else:
+            rows[0] = [str(start + i) for i in range(len(rows[0]))]
     if rng.random() < 0.25:
         mutate(rng, rows)
     width = len(rows[0])

@@ -652,6 +652,71 @@ TEST(sheet_table, leaves_out_totals_to_the_decimals_the_sheet_shows)
               "by 30 states, or 30 states by 15 years\n");
 }
 
+struct figure_run_case {
+    const char* name;
+    bool years_down;
+    bool along_the_first_row;  // else down the first column
+    int first;                 // the first figure of the run, rising by one
+    int extra_rows;            // rows beyond the table's own, which leave no table
+};
+
+void PrintTo(const figure_run_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class sheet_figure_run : public testing::TestWithParam<figure_run_case> {};
+
+TEST_P(sheet_figure_run, is_data_where_only_that_reading_gives_a_table)
+{
+    // A table of figures alone whose first row (or column) happens to rise
+    // by one, as labels do: with no room for labels, it is data.
+    const figure_run_case& c = GetParam();
+    const int down = (c.years_down ? year_count : state_count) + c.extra_rows;
+    const int across = c.years_down ? state_count : year_count;
+    const auto value = [&](int row, int field) {
+        if (c.along_the_first_row ? row == 0 : field == 0) {
+            return c.first + (c.along_the_first_row ? field : row);
+        }
+        return 5000 +
+               static_cast<int>(c.years_down ? grid_figure(row, field) : grid_figure(field, row));
+    };
+    const std::string text = make_sheet(
+        down, across, '\t', [&](int row, int field) { return std::to_string(value(row, field)); });
+    const sheet_reading got = read_sheet_text(text);
+    if (c.extra_rows != 0) {
+        EXPECT_FALSE(got.read);
+        EXPECT_NE(
+            got.errors.find(c.along_the_first_row ? "after a header row" : "after a label column"),
+            std::string::npos)
+            << got.errors;
+        return;
+    }
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.errors, "");
+    EXPECT_FALSE(got.labels.years_given);
+    EXPECT_FALSE(got.labels.states_given);
+    for (int year = 0; year < year_count; ++year) {
+        for (int state = 0; state < state_count; ++state) {
+            ASSERT_EQ(got.table[year][state],
+                      c.years_down ? value(year, state) : value(state, year))
+                << year << " " << state;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    shapes, sheet_figure_run,
+    testing::Values(figure_run_case{"first_row_from_0", true, true, 0, 0},
+                    figure_run_case{"first_row_from_1", true, true, 1, 0},
+                    figure_run_case{"first_row_of_years", true, true, 2001, 0},
+                    figure_run_case{"first_row_states_down", false, true, 0, 0},
+                    figure_run_case{"first_column_from_1", true, false, 1, 0},
+                    figure_run_case{"first_column_of_years_states_down", false, false, 1990, 0},
+                    figure_run_case{"first_row_over_too_few_rows", true, true, 0, -1},
+                    figure_run_case{"first_column_beside_too_many_rows", true, false, 1, 2}),
+    [](const testing::TestParamInfo<figure_run_case>& info) { return info.param.name; });
+
 TEST(sheet_table, drops_an_index_column_counted_from_0_or_1)
 {
     for (const int first : {0, 1}) {

@@ -23,6 +23,20 @@ bool is_table_shape(int columns, int rows)
            (columns == year_count && rows == state_count);
 }
 
+// Whether data of `columns` by `rows` figures is a table, or one with a
+// column or a row of totals, or both.
+bool could_be_a_table(int columns, int rows)
+{
+    for (int c = columns - 1; c <= columns; ++c) {
+        for (int r = rows - 1; r <= rows; ++r) {
+            if (is_table_shape(c, r)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::uint64_t bits_of(double value)
 {
     std::uint64_t bits = 0;
@@ -161,6 +175,7 @@ public:
         }
         find_index_column();
         find_labels();
+        read_figure_labels_as_data();
         for (int i = header_ ? 1 : 0; i < body_rows_; ++i) {
             data_rows_[static_cast<std::size_t>(data_row_count_++)] =
                 body_[static_cast<std::size_t>(i)];
@@ -168,7 +183,7 @@ public:
         for (int column = first_column_ + (label_column_ ? 1 : 0); column < width_; ++column) {
             data_columns_[static_cast<std::size_t>(data_column_count_++)] = column;
         }
-        if (!could_be_a_table()) {
+        if (!could_be_a_table(data_column_count_, data_row_count_)) {
             write_shape_message();
             return false;
         }
@@ -398,16 +413,65 @@ private:
         }
     }
 
-    bool could_be_a_table() const
+    // Whether the cells of a row (`along_row`) or column from `first` to
+    // before `end` hold no word: labels only by being figures in a run.
+    bool has_no_words(bool along_row, int fixed, int first, int end) const
     {
-        for (int columns = data_column_count_ - 1; columns <= data_column_count_; ++columns) {
-            for (int rows = data_row_count_ - 1; rows <= data_row_count_; ++rows) {
-                if (is_table_shape(columns, rows)) {
-                    return true;
+        for (int i = first; i < end; ++i) {
+            const int row = along_row ? fixed : body_[static_cast<std::size_t>(i)];
+            const int column = along_row ? i : fixed;
+            if (is_word(row, column)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A header row or label column of figures alone (0 to 29, 1 to 15,
+    // years) where there is no room for it: when the labels leave too few
+    // figures for a table, and reading those figures as data instead gives
+    // one, as the one reading that does, they are data.
+    void read_figure_labels_as_data()
+    {
+        const int columns = width_ - first_column_;
+        if (!header_ && !label_column_) {
+            return;
+        }
+        if (could_be_a_table(columns - (label_column_ ? 1 : 0), body_rows_ - (header_ ? 1 : 0))) {
+            return;
+        }
+        const int top = body_[0];
+        const bool header_figures =
+            header_ && has_no_words(true, top, first_column_ + (label_column_ ? 1 : 0), width_);
+        const bool column_figures =
+            label_column_ && has_no_words(false, first_column_, header_ ? 1 : 0, body_rows_);
+        int readings = 0;
+        bool keep_header = header_;
+        bool keep_column = label_column_;
+        for (const bool drop_header : {false, true}) {
+            for (const bool drop_column : {false, true}) {
+                if ((!drop_header && !drop_column) || (drop_header && !header_figures) ||
+                    (drop_column && !column_figures)) {
+                    continue;
+                }
+                const bool header = header_ && !drop_header;
+                const bool column = label_column_ && !drop_column;
+                // The label that stays takes in the corner cell.
+                if ((header && drop_column && !are_labels(true, top, first_column_, width_)) ||
+                    (column && drop_header && !are_labels(false, first_column_, 0, body_rows_))) {
+                    continue;
+                }
+                if (is_table_shape(columns - (column ? 1 : 0), body_rows_ - (header ? 1 : 0))) {
+                    ++readings;
+                    keep_header = header;
+                    keep_column = column;
                 }
             }
         }
-        return false;
+        if (readings == 1) {
+            header_ = keep_header;
+            label_column_ = keep_column;
+        }
     }
 
     std::ostream& message(int row, int column)

@@ -38,7 +38,10 @@ enum class sheet_delimiter { comma, other, none };
 // an empty top cell over 0, 1, 2, ... or 1, 2, 3, ... (an index column).
 // The first row of the rest is a header row of labels, and its first column
 // a column of labels, when they hold words, dates or years (whole numbers
-// that rise or fall by one); figures are data. A row or column of the data
+// that rise or fall by one); figures are data. A first row or column of
+// figures alone that rise by one is data after all where, read as labels,
+// it leaves too few figures for a table and only reading it as data gives
+// one (15 rows of 30 figures, the first 0 to 29). A row or column of the data
 // whose every value is the sum of the others in its column or row, to the
 // decimals the sheet shows, holds the totals: it is left out, with a note on
 // `errors`. The data's shape gives the layout: 30 columns of 15 rows hold

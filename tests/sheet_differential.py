@@ -29,6 +29,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import unicodedata
 
 YEARS, STATES = 15, 30
 FIGURE_COUNT = YEARS * STATES
@@ -50,29 +51,51 @@ def plain_value(text):
     return value
 
 
-# Characters beyond ASCII that stand for something in a figure: Persian and
-# Arabic-Indic digits, the Arabic decimal mark (d), separators that only ever
-# set off groups (g), the minus sign.
-REDUCED = {**{chr(0x660 + i): str(i) for i in range(10)},
-           **{chr(0x6f0 + i): str(i) for i in range(10)},
-           '\u066b': 'd', '\u066c': 'g', '\u00a0': 'g', '\u202f': 'g', '\u2019': 'g',
+# Characters beyond ASCII that stand for something in a figure, other than
+# digits: the Arabic decimal mark (d), separators that only ever set off
+# groups (g), the minus sign.
+REDUCED = {'\u066b': 'd', '\u066c': 'g', '\u00a0': 'g', '\u202f': 'g', '\u2019': 'g',
            ' ': 'g', "'": 'g', '\u2212': '-'}
+
+# The zeros of Unicode's decimal digits (Nd) that this Python's unicodedata
+# may not know: those that Unicode 15.0 added, Kawi and Nag Mundari.
+NEWER_ZEROS = (0x11f50, 0x1e4f0)
+
+
+def digit_of(c):
+    """The value of a decimal digit of any script and the code point of its
+    script's zero, or None."""
+    for zero in NEWER_ZEROS:
+        if zero <= ord(c) < zero + 10:
+            return ord(c) - zero, zero
+    if unicodedata.category(c) == 'Nd':
+        value = unicodedata.digit(c)
+        return value, ord(c) - value
+    return None
 
 
 def reduce(text):
     """The text of a cell in ASCII, and whether it was in parentheses; None
-    where a character has no place in a figure."""
+    where a character has no place in a figure, or its digits are of two
+    scripts."""
     parentheses = len(text) >= 2 and text[0] == '(' and text[-1] == ')'
     if parentheses:
         text = text[1:-1]
     out = []
+    zeros = set()
     for c in text:
-        if c in REDUCED:
+        digit = digit_of(c)
+        if digit is not None:
+            out.append(str(digit[0]))
+            zeros.add(digit[1])
+        elif c in REDUCED:
             out.append(REDUCED[c])
-        elif c in '0123456789+-.,eE':
+        elif c in '+-.,eE':
             out.append(c)
         else:
             return None, False
+    if len(zeros) > 1:
+        return None, False
     reduced = ''.join(out).strip('g')
     return (reduced or None), parentheses
 
@@ -580,8 +603,16 @@ def group(digits, separator):
     return separator.join(parts)
 
 
-PERSIAN = str.maketrans('0123456789', ''.join(chr(0x6f0 + i) for i in range(10)))
-ARABIC_INDIC = str.maketrans('0123456789', ''.join(chr(0x660 + i) for i in range(10)))
+def digits_from(zero):
+    return str.maketrans('0123456789', ''.join(chr(zero + i) for i in range(10)))
+
+
+PERSIAN = digits_from(0x6f0)
+ARABIC_INDIC = digits_from(0x660)
+# Devanagari, Bengali, Thai, Tibetan, Myanmar, fullwidth, mathematical
+# monospace, Kawi and Nag Mundari (both of Unicode 15.0).
+OTHER_DIGITS = [digits_from(zero) for zero in (0x966, 0x9e6, 0xe50, 0xf20, 0x1040, 0xff10,
+                                               0x1d7f6, 0x11f50, 0x1e4f0)]
 SEPARATORS = [' ', '\u00a0', '\u202f', "'", '\u2019']
 
 
@@ -595,8 +626,8 @@ def random_style(rng, delimiter):
         separator = ',' if mark == '.' else '.'
         if rng.random() < 0.4:
             separator = rng.choice(SEPARATORS)
-    digits = rng.choice([None] * 8 + [PERSIAN, ARABIC_INDIC])
-    if digits and rng.random() < 0.7:
+    digits = rng.choice([None] * 8 + [PERSIAN, ARABIC_INDIC, rng.choice(OTHER_DIGITS)])
+    if digits in (PERSIAN, ARABIC_INDIC) and rng.random() < 0.7:
         mark, separator = '\u066b', ('\u066c' if separator else None)
     minus = rng.choice(['-'] * 6 + ['\u2212', '()'])
     return {'mark': mark, 'separator': separator, 'exponents': rng.random() < 0.3,
@@ -620,6 +651,9 @@ def random_figure(rng, style):
     text = integer + (mark + decimals if decimals else '')
     if style['digits']:
         text = text.translate(style['digits'])
+        if rng.random() < 0.0003:
+            # One digit of another script.
+            text = text.translate(rng.choice(OTHER_DIGITS + [PERSIAN]))[:1] + text[1:]
     if rng.random() < 0.2:
         text = '(' + text + ')' if style['minus'] == '()' else style['minus'] + text
     if rng.random() < 0.1:

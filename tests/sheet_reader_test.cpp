@@ -242,6 +242,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "\u06f3\u066c\u06f1\u06f9\u06f7\u066b\u06f8\u06f6", "", 3197.86},
         figure_case{"arabic_indic_digits", ';', "\u0663\u0661\u0669\u0667\u066b\u0665", "", 3197.5},
         figure_case{"arabic_decimal_mark_with_ascii_digits", ',', "3197\u066b86", "", 3197.86},
+        // Digits of other scripts, from U+0966 to the Unicode 15 ones.
+        figure_case{"devanagari_digits", ',', "\u0969\u0967\u096f\u096d.\u096e\u096c", "", 3197.86},
+        figure_case{"bengali_digits_grouped", ',', "\"\u09e8,\u09e7\u09eb\u09e7.\u09e9\"", "",
+                    2151.3},
+        figure_case{"thai_digits", ';', "\u0e51\u0e52,\u0e55", "", 12.5},
+        figure_case{"fullwidth_digits", '\t', "\uff19\uff10\uff18", "", 908},
+        figure_case{"mathematical_monospace_digits", ',', "-\U0001d7f7\U0001d7fe.\U0001d7fb", "",
+                    -18.5},
+        figure_case{"kawi_digits", ',', "\U00011f57\U00011f50", "", 70},
+        figure_case{"nag_mundari_digits", ',', "\U0001e4f9.\U0001e4f1", "", 9.1},
         figure_case{"minus_sign", ',', "\u221212.5", "", -12.5},
         figure_case{"negative_in_parentheses", ',', "(12.50)", "", -12.5},
         figure_case{"grouped_negative_in_parentheses", ';', "(1.234,5)", "", -1234.5}),
@@ -882,6 +892,12 @@ INSTANTIATE_TEST_SUITE_P(
         sheet_fault{"two_kinds_of_group_separator", grid_with(1, 1, "\"1 234,567.5\""), "",
                     "line 2: cell B2: '1 234,567.5' is not a number (digits are grouped in "
                     "threes between separators)"},
+        sheet_fault{"digits_of_two_scripts", grid_with(1, 1, "12\u0969.5"), "",
+                    "line 2: cell B2: '12\u0969.5' is not a number (its digits are of two "
+                    "scripts, ASCII and Devanagari)"},
+        sheet_fault{"persian_and_arabic_indic_digits", grid_with(1, 1, "\u06f1\u0662"), "",
+                    "line 2: cell B2: '\u06f1\u0662' is not a number (its digits are of two "
+                    "scripts, Persian and Arabic-Indic)"},
         sheet_fault{"sign_inside_parentheses", grid_with(1, 1, "(-12.5)"), "",
                     "line 2: cell B2: '(-12.5)' is not a number"},
         sheet_fault{"out_of_range", grid_with(1, 1, "1e400"), "",

@@ -560,6 +560,9 @@ private:
             write_minus_after(before_minus);
         } else if (figure.percent) {
             errors_ << " (a percentage; give the figure itself)";
+        } else if (figure.mixed_scripts[1] != nullptr) {
+            errors_ << " (its digits are of two scripts, " << figure.mixed_scripts[0] << " and "
+                    << figure.mixed_scripts[1] << ")";
         } else if (has_separator_between_digits(text)) {
             errors_ << " (digits are grouped in threes between separators)";
         }

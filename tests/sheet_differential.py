@@ -131,8 +131,12 @@ def with_mark(text, mark):
         sign = '-'
     if groups:
         parts = re.findall(r'([%sg])(\d*)' % re.escape(other), groups)
+        sizes = [len(p[1]) for p in parts]
+        # By threes, or as India groups by commas: 21,51,300.
+        indian = (parts[0][0] == ',' and len(parts) >= 2 and len(lead) <= 2 and
+                  all(n == 2 for n in sizes[:-1]) and sizes[-1] == 3)
         if (not 1 <= len(lead) <= 3 or lead[0] == '0' or len({p[0] for p in parts}) != 1
-                or any(len(p[1]) != 3 for p in parts)):
+                or not (all(n == 3 for n in sizes) or indian)):
             return None, None, 0
     plain = sign + lead + ''.join(p for p in re.findall(r'\d+', groups)) + \
         ('.' + fraction[1:] if fraction else '') + exponent
@@ -222,9 +226,22 @@ def up_to_a_lone_cr(text):
     return text
 
 
+def utf16_as_utf8(data):
+    """UTF-16 text, with a mark or without, as UTF-8; None for other text."""
+    if data[:2] == b'\xff\xfe':
+        return data[2:].decode('utf-16-le').encode('utf-8')
+    if data[:2] == b'\xfe\xff':
+        return data[2:].decode('utf-16-be').encode('utf-8')
+    if is_utf16_without_mark(data, big_endian=False):
+        return data.decode('utf-16-le').encode('utf-8')
+    if is_utf16_without_mark(data, big_endian=True):
+        return data.decode('utf-16-be').encode('utf-8')
+    return None
+
+
 def kind_of(data):
-    if data[:2] in (b'\xff\xfe', b'\xfe\xff') or is_utf16_without_mark(data):
-        return 'sheet'
+    """Words or a sheet by the first line; UTF-16 by its first line as
+    UTF-8."""
     line = first_line(data)
     if line.startswith(b'\xef\xbb\xbf'):
         line = line[3:]
@@ -571,10 +588,13 @@ def read_sheet(data):
 
 
 def expected(data):
-    kind = kind_of(data)
+    utf8 = utf16_as_utf8(data)
+    kind = kind_of(data if utf8 is None else utf8)
     if kind == 'refused':
         raise Refused('grouped')
-    return read_words(data) if kind == 'words' else read_sheet(data)
+    if kind == 'words':
+        return read_words(data if utf8 is None else utf8)
+    return read_sheet(data)
 
 
 # Random sheets.
@@ -597,7 +617,12 @@ def random_label(rng):
     return text if text.strip(' \t') else 'x' + text[1:]
 
 
-def group(digits, separator):
+def group(digits, separator, indian=False):
+    if indian and len(digits) > 3:
+        # The last three digits, then groups of two: 21,51,300.
+        head = digits[:-3]
+        twos = [head[max(0, i - 2):i] for i in range(len(head), 0, -2)][::-1]
+        return separator.join(twos + [digits[-3:]])
     head = len(digits) % 3 or 3
     parts = [digits[:head]] + [digits[i:i + 3] for i in range(head, len(digits), 3)]
     return separator.join(parts)
@@ -630,7 +655,10 @@ def random_style(rng, delimiter):
     if digits in (PERSIAN, ARABIC_INDIC) and rng.random() < 0.7:
         mark, separator = '\u066b', ('\u066c' if separator else None)
     minus = rng.choice(['-'] * 6 + ['\u2212', '()'])
-    return {'mark': mark, 'separator': separator, 'exponents': rng.random() < 0.3,
+    # Commas grouped as India groups them, perhaps by threes now and then.
+    indian = separator == ',' and rng.random() < 0.3
+    return {'mark': mark, 'separator': separator, 'indian': indian,
+            'exponents': rng.random() < 0.3,
             'three_decimals': rng.random() < 0.05, 'digits': digits, 'minus': minus}
 
 
@@ -647,7 +675,7 @@ def random_figure(rng, style):
     decimals = rng.choice(['', '', str(rng.randint(0, 9)), '%02d' % rng.randint(0, 99),
                            '%03d' % rng.randint(0, 999)])
     if style['separator'] and rng.random() < 0.7:
-        integer = group(integer, style['separator'])
+        integer = group(integer, style['separator'], style['indian'] and rng.random() < 0.9)
     text = integer + (mark + decimals if decimals else '')
     if style['digits']:
         text = text.translate(style['digits'])

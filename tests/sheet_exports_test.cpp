@@ -213,4 +213,21 @@ TEST(sheet_export, reads_whole_numbers_grouped_by_full_stops_with_the_decimal_co
     }
 }
 
+TEST(sheet_export, reads_figures_grouped_in_lakhs_as_india_writes_them)
+{
+    // LibreOffice's en-IN figures, the example's in kilograms: 21,51,300.00
+    // beside 85,900.00, which groups by three alike.
+    const program_run run =
+        run_program_on_file("/dev/null", nullptr, {"--format=csv", exports + "libreoffice_in.csv"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::istringstream words(read_file(EXAMPLE_DIR "/wheat.txt"));
+    std::vector<double> kilograms;
+    for (double figure = 0.0; words >> figure;) {
+        kilograms.push_back(std::round(figure * 1000.0));
+    }
+    EXPECT_EQ(csv_figures(run.out), kilograms);
+}
+
 }  // namespace

@@ -252,6 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
                     -18.5},
         figure_case{"kawi_digits", ',', "\U00011f57\U00011f50", "", 70},
         figure_case{"nag_mundari_digits", ',', "\U0001e4f9.\U0001e4f1", "", 9.1},
+        figure_case{"indian_grouping", ',', "\"21,51,300.00\"", "", 2151300},
+        figure_case{"indian_grouping_of_a_crore", '\t', "-1,00,00,000", "", -1e7},
+        figure_case{"comma_between_thousands_by_indian_grouping", '\t', "1,234", "12,34,567", 1234},
         figure_case{"minus_sign", ',', "\u221212.5", "", -12.5},
         figure_case{"negative_in_parentheses", ',', "(12.50)", "", -12.5},
         figure_case{"grouped_negative_in_parentheses", ';', "(1.234,5)", "", -1234.5}),
@@ -883,8 +886,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.csv:3: cell AD3: '12kg' is not a number"},
         sheet_fault{"word_on_standard_input", grid_with(2, 29, "12kg"), "",
                     "line 3: cell AD3: '12kg' is not a number"},
-        sheet_fault{"wrong_groups", grid_with(1, 0, "\"1,23,456\""), "",
-                    "line 2: cell A2: '1,23,456' is not a number (digits are grouped in threes "
+        sheet_fault{"wrong_groups", grid_with(1, 0, "\"12,3,456\""), "",
+                    "line 2: cell A2: '12,3,456' is not a number (digits are grouped in threes "
+                    "between separators)"},
+        sheet_fault{"groups_of_two_by_full_stops", grid_with(1, 0, "1.23.456", ';'), "",
+                    "line 2: cell A2: '1.23.456' is not a number (digits are grouped in threes "
+                    "between separators)"},
+        sheet_fault{"groups_of_two_last", grid_with(1, 0, "\"1,234,56\""), "",
+                    "line 2: cell A2: '1,234,56' is not a number (digits are grouped in threes "
                     "between separators)"},
         sheet_fault{"percent", grid_with(1, 1, "12%"), "",
                     "line 2: cell B2: '12%' is not a number (a percentage; give the figure "

@@ -440,8 +440,9 @@ bool reduce(std::string_view text, reduced_text& reduced)
 // Rewrites `text` with `mark` as the decimal mark in the plain form that
 // read_figure() reads: 1 to 3 digits (not starting with 0) before the first
 // separator, 3 between and after them, one kind of separator, none in the
-// fraction or the exponent. Reads it, and stores the digits after the mark
-// in `decimals`.
+// fraction or the exponent; or, where commas separate them, 1 or 2 digits
+// before the first, 2 between them and 3 after the last. Reads it, and stores the digits after the
+// mark in `decimals`.
 figure_reading read_with_mark(const reduced_text& text, char mark, double& value, int& decimals)
 {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
@@ -462,6 +463,12 @@ figure_reading read_with_mark(const reduced_text& text, char mark, double& value
     const std::size_t integer_start = i;
     std::size_t group = 0;
     char separator = 0;
+    std::size_t first_group = 0;
+    std::size_t separators = 0;
+    // Whether every group between the first and the last has three digits,
+    // or two.
+    bool inner_threes = true;
+    bool inner_twos = true;
     for (; i < size; ++i) {
         const char c = chars[i];
         if (is_ascii_digit(c)) {
@@ -477,12 +484,22 @@ figure_reading read_with_mark(const reduced_text& text, char mark, double& value
                 return figure_reading::not_a_number;
             }
             separator = c;
-        } else if (c != separator || group != 3) {
+            first_group = group;
+        } else if (c != separator) {
             return figure_reading::not_a_number;
+        } else {
+            inner_threes = inner_threes && group == 3;
+            inner_twos = inner_twos && group == 2;
         }
+        ++separators;
         group = 0;
     }
-    if (separator != 0 && group != 3) {
+    // Groups of three, or as India groups them with commas: the last group
+    // of three, the ones before it of two (21,51,300).
+    const bool by_threes = inner_threes && group == 3;
+    const bool indian =
+        separator == ',' && separators >= 2 && first_group <= 2 && inner_twos && group == 3;
+    if (separator != 0 && !by_threes && !indian) {
         return figure_reading::not_a_number;
     }
     decimals = 0;

@@ -33,7 +33,9 @@ constexpr std::size_t longest_figure_text = 1000;
 
 // A cell of a sheet read as a figure both ways that sheets write figures:
 // with a decimal point (and, between groups of three digits, commas) and
-// with a decimal comma (and full stops). Either way a group may also be
+// with a decimal comma (and full stops). Commas may also group as India's
+// lakh and crore do: the last group of three, the ones before it of two
+// (21,51,300.00). Either way a group may also be
 // set off by a space, a no-break space (U+00A0, U+202F), an apostrophe
 // (U+0027, U+2019) or the Arabic thousands separator U+066C, one kind in
 // one figure; the Arabic decimal separator U+066B is a decimal mark in

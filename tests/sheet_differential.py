@@ -401,9 +401,19 @@ def find_table(rows, comma_sheet):
     def row_width(r):
         return max([c + 1 for c, t in enumerate(rows[r]) if t], default=0)
     columns = max([row_width(r) for r in range(len(rows))], default=0)
-    others = [r for r in range(len(rows))
-              if any(cell(r, c) for c in range(1, columns)) or
-              (cell(r, 0) and not is_word(cell(r, 0)))]
+    # The table's first column: the first that is not empty, of the rows
+    # from the first to the last with more than a word in their first cell.
+    def leftmost(among):
+        return min([c for r in among for c, t in enumerate(rows[r]) if t], default=0)
+    def other_rows(left):
+        return [r for r in range(len(rows))
+                if any(cell(r, c) for c in range(left + 1, columns)) or
+                (cell(r, left) and not is_word(cell(r, left)))]
+    left = leftmost(range(len(rows)))
+    others = other_rows(left)
+    if others and leftmost(range(others[0], others[-1] + 1)) != left:
+        left = leftmost(range(others[0], others[-1] + 1))
+        others = other_rows(left)
     if not others:
         raise Refused('no rows')
     body = list(range(others[0], others[-1] + 1))
@@ -411,13 +421,13 @@ def find_table(rows, comma_sheet):
     if any(row_width(r) > first_fields for r in body[1:]):
         raise Refused('row too wide')
     width = max(row_width(r) for r in body)
-    first_column = 0
-    if len(body) >= 3 and width > YEARS and not cell(body[0], 0):
-        index = [cell(r, 0) for r in body[1:]]
+    first_column = left
+    if len(body) >= 3 and width - left > YEARS and not cell(body[0], left):
+        index = [cell(r, left) for r in body[1:]]
         if all(t and is_whole(t) for t in index):
             values = [with_mark(t, '.')[1] for t in index]
             if values[0] in (0.0, 1.0) and values == [values[0] + i for i in range(len(values))]:
-                first_column = 1
+                first_column = left + 1
     top = body[0]
     header = are_labels([cell(top, c) for c in range(first_column + 1, width)])
     label_column = are_labels([cell(r, first_column) for r in body[1:]])
@@ -757,6 +767,13 @@ def random_sheet(rng):
         rows = [title] + [[''] * width] * rng.choice([0, 1, 2]) + rows
     if rng.random() < 0.15:
         rows.append(['Source: ' + random_label(rng)] + [''] * rng.choice([0, width - 1]))
+    if rng.random() < 0.1:
+        # The table elsewhere on the sheet: empty fields before every row,
+        # or before the rows of the table only, and empty rows above.
+        shift = rng.choice([1, 1, 2, 5])
+        every = rng.random() < 0.7
+        rows = [([''] * shift if every or len(r) > 1 and any(r[1:]) else []) + r for r in rows]
+        rows = [[''] * (shift + width)] * rng.choice([0, 1, 2]) + rows
     for _ in range(rng.choice([0, 0, 1, 3])):
         rows.append([] if rng.random() < 0.5 else [''] * len(rows[0]))
     out = io.StringIO()

@@ -70,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         export_case{"libreoffice_ch.csv", ""}, export_case{"libreoffice_fa.csv", ""},
         export_case{"libreoffice_states_down_tab.csv", ""},
         export_case{"libreoffice_title_note.csv", ""},
+        // The table elsewhere on the sheet.
+        export_case{"libreoffice_at_b2.csv", ""}, export_case{"libreoffice_title_b1.csv", ""},
+        export_case{"pandas_empty_first_column.csv", ""}, export_case{"openpyxl_title_b1.xlsx", ""},
+        export_case{"pandas_startrow_startcol.xlsx", ""},
         export_case{"libreoffice_total_column.csv",
                     ": column AE ('Total') holds the totals; left out"},
         export_case{"libreoffice_total_row.csv", ": row 16 holds the totals; left out"},

@@ -848,6 +848,34 @@ std::string grid_of(int rows, int fields, char delimiter = ',')
     return make_sheet(rows, fields, delimiter, grid_text);
 }
 
+// A comma sheet moved to B2, as a spreadsheet exports a table there: an
+// empty first row and an empty first field on every row.
+std::string at_b2(const std::string& text)
+{
+    std::string moved = ",,\n,";
+    for (const char c : text) {
+        moved += c;
+        moved += c == '\n' ? "," : "";
+    }
+    moved.pop_back();
+    return moved;
+}
+
+TEST(sheet_table, starts_at_the_first_column_that_is_not_empty)
+{
+    // A title in A1 and a note in A19 beside a table from B3 on.
+    const std::string text = "Wheat (thousand tonnes)\n\n" +
+                             at_b2(grid_of(year_count, state_count)).substr(3) +
+                             "\nSource: the ministry\n";
+    const sheet_reading got = read_sheet_text(text);
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.errors, "");
+    EXPECT_EQ(got.table[0][0], grid_figure(0, 0));
+    EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+    EXPECT_EQ(read_sheet_text(at_b2(grid_with(2, 0, "x"))).errors,
+              "production-report: line 4: cell B4: 'x' is not a number\n");
+}
+
 // The figures of grid_text() as whole numbers grouped by full stops, as
 // German spreadsheets write them: 1.087.
 std::string grouped_whole_text(int year, int state)
@@ -975,6 +1003,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "standard input: 40 rows of 16 fields" + table_shapes},
         sheet_fault{"fields_too_many", grid_of(15, 40), "",
                     "standard input: 15 rows of 40 fields" + table_shapes},
+        // A table at B2: cells named as the sheet names them, fields counted
+        // from the table's first column.
+        sheet_fault{"empty_cell_of_a_table_at_b2", at_b2(grid_with(6, 3, "")), "t.csv",
+                    "t.csv:8: cell E8: the cell is empty, where a figure is needed"},
+        sheet_fault{"row_with_a_field_less_at_b2",
+                    [] {
+                        std::string text = grid_of(15, 30);
+                        text.erase(text.find("600,"), 4);
+                        return at_b2(text);
+                    }(),
+                    "", "line 8: cell AE8: row 8 ends after 29 fields, but row 2 has 30"},
+        sheet_fault{"row_with_a_field_more_at_b2",
+                    [] {
+                        std::string text = grid_of(15, 30);
+                        text.insert(text.find("487\n") + 3, ",x");
+                        return at_b2(text);
+                    }(),
+                    "", "line 6: cell AF6: row 6 has more than the 30 fields of row 2 ('x')"},
+        sheet_fault{"fields_too_many_at_b2", at_b2(grid_of(15, 31)), "",
+                    "standard input: 15 rows of 31 fields" + table_shapes},
         sheet_fault{"label_empty",
                     [] {
                         std::string header;

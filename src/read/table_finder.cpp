@@ -322,23 +322,59 @@ private:
         return (words > 0 && 2 * words >= count) || (run && figures >= 2);
     }
 
-    // The rows from the first to the last that hold more than a word in
-    // their first cell, less blank ones; each no wider than the first.
-    bool find_body()
+    // The first column with a cell that is not empty in the rows from
+    // `first` to before `end`; 0 where there is none.
+    int leftmost_column(int first, int end) const
     {
-        int first = -1;
-        int last = -1;
+        int leftmost = grid_.columns;
+        for (int row = first; row < end; ++row) {
+            for (int column = 0; column < leftmost; ++column) {
+                if (!is_empty(row, column)) {
+                    leftmost = column;
+                }
+            }
+        }
+        return leftmost == grid_.columns ? 0 : leftmost;
+    }
+
+    // The first and the last row that hold more than a word in their first
+    // cell from left_ on.
+    void find_table_rows(int& first, int& last) const
+    {
+        first = -1;
+        last = -1;
         for (int row = 0; row < grid_.rows; ++row) {
             bool other = false;
-            for (int column = 1; column < grid_.columns && !other; ++column) {
+            for (int column = left_ + 1; column < grid_.columns && !other; ++column) {
                 other = !is_empty(row, column);
             }
-            other = other || (!is_empty(row, 0) && !is_word(row, 0));
+            other = other || (!is_empty(row, left_) && !is_word(row, left_));
             if (other) {
                 first = first < 0 ? row : first;
                 last = row;
             }
         }
+    }
+
+    // The rows from the first to the last that hold more than a word in
+    // their first cell, less blank ones; each no wider than the first. The
+    // table's first column, left_, is the first that is not empty in them:
+    // empty columns before it are no part of the table, nor are titles in
+    // a column before it.
+    bool find_body()
+    {
+        int first = -1;
+        int last = -1;
+        left_ = leftmost_column(0, grid_.rows);
+        find_table_rows(first, last);
+        if (first >= 0) {
+            const int left = leftmost_column(first, last + 1);
+            if (left != left_) {
+                left_ = left;
+                find_table_rows(first, last);
+            }
+        }
+        first_column_ = left_;
         for (int row = first; row >= 0 && row <= last; ++row) {
             int row_width = 0;
             for (int column = 0; column < grid_.columns; ++column) {
@@ -351,7 +387,7 @@ private:
                 const auto top = static_cast<std::size_t>(body_[0]);
                 message(row, first_fields_)
                     << "row " << grid_.origin.row_numbers[static_cast<std::size_t>(row)]
-                    << " has more than the " << first_fields_ << " fields of row "
+                    << " has more than the " << first_fields_ - left_ << " fields of row "
                     << grid_.origin.row_numbers[top] << " (";
                 write_quoted(errors_, text_of(row, first_fields_), false);
                 errors_ << ")" << std::endl;
@@ -371,16 +407,16 @@ private:
     // pandas writes its row numbers as a first column under an empty cell.
     void find_index_column()
     {
-        if (body_rows_ < 3 || width_ <= year_count || !is_empty(body_[0], 0)) {
+        if (body_rows_ < 3 || width_ - left_ <= year_count || !is_empty(body_[0], left_)) {
             return;
         }
         double expected = 0.0;
         for (int i = 1; i < body_rows_; ++i) {
             const int row = body_[static_cast<std::size_t>(i)];
-            if (is_empty(row, 0)) {
+            if (is_empty(row, left_)) {
                 return;
             }
-            const cell_figure figure = reading_of(row, 0);
+            const cell_figure figure = reading_of(row, left_);
             if (!figure.whole) {
                 return;
             }
@@ -394,7 +430,7 @@ private:
             }
             expected += 1.0;
         }
-        first_column_ = 1;
+        first_column_ = left_ + 1;
     }
 
     void find_labels()
@@ -501,13 +537,14 @@ private:
 
     void write_shape_message()
     {
+        const int fields = width_ - left_;
         whole_sheet_message() << body_rows_ << " row" << (body_rows_ == 1 ? "" : "s") << " of "
-                              << width_ << " field" << (width_ == 1 ? "" : "s");
-        if (header_ || label_column_ || first_column_ == 1) {
+                              << fields << " field" << (fields == 1 ? "" : "s");
+        if (header_ || label_column_ || first_column_ > left_) {
             errors_ << " (" << data_row_count_ << " of " << data_column_count_
                     << " figures, after ";
             const char* separator = "";
-            if (first_column_ == 1) {
+            if (first_column_ > left_) {
                 errors_ << "an index column";
                 separator = " and ";
             }
@@ -533,11 +570,13 @@ private:
     {
         const auto r = static_cast<std::size_t>(row);
         if (static_cast<std::uint32_t>(column) >= grid_.origin.fields[r]) {
-            const std::uint32_t fields = grid_.origin.fields[r];
+            // Counted from the table's first column.
+            const auto written = static_cast<int>(grid_.origin.fields[r]);
+            const int fields = written > left_ ? written - left_ : 0;
             message(row, column) << "row " << grid_.origin.row_numbers[r] << " ends after "
                                  << fields << " field" << (fields == 1 ? "" : "s") << ", but row "
                                  << grid_.origin.row_numbers[static_cast<std::size_t>(body_[0])]
-                                 << " has " << width_ << std::endl;
+                                 << " has " << width_ - left_ << std::endl;
         } else {
             message(row, column) << "the cell is empty, where a figure is needed" << std::endl;
         }
@@ -1030,6 +1069,9 @@ private:
     int width_ = 0;
     // The fields of the table's first row, as written.
     int first_fields_ = 0;
+    // The table's first column, and the first of its labels or figures
+    // (after an index column).
+    int left_ = 0;
     int first_column_ = 0;
     bool header_ = false;
     bool label_column_ = false;

@@ -33,8 +33,11 @@ enum class sheet_delimiter { comma, other, none };
 // Finds the table of 15 years by 30 states in `grid` and reads it into
 // `table` and `labels`.
 //
-// Rows with text in their first cell only (titles, notes) and blank rows
-// before and after the table are no part of it, nor is a first column with
+// The table starts at the first column with a cell that is not empty:
+// empty columns before it are no part of it, and its cells are named as the
+// sheet names them while its fields are counted from that column. Rows with
+// text in their first cell only (titles, notes) and blank rows before and
+// after the table are no part of it, nor is a first column with
 // an empty top cell over 0, 1, 2, ... or 1, 2, 3, ... (an index column).
 // The first row of the rest is a header row of labels, and its first column
 // a column of labels, when they hold words, dates or years (whole numbers

@@ -367,16 +367,38 @@ def ascii_lower(text):
     return ''.join(c.lower() if 'A' <= c <= 'Z' else c for c in text)
 
 
-def are_labels(cells):
+def year_of(text):
+    """The year of a cell as people write years: a whole number from 1000 to
+    2999 by the one reading that gives one; or None."""
+    years = set()
+    for reading in (with_mark(text, '.'), with_mark(text, ',')):
+        if reading[0] == 'figure' and 1000 <= reading[1] <= 2999 and reading[1] == int(reading[1]):
+            years.add(reading[1])
+    return years.pop() if len(years) == 1 else None
+
+
+def are_years(cells):
+    """At least two years as people write them, each rising from the one
+    before, or each falling, by any steps."""
+    years = [year_of(t) for t in cells if t]
+    if len(years) < 2 or None in years:
+        return False
+    steps = [b - a for a, b in zip(years, years[1:])]
+    return all(step > 0 for step in steps) or all(step < 0 for step in steps)
+
+
+def are_labels(cells, as_written=False):
     """Words at least as many as the figures, or figures that are whole
-    numbers rising or falling by one, beside any words."""
+    numbers rising or falling by one, beside any words; read as written,
+    also years by any steps, as the figures are written."""
     words = [t for t in cells if t and is_word(t)]
     figures = [t for t in cells if t and not is_word(t)]
     values = [with_mark(t, '.')[1] if is_whole(t) else None for t in figures]
     steps = [b - a for a, b in zip(values, values[1:])] if None not in values else [None]
     run = len(figures) >= 2 and steps and steps[0] in (1.0, -1.0) and \
         all(step == steps[0] for step in steps)
-    return (words and 2 * len(words) >= len(words) + len(figures)) or bool(run)
+    return ((words and 2 * len(words) >= len(words) + len(figures)) or bool(run) or
+            (as_written and not words and are_years(cells)))
 
 
 def column_name(column):
@@ -388,10 +410,14 @@ def column_name(column):
     return name
 
 
-def find_table(rows, comma_sheet):
+def find_table(rows, comma_sheet, as_written=False):
     """The table, its year and state labels from the rows of a sheet (each a
     list of cells, stripped of blanks), and the notes on the rows and
-    columns of totals left out: 'column P' or 'row 17'."""
+    columns of totals left out: 'column P' or 'row 17'. With `as_written`,
+    years are labels as people write them, and a numbered column headed by
+    a word before them is an index column."""
+    def are_labels_here(cells):
+        return are_labels(cells, as_written)
     numbers = [n + 1 for n, r in enumerate(rows) if any(r)]
     rows = [r for r in rows if any(r)]
     if len(rows) > 64 or any(any(r[64:]) for r in rows):
@@ -422,19 +448,21 @@ def find_table(rows, comma_sheet):
         raise Refused('row too wide')
     width = max(row_width(r) for r in body)
     first_column = left
-    if len(body) >= 3 and width - left > YEARS and not cell(body[0], left):
+    headed = (as_written and is_word(cell(body[0], left)) and left + 1 < width and
+              are_years([cell(r, left + 1) for r in body[1:]]))
+    if len(body) >= 3 and width - left > YEARS and (not cell(body[0], left) or headed):
         index = [cell(r, left) for r in body[1:]]
         if all(t and is_whole(t) for t in index):
             values = [with_mark(t, '.')[1] for t in index]
             if values[0] in (0.0, 1.0) and values == [values[0] + i for i in range(len(values))]:
                 first_column = left + 1
     top = body[0]
-    header = are_labels([cell(top, c) for c in range(first_column + 1, width)])
-    label_column = are_labels([cell(r, first_column) for r in body[1:]])
+    header = are_labels_here([cell(top, c) for c in range(first_column + 1, width)])
+    label_column = are_labels_here([cell(r, first_column) for r in body[1:]])
     if not header:
-        label_column = are_labels([cell(r, first_column) for r in body])
+        label_column = are_labels_here([cell(r, first_column) for r in body])
     if not label_column:
-        header = are_labels([cell(top, c) for c in range(first_column, width)])
+        header = are_labels_here([cell(top, c) for c in range(first_column, width)])
     if len(body) == 1:
         header = False
     # A header row or label column of figures alone, where the labels leave
@@ -454,10 +482,10 @@ def find_table(rows, comma_sheet):
             if (drop_header and not header_figures) or (drop_column and not column_figures):
                 continue
             keep_header, keep_column = header and not drop_header, label_column and not drop_column
-            if keep_header and drop_column and not are_labels(
+            if keep_header and drop_column and not are_labels_here(
                     [cell(top, c) for c in range(first_column, width)]):
                 continue
-            if keep_column and drop_header and not are_labels(
+            if keep_column and drop_header and not are_labels_here(
                     [cell(r, first_column) for r in body]):
                 continue
             if is_table_shape(columns_left - (1 if keep_column else 0),
@@ -561,8 +589,12 @@ def find_table(rows, comma_sheet):
     if label_column and any(ascii_lower(cell(r, first_column)) in TOTALS_LABELS
                             for r in data_rows):
         raise Refused('totals label')
-    header_labels = [check_label(cell(top, c)) for c in data_columns] if header else None
-    row_labels = [check_label(cell(r, first_column)) for r in data_rows] if label_column else None
+    def label(text):
+        # Read as written, a year by its digits: 2,001.00 is 2001.
+        year = year_of(text) if as_written else None
+        return check_label(text if year is None else str(int(year)))
+    header_labels = [label(cell(top, c)) for c in data_columns] if header else None
+    row_labels = [label(cell(r, first_column)) for r in data_rows] if label_column else None
     grid = [[values[r, c] for c in data_columns] for r in data_rows]
     if len(data_columns) == STATES:
         table, year_labels, state_labels = grid, row_labels, header_labels
@@ -594,7 +626,17 @@ def read_sheet(data):
     if any(len(cell.encode()) > 1000 for row in rows for cell in row):
         raise Refused('cell too long')
     rows = [[cell.strip(' \t') for cell in row] for row in rows]
-    return find_table(rows, delimiter == ',')
+    try:
+        return find_table(rows, delimiter == ',')
+    except Refused as refusal:
+        # A grid of no table's shape: read it again with years as people
+        # write them, which stands where it gives a table.
+        if str(refusal) != 'shape':
+            raise
+        try:
+            return find_table(rows, delimiter == ',', as_written=True)
+        except Refused:
+            raise refusal from None
 
 
 def expected(data):
@@ -720,8 +762,22 @@ def random_sheet(rng):
     year_labels = rng.random() < 0.3
     down, across = (YEARS, STATES) if years_down else (STATES, YEARS)
 
+    # Years as people write them: by one, every second year, with a gap,
+    # falling; as whole numbers, with a decimal, or as the figures are.
+    step = rng.choice([1, 1, 1, 2, -1])
+    gap = rng.choice([0, 0, 1, 3])
+    year_form = rng.choice(['%d'] * 4 + ['%d.0', 'figure'])
+
+    def year_text(i):
+        year = 2001 + step * i + (gap if i >= 5 else 0) * (1 if step > 0 else -1)
+        if year_form != 'figure':
+            return year_form % year
+        text = group(str(year), style['separator']) if style['separator'] in (',', '.') \
+            else str(year)
+        return text + (style['mark'] + '00' if style['mark'] in '.,' else '')
+
     def label(i, is_year):
-        return str(2001 + i) if is_year and year_labels else random_label(rng)
+        return year_text(i) if is_year and year_labels else random_label(rng)
     rows = []
     if header:
         rows.append(([random_label(rng)] if label_column else []) +
@@ -743,6 +799,11 @@ def random_sheet(rng):
         totals = [total_text([r[c] for r in body], style) or '0'
                   for c in range(first, len(rows[-1]))]
         rows.append((['Total'] if label_column else []) + totals)
+    if years_down and label_column and year_labels and rng.random() < 0.15:
+        # A column of 1, 2, 3 ... headed `No.` before the years.
+        rows = [([('No.' if header and i == 0 else str(i + (0 if header else 1)))] + r)
+                for i, r in enumerate(rows)]
+        first += 1
     if header and rng.random() < 0.1:
         # pandas' index column.
         rows = [[''] + rows[0]] + [[str(i + rng.choice([0, 0, 1]) * 0)] + r
@@ -773,7 +834,10 @@ def random_sheet(rng):
         shift = rng.choice([1, 1, 2, 5])
         every = rng.random() < 0.7
         rows = [([''] * shift if every or len(r) > 1 and any(r[1:]) else []) + r for r in rows]
-        rows = [[''] * (shift + width)] * rng.choice([0, 1, 2]) + rows
+        # (Between tabs, a first row of empty fields before rows ended by
+        # a lone CR leaves the first line no row of figures: words.)
+        if delimiter != '\t':
+            rows = [[''] * (shift + width)] * rng.choice([0, 1, 2]) + rows
     for _ in range(rng.choice([0, 0, 1, 3])):
         rows.append([] if rng.random() < 0.5 else [''] * len(rows[0]))
     out = io.StringIO()

@@ -730,6 +730,91 @@ INSTANTIATE_TEST_SUITE_P(
                     figure_run_case{"first_column_beside_too_many_rows", true, false, 1, 2}),
     [](const testing::TestParamInfo<figure_run_case>& info) { return info.param.name; });
 
+struct year_column_case {
+    const char* name;
+    char delimiter;
+    std::function<std::string(int)> year;  // the year cell of data row i, from 0
+    bool numbered;                         // a column `No.` of 1 to 15 before the years
+    std::string first_year;                // the label of the first year, or empty: refused
+};
+
+void PrintTo(const year_column_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class sheet_year_column : public testing::TestWithParam<year_column_case> {};
+
+TEST_P(sheet_year_column, labels_the_years_as_people_write_them)
+{
+    // A header of states over 15 rows of a year and 30 figures: the one
+    // reading of a table takes the years as labels.
+    const year_column_case& c = GetParam();
+    const int first = c.numbered ? 2 : 1;
+    const std::string text =
+        make_sheet(year_count + 1, state_count + first, c.delimiter, [&](int row, int field) {
+            if (row == 0) {
+                return field < first ? std::string(field == 0 && c.numbered ? "No." : "Year")
+                                     : "s" + std::to_string(field - first + 1);
+            }
+            if (field == 0 && c.numbered) {
+                return std::to_string(row);
+            }
+            return field == first - 1 ? c.year(row - 1) : grid_text(row - 1, field - first);
+        });
+    const sheet_reading got = read_sheet_text(text);
+    if (c.first_year.empty()) {
+        EXPECT_FALSE(got.read);
+        EXPECT_EQ(got.errors, "production-report: standard input: 16 rows of 31 fields (15 of 31 "
+                              "figures, after a header row); a table is 15 years by 30 states, "
+                              "or 30 states by 15 years\n");
+        return;
+    }
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.errors, "");
+    EXPECT_TRUE(got.labels.years_given);
+    EXPECT_EQ(got.labels.years[0].text(), c.first_year);
+    EXPECT_EQ(got.labels.states[29].text(), "s30");
+    EXPECT_EQ(got.table[0][0], grid_figure(0, 0));
+    EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    years, sheet_year_column,
+    testing::Values(
+        year_column_case{"every_second_year", ',',
+                         [](int i) { return std::to_string(2001 + 2 * i); }, false, "2001"},
+        year_column_case{"a_gap", ',',
+                         [](int i) { return std::to_string(2001 + i + (i >= 5 ? 1 : 0)); }, false,
+                         "2001"},
+        year_column_case{"falling_with_a_gap", '\t',
+                         [](int i) { return std::to_string(2020 - i - (i >= 3 ? 2 : 0)); }, false,
+                         "2020"},
+        year_column_case{"with_a_decimal", ',',
+                         [](int i) { return std::to_string(2001 + i) + ".0"; }, false, "2001"},
+        year_column_case{
+            "grouped_as_the_figures", ',',
+            [](int i) { return "\"2," + std::to_string(1 + i + 1000).substr(1) + ".00\""; }, false,
+            "2001"},
+        year_column_case{
+            "grouped_by_full_stops", ';',
+            [](int i) { return "2." + std::to_string(1 + i + 1000).substr(1) + ",00"; }, false,
+            "2001"},
+        year_column_case{"beside_a_numbered_column", ',',
+                         [](int i) { return std::to_string(2001 + i); }, true, "2001"},
+        year_column_case{"every_second_year_beside_a_numbered_column", ';',
+                         [](int i) { return std::to_string(1990 + 2 * i); }, true, "1990"},
+        // No reading of labels: a year twice, years that turn back, not years.
+        year_column_case{"a_year_twice", ',',
+                         [](int i) { return std::to_string(2001 + i - (i == 4 ? 1 : 0)); }, false,
+                         ""},
+        year_column_case{"turning_back", ',',
+                         [](int i) { return std::to_string(i == 7 ? 2003 : 2001 + 2 * i); }, false,
+                         ""},
+        year_column_case{"beyond_years", ',', [](int i) { return std::to_string(3001 + 2 * i); },
+                         false, ""}),
+    [](const testing::TestParamInfo<year_column_case>& info) { return info.param.name; });
+
 TEST(sheet_table, drops_an_index_column_counted_from_0_or_1)
 {
     for (const int first : {0, 1}) {

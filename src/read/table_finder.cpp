@@ -152,9 +152,10 @@ struct noted_cell {
 class table_finder {
 public:
     table_finder(const cell_grid& grid, sheet_delimiter delimiter, const sheet_choices& choices,
-                 const reading_place& input, table_workspace& work, std::ostream& errors)
+                 const reading_place& input, table_workspace& work, std::ostream& errors,
+                 bool years_as_written)
         : grid_(grid), delimiter_(delimiter), input_(input), work_(work), errors_(errors),
-          code_page_(choices.code_page),
+          years_as_written_(years_as_written), code_page_(choices.code_page),
           mark_(choices.decimal_mark == given_decimal_mark::point   ? decimal_mark::point
                 : choices.decimal_mark == given_decimal_mark::comma ? decimal_mark::comma
                                                                     : decimal_mark::unknown),
@@ -184,7 +185,7 @@ public:
             data_columns_[static_cast<std::size_t>(data_column_count_++)] = column;
         }
         if (!could_be_a_table(data_column_count_, data_row_count_)) {
-            write_shape_message();
+            shape_refused_ = true;
             return false;
         }
         if (!read_figures() || !settle_decimal_mark()) {
@@ -194,7 +195,7 @@ public:
             return false;
         }
         if (!is_table_shape(data_column_count_, data_row_count_)) {
-            write_shape_message();
+            shape_refused_ = true;
             return false;
         }
         if (!place(table, labels)) {
@@ -202,6 +203,35 @@ public:
         }
         write_totals_notes();
         return true;
+    }
+
+    // Whether find() refused the grid for its shape, the message not yet
+    // written: write_shape_message() writes it.
+    bool shape_refused() const { return shape_refused_; }
+
+    void write_shape_message()
+    {
+        const int fields = width_ - left_;
+        whole_sheet_message() << body_rows_ << " row" << (body_rows_ == 1 ? "" : "s") << " of "
+                              << fields << " field" << (fields == 1 ? "" : "s");
+        if (header_ || label_column_ || first_column_ > left_) {
+            errors_ << " (" << data_row_count_ << " of " << data_column_count_
+                    << " figures, after ";
+            const char* separator = "";
+            if (first_column_ > left_) {
+                errors_ << "an index column";
+                separator = " and ";
+            }
+            if (header_) {
+                errors_ << separator << "a header row";
+                separator = " and ";
+            }
+            if (label_column_) {
+                errors_ << separator << "a label column";
+            }
+            errors_ << ")";
+        }
+        write_table_shapes();
     }
 
 private:
@@ -319,7 +349,59 @@ private:
             }
             previous = value;
         }
-        return (words > 0 && 2 * words >= count) || (run && figures >= 2);
+        return (words > 0 && 2 * words >= count) || (run && figures >= 2) ||
+               (years_as_written_ && words == 0 && are_years(along_row, fixed, first, end));
+    }
+
+    // The year that a cell shows, as people write years: a whole number
+    // from 1000 to 2999 by the one reading that gives one, `2001`, `2001.0`,
+    // `2,001.00` or `2.001,00` alike.
+    bool year_of(int row, int column, double& year) const
+    {
+        const cell_figure figure = reading_of(row, column);
+        const auto is_year = [](figure_reading reading, double value) {
+            return reading == figure_reading::figure && value >= 1000.0 && value <= 2999.0 &&
+                   value == std::floor(value);
+        };
+        const bool by_point = is_year(figure.point, figure.with_point);
+        const bool by_comma = is_year(figure.comma, figure.with_comma);
+        if ((!by_point && !by_comma) ||
+            (by_point && by_comma && figure.with_point != figure.with_comma)) {
+            return false;
+        }
+        year = by_point ? figure.with_point : figure.with_comma;
+        return true;
+    }
+
+    // Whether the cells of a row or column (as for are_labels()) are years
+    // as people write them, at least two: every one rising from the one
+    // before it, or every one falling, by any steps.
+    bool are_years(bool along_row, int fixed, int first, int end) const
+    {
+        int count = 0;
+        int direction = 0;
+        double previous = 0.0;
+        for (int i = first; i < end; ++i) {
+            const int row = along_row ? fixed : body_[static_cast<std::size_t>(i)];
+            const int column = along_row ? i : fixed;
+            if (is_empty(row, column)) {
+                continue;
+            }
+            double year = 0.0;
+            if (!year_of(row, column, year)) {
+                return false;
+            }
+            if (count > 0) {
+                const int step = year > previous ? 1 : (year < previous ? -1 : 0);
+                if (step == 0 || (direction != 0 && step != direction)) {
+                    return false;
+                }
+                direction = step;
+            }
+            previous = year;
+            ++count;
+        }
+        return count >= 2;
     }
 
     // The first column with a cell that is not empty in the rows from
@@ -407,7 +489,12 @@ private:
     // pandas writes its row numbers as a first column under an empty cell.
     void find_index_column()
     {
-        if (body_rows_ < 3 || width_ - left_ <= year_count || !is_empty(body_[0], left_)) {
+        // Read as written, the column may be headed by a word, as `No.`,
+        // before a column of years.
+        const bool headed = years_as_written_ && is_word(body_[0], left_) && left_ + 1 < width_ &&
+                            are_years(false, left_ + 1, 1, body_rows_);
+        if (body_rows_ < 3 || width_ - left_ <= year_count ||
+            (!is_empty(body_[0], left_) && !headed)) {
             return;
         }
         double expected = 0.0;
@@ -533,31 +620,6 @@ private:
     {
         errors_ << "; a table is " << year_count << " years by " << state_count << " states, or "
                 << state_count << " states by " << year_count << " years" << std::endl;
-    }
-
-    void write_shape_message()
-    {
-        const int fields = width_ - left_;
-        whole_sheet_message() << body_rows_ << " row" << (body_rows_ == 1 ? "" : "s") << " of "
-                              << fields << " field" << (fields == 1 ? "" : "s");
-        if (header_ || label_column_ || first_column_ > left_) {
-            errors_ << " (" << data_row_count_ << " of " << data_column_count_
-                    << " figures, after ";
-            const char* separator = "";
-            if (first_column_ > left_) {
-                errors_ << "an index column";
-                separator = " and ";
-            }
-            if (header_) {
-                errors_ << separator << "a header row";
-                separator = " and ";
-            }
-            if (label_column_) {
-                errors_ << separator << "a label column";
-            }
-            errors_ << ")";
-        }
-        write_table_shapes();
     }
 
     figure_value& value_of(int row, int column)
@@ -975,7 +1037,14 @@ private:
         const std::string_view text = text_of(row, column);
         std::array<char, 32> number{};
         std::string_view shown = text;
-        if (shown.empty() && cell(row, column).kind == cell_kind::number) {
+        double year = 0.0;
+        if (years_as_written_ && cell(row, column).kind == cell_kind::text &&
+            year_of(row, column, year)) {
+            // A year as the figures are written, `2,001.00`, by its digits.
+            const std::to_chars_result written =
+                std::to_chars(number.data(), number.data() + number.size(), static_cast<int>(year));
+            shown = {number.data(), static_cast<std::size_t>(written.ptr - number.data())};
+        } else if (shown.empty() && cell(row, column).kind == cell_kind::number) {
             const std::to_chars_result written = std::to_chars(
                 number.data(), number.data() + number.size(), cell(row, column).number);
             shown = {number.data(), static_cast<std::size_t>(written.ptr - number.data())};
@@ -1060,6 +1129,10 @@ private:
     const reading_place& input_;
     table_workspace& work_;
     std::ostream& errors_;
+    // Whether years are labels as people write them, by any steps, as
+    // figures are written, or beside a numbered column headed by a word.
+    bool years_as_written_;
+    bool shape_refused_ = false;
     std::string_view code_page_;
     // The script of the labels so far, where they were in a code page.
     script_reading labels_script_;
@@ -1113,6 +1186,22 @@ bool find_table(const cell_grid& grid, sheet_delimiter delimiter, const sheet_ch
                 const reading_place& input, table_workspace& work, std::ostream& errors,
                 production_table& table, table_labels& labels)
 {
-    table_finder finder(grid, delimiter, choices, input, work, errors);
-    return finder.find(table, labels);
+    table_finder finder(grid, delimiter, choices, input, work, errors, false);
+    if (finder.find(table, labels)) {
+        return true;
+    }
+    if (!finder.shape_refused()) {
+        return false;
+    }
+    // Where the grid gives no table, years as people write them may be the
+    // labels that leave one: read so when that reading gives a table,
+    // first without a word to `errors`.
+    std::ostream silent(nullptr);
+    table_finder trial(grid, delimiter, choices, input, work, silent, true);
+    if (trial.find(table, labels)) {
+        table_finder again(grid, delimiter, choices, input, work, errors, true);
+        return again.find(table, labels);
+    }
+    finder.write_shape_message();
+    return false;
 }

@@ -465,13 +465,20 @@ def find_table(rows, comma_sheet, as_written=False):
         header = are_labels_here([cell(top, c) for c in range(first_column, width)])
     if len(body) == 1:
         header = False
+    # Read as written, the years may stand in the last column.
+    label_at_end = False
+    if as_written and not label_column and len(body) > 1 and width - first_column > 1:
+        last = [cell(r, width - 1) for r in body[(1 if header else 0):]]
+        if not any(is_word(t) for t in last) and are_labels_here(last):
+            label_column = label_at_end = True
+    label_index = width - 1 if label_at_end else first_column
     # A header row or label column of figures alone, where the labels leave
     # too few figures for a table and the one reading of them as data gives
     # one.
     def could_be_a_table(columns, rows):
         return any(is_table_shape(c, r) for c in (columns - 1, columns) for r in (rows - 1, rows))
     columns_left = width - first_column
-    if (header or label_column) and not could_be_a_table(
+    if (header or label_column) and not label_at_end and not could_be_a_table(
             columns_left - (1 if label_column else 0), len(body) - (1 if header else 0)):
         header_figures = header and not any(
             is_word(cell(top, c)) for c in range(first_column + (1 if label_column else 0), width))
@@ -494,7 +501,8 @@ def find_table(rows, comma_sheet, as_written=False):
         if len(readings) == 1:
             header, label_column = readings[0]
     data_rows = body[1:] if header else body
-    data_columns = list(range(first_column + (1 if label_column else 0), width))
+    data_columns = list(range(first_column + (1 if label_column and not label_at_end else 0),
+                              width - (1 if label_at_end else 0)))
     if not any(is_table_shape(c, r) for c in (len(data_columns) - 1, len(data_columns))
                for r in (len(data_rows) - 1, len(data_rows))):
         raise Refused('shape')
@@ -586,7 +594,7 @@ def find_table(rows, comma_sheet, as_written=False):
         raise Refused('shape')
     if header and any(ascii_lower(cell(top, c)) in TOTALS_LABELS for c in data_columns):
         raise Refused('totals label')
-    if label_column and any(ascii_lower(cell(r, first_column)) in TOTALS_LABELS
+    if label_column and any(ascii_lower(cell(r, label_index)) in TOTALS_LABELS
                             for r in data_rows):
         raise Refused('totals label')
     def label(text):
@@ -594,7 +602,7 @@ def find_table(rows, comma_sheet, as_written=False):
         year = year_of(text) if as_written else None
         return check_label(text if year is None else str(int(year)))
     header_labels = [label(cell(top, c)) for c in data_columns] if header else None
-    row_labels = [label(cell(r, first_column)) for r in data_rows] if label_column else None
+    row_labels = [label(cell(r, label_index)) for r in data_rows] if label_column else None
     grid = [[values[r, c] for c in data_columns] for r in data_rows]
     if len(data_columns) == STATES:
         table, year_labels, state_labels = grid, row_labels, header_labels
@@ -804,6 +812,10 @@ def random_sheet(rng):
         rows = [([('No.' if header and i == 0 else str(i + (0 if header else 1)))] + r)
                 for i, r in enumerate(rows)]
         first += 1
+    elif label_column and year_labels and rng.random() < 0.1:
+        # The years in the last column.
+        for row in rows:
+            row.append(row.pop(0))
     if header and rng.random() < 0.1:
         # pandas' index column.
         rows = [[''] + rows[0]] + [[str(i + rng.choice([0, 0, 1]) * 0)] + r

@@ -736,6 +736,7 @@ struct year_column_case {
     std::function<std::string(int)> year;  // the year cell of data row i, from 0
     bool numbered;                         // a column `No.` of 1 to 15 before the years
     std::string first_year;                // the label of the first year, or empty: refused
+    bool at_end = false;                   // the years in the last column
 };
 
 void PrintTo(const year_column_case& c, std::ostream* out)
@@ -752,7 +753,8 @@ TEST_P(sheet_year_column, labels_the_years_as_people_write_them)
     const year_column_case& c = GetParam();
     const int first = c.numbered ? 2 : 1;
     const std::string text =
-        make_sheet(year_count + 1, state_count + first, c.delimiter, [&](int row, int field) {
+        make_sheet(year_count + 1, state_count + first, c.delimiter, [&](int row, int at) {
+            const int field = c.at_end ? (at + 1) % (state_count + first) : at;
             if (row == 0) {
                 return field < first ? std::string(field == 0 && c.numbered ? "No." : "Year")
                                      : "s" + std::to_string(field - first + 1);
@@ -802,6 +804,10 @@ INSTANTIATE_TEST_SUITE_P(
             "2001"},
         year_column_case{"beside_a_numbered_column", ',',
                          [](int i) { return std::to_string(2001 + i); }, true, "2001"},
+        year_column_case{"in_the_last_column", ',', [](int i) { return std::to_string(2001 + i); },
+                         false, "2001", true},
+        year_column_case{"every_second_year_in_the_last_column", '\t',
+                         [](int i) { return std::to_string(2001 + 2 * i); }, false, "2001", true},
         year_column_case{"every_second_year_beside_a_numbered_column", ';',
                          [](int i) { return std::to_string(1990 + 2 * i); }, true, "1990"},
         // No reading of labels: a year twice, years that turn back, not years.

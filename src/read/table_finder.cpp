@@ -181,7 +181,9 @@ public:
             data_rows_[static_cast<std::size_t>(data_row_count_++)] =
                 body_[static_cast<std::size_t>(i)];
         }
-        for (int column = first_column_ + (label_column_ ? 1 : 0); column < width_; ++column) {
+        const int data_end = width_ - (label_column_ && label_at_end_ ? 1 : 0);
+        for (int column = first_column_ + (label_column_ && !label_at_end_ ? 1 : 0);
+             column < data_end; ++column) {
             data_columns_[static_cast<std::size_t>(data_column_count_++)] = column;
         }
         if (!could_be_a_table(data_column_count_, data_row_count_)) {
@@ -534,6 +536,14 @@ private:
         if (body_rows_ == 1) {
             header_ = false;
         }
+        // Read as written, the years may stand in the last column.
+        if (years_as_written_ && !label_column_ && body_rows_ > 1 && width_ - first_column_ > 1 &&
+            has_no_words(false, width_ - 1, header_ ? 1 : 0, body_rows_) &&
+            are_labels(false, width_ - 1, header_ ? 1 : 0, body_rows_)) {
+            label_column_ = true;
+            label_at_end_ = true;
+        }
+        label_index_ = label_at_end_ ? width_ - 1 : first_column_;
     }
 
     // Whether the cells of a row (`along_row`) or column from `first` to
@@ -557,7 +567,7 @@ private:
     void read_figure_labels_as_data()
     {
         const int columns = width_ - first_column_;
-        if (!header_ && !label_column_) {
+        if ((!header_ && !label_column_) || label_at_end_) {
             return;
         }
         if (could_be_a_table(columns - (label_column_ ? 1 : 0), body_rows_ - (header_ ? 1 : 0))) {
@@ -927,7 +937,7 @@ private:
             return true;
         }
         if (!columns && label_column_) {
-            text = text_of(data_rows_[static_cast<std::size_t>(line)], first_column_);
+            text = text_of(data_rows_[static_cast<std::size_t>(line)], label_index_);
             return true;
         }
         return false;
@@ -1102,7 +1112,7 @@ private:
         if (label_column_) {
             for (int i = 0; i < data_row_count_; ++i) {
                 const auto at = static_cast<std::size_t>(i);
-                if (!take_label(data_rows_[at], first_column_,
+                if (!take_label(data_rows_[at], label_index_,
                                 years_down ? labels.years[at] : labels.states[at])) {
                     return false;
                 }
@@ -1148,6 +1158,9 @@ private:
     int first_column_ = 0;
     bool header_ = false;
     bool label_column_ = false;
+    // Whether the label column is the last, and its column.
+    bool label_at_end_ = false;
+    int label_index_ = 0;
     std::array<int, grid_column_limit> data_rows_{};
     int data_row_count_ = 0;
     std::array<int, grid_column_limit> data_columns_{};

@@ -29,6 +29,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import unicodedata
 
 YEARS, STATES = 15, 30
 FIGURE_COUNT = YEARS * STATES
@@ -50,29 +51,51 @@ def plain_value(text):
     return value
 
 
-# Characters beyond ASCII that stand for something in a figure: Persian and
-# Arabic-Indic digits, the Arabic decimal mark (d), separators that only ever
-# set off groups (g), the minus sign.
-REDUCED = {**{chr(0x660 + i): str(i) for i in range(10)},
-           **{chr(0x6f0 + i): str(i) for i in range(10)},
-           '\u066b': 'd', '\u066c': 'g', '\u00a0': 'g', '\u202f': 'g', '\u2019': 'g',
+# Characters beyond ASCII that stand for something in a figure, other than
+# digits: the Arabic decimal mark (d), separators that only ever set off
+# groups (g), the minus sign.
+REDUCED = {'\u066b': 'd', '\u066c': 'g', '\u00a0': 'g', '\u202f': 'g', '\u2019': 'g',
            ' ': 'g', "'": 'g', '\u2212': '-'}
+
+# The zeros of Unicode's decimal digits (Nd) that this Python's unicodedata
+# may not know: those that Unicode 15.0 added, Kawi and Nag Mundari.
+NEWER_ZEROS = (0x11f50, 0x1e4f0)
+
+
+def digit_of(c):
+    """The value of a decimal digit of any script and the code point of its
+    script's zero, or None."""
+    for zero in NEWER_ZEROS:
+        if zero <= ord(c) < zero + 10:
+            return ord(c) - zero, zero
+    if unicodedata.category(c) == 'Nd':
+        value = unicodedata.digit(c)
+        return value, ord(c) - value
+    return None
 
 
 def reduce(text):
     """The text of a cell in ASCII, and whether it was in parentheses; None
-    where a character has no place in a figure."""
+    where a character has no place in a figure, or its digits are of two
+    scripts."""
     parentheses = len(text) >= 2 and text[0] == '(' and text[-1] == ')'
     if parentheses:
         text = text[1:-1]
     out = []
+    zeros = set()
     for c in text:
-        if c in REDUCED:
+        digit = digit_of(c)
+        if digit is not None:
+            out.append(str(digit[0]))
+            zeros.add(digit[1])
+        elif c in REDUCED:
             out.append(REDUCED[c])
-        elif c in '0123456789+-.,eE':
+        elif c in '+-.,eE':
             out.append(c)
         else:
             return None, False
+    if len(zeros) > 1:
+        return None, False
     reduced = ''.join(out).strip('g')
     return (reduced or None), parentheses
 
@@ -108,8 +131,12 @@ def with_mark(text, mark):
         sign = '-'
     if groups:
         parts = re.findall(r'([%sg])(\d*)' % re.escape(other), groups)
+        sizes = [len(p[1]) for p in parts]
+        # By threes, or as India groups by commas: 21,51,300.
+        indian = (parts[0][0] == ',' and len(parts) >= 2 and len(lead) <= 2 and
+                  all(n == 2 for n in sizes[:-1]) and sizes[-1] == 3)
         if (not 1 <= len(lead) <= 3 or lead[0] == '0' or len({p[0] for p in parts}) != 1
-                or any(len(p[1]) != 3 for p in parts)):
+                or not (all(n == 3 for n in sizes) or indian)):
             return None, None, 0
     plain = sign + lead + ''.join(p for p in re.findall(r'\d+', groups)) + \
         ('.' + fraction[1:] if fraction else '') + exponent
@@ -199,9 +226,22 @@ def up_to_a_lone_cr(text):
     return text
 
 
+def utf16_as_utf8(data):
+    """UTF-16 text, with a mark or without, as UTF-8; None for other text."""
+    if data[:2] == b'\xff\xfe':
+        return data[2:].decode('utf-16-le').encode('utf-8')
+    if data[:2] == b'\xfe\xff':
+        return data[2:].decode('utf-16-be').encode('utf-8')
+    if is_utf16_without_mark(data, big_endian=False):
+        return data.decode('utf-16-le').encode('utf-8')
+    if is_utf16_without_mark(data, big_endian=True):
+        return data.decode('utf-16-be').encode('utf-8')
+    return None
+
+
 def kind_of(data):
-    if data[:2] in (b'\xff\xfe', b'\xfe\xff') or is_utf16_without_mark(data):
-        return 'sheet'
+    """Words or a sheet by the first line; UTF-16 by its first line as
+    UTF-8."""
     line = first_line(data)
     if line.startswith(b'\xef\xbb\xbf'):
         line = line[3:]
@@ -327,16 +367,38 @@ def ascii_lower(text):
     return ''.join(c.lower() if 'A' <= c <= 'Z' else c for c in text)
 
 
-def are_labels(cells):
+def year_of(text):
+    """The year of a cell as people write years: a whole number from 1000 to
+    2999 by the one reading that gives one; or None."""
+    years = set()
+    for reading in (with_mark(text, '.'), with_mark(text, ',')):
+        if reading[0] == 'figure' and 1000 <= reading[1] <= 2999 and reading[1] == int(reading[1]):
+            years.add(reading[1])
+    return years.pop() if len(years) == 1 else None
+
+
+def are_years(cells):
+    """At least two years as people write them, each rising from the one
+    before, or each falling, by any steps."""
+    years = [year_of(t) for t in cells if t]
+    if len(years) < 2 or None in years:
+        return False
+    steps = [b - a for a, b in zip(years, years[1:])]
+    return all(step > 0 for step in steps) or all(step < 0 for step in steps)
+
+
+def are_labels(cells, as_written=False):
     """Words at least as many as the figures, or figures that are whole
-    numbers rising or falling by one, beside any words."""
+    numbers rising or falling by one, beside any words; read as written,
+    also years by any steps, as the figures are written."""
     words = [t for t in cells if t and is_word(t)]
     figures = [t for t in cells if t and not is_word(t)]
     values = [with_mark(t, '.')[1] if is_whole(t) else None for t in figures]
     steps = [b - a for a, b in zip(values, values[1:])] if None not in values else [None]
     run = len(figures) >= 2 and steps and steps[0] in (1.0, -1.0) and \
         all(step == steps[0] for step in steps)
-    return (words and 2 * len(words) >= len(words) + len(figures)) or bool(run)
+    return ((words and 2 * len(words) >= len(words) + len(figures)) or bool(run) or
+            (as_written and not words and are_years(cells)))
 
 
 def column_name(column):
@@ -348,10 +410,14 @@ def column_name(column):
     return name
 
 
-def find_table(rows, comma_sheet):
+def find_table(rows, comma_sheet, as_written=False):
     """The table, its year and state labels from the rows of a sheet (each a
     list of cells, stripped of blanks), and the notes on the rows and
-    columns of totals left out: 'column P' or 'row 17'."""
+    columns of totals left out: 'column P' or 'row 17'. With `as_written`,
+    years are labels as people write them, and a numbered column headed by
+    a word before them is an index column."""
+    def are_labels_here(cells):
+        return are_labels(cells, as_written)
     numbers = [n + 1 for n, r in enumerate(rows) if any(r)]
     rows = [r for r in rows if any(r)]
     if len(rows) > 64 or any(any(r[64:]) for r in rows):
@@ -361,9 +427,19 @@ def find_table(rows, comma_sheet):
     def row_width(r):
         return max([c + 1 for c, t in enumerate(rows[r]) if t], default=0)
     columns = max([row_width(r) for r in range(len(rows))], default=0)
-    others = [r for r in range(len(rows))
-              if any(cell(r, c) for c in range(1, columns)) or
-              (cell(r, 0) and not is_word(cell(r, 0)))]
+    # The table's first column: the first that is not empty, of the rows
+    # from the first to the last with more than a word in their first cell.
+    def leftmost(among):
+        return min([c for r in among for c, t in enumerate(rows[r]) if t], default=0)
+    def other_rows(left):
+        return [r for r in range(len(rows))
+                if any(cell(r, c) for c in range(left + 1, columns)) or
+                (cell(r, left) and not is_word(cell(r, left)))]
+    left = leftmost(range(len(rows)))
+    others = other_rows(left)
+    if others and leftmost(range(others[0], others[-1] + 1)) != left:
+        left = leftmost(range(others[0], others[-1] + 1))
+        others = other_rows(left)
     if not others:
         raise Refused('no rows')
     body = list(range(others[0], others[-1] + 1))
@@ -371,24 +447,62 @@ def find_table(rows, comma_sheet):
     if any(row_width(r) > first_fields for r in body[1:]):
         raise Refused('row too wide')
     width = max(row_width(r) for r in body)
-    first_column = 0
-    if len(body) >= 3 and width > YEARS and not cell(body[0], 0):
-        index = [cell(r, 0) for r in body[1:]]
+    first_column = left
+    headed = (as_written and is_word(cell(body[0], left)) and left + 1 < width and
+              are_years([cell(r, left + 1) for r in body[1:]]))
+    if len(body) >= 3 and width - left > YEARS and (not cell(body[0], left) or headed):
+        index = [cell(r, left) for r in body[1:]]
         if all(t and is_whole(t) for t in index):
             values = [with_mark(t, '.')[1] for t in index]
             if values[0] in (0.0, 1.0) and values == [values[0] + i for i in range(len(values))]:
-                first_column = 1
+                first_column = left + 1
     top = body[0]
-    header = are_labels([cell(top, c) for c in range(first_column + 1, width)])
-    label_column = are_labels([cell(r, first_column) for r in body[1:]])
+    header = are_labels_here([cell(top, c) for c in range(first_column + 1, width)])
+    label_column = are_labels_here([cell(r, first_column) for r in body[1:]])
     if not header:
-        label_column = are_labels([cell(r, first_column) for r in body])
+        label_column = are_labels_here([cell(r, first_column) for r in body])
     if not label_column:
-        header = are_labels([cell(top, c) for c in range(first_column, width)])
+        header = are_labels_here([cell(top, c) for c in range(first_column, width)])
     if len(body) == 1:
         header = False
+    # Read as written, the years may stand in the last column.
+    label_at_end = False
+    if as_written and not label_column and len(body) > 1 and width - first_column > 1:
+        last = [cell(r, width - 1) for r in body[(1 if header else 0):]]
+        if not any(is_word(t) for t in last) and are_labels_here(last):
+            label_column = label_at_end = True
+    label_index = width - 1 if label_at_end else first_column
+    # A header row or label column of figures alone, where the labels leave
+    # too few figures for a table and the one reading of them as data gives
+    # one.
+    def could_be_a_table(columns, rows):
+        return any(is_table_shape(c, r) for c in (columns - 1, columns) for r in (rows - 1, rows))
+    columns_left = width - first_column
+    if (header or label_column) and not label_at_end and not could_be_a_table(
+            columns_left - (1 if label_column else 0), len(body) - (1 if header else 0)):
+        header_figures = header and not any(
+            is_word(cell(top, c)) for c in range(first_column + (1 if label_column else 0), width))
+        column_figures = label_column and not any(
+            is_word(cell(r, first_column)) for r in body[(1 if header else 0):])
+        readings = []
+        for drop_header, drop_column in ((False, True), (True, False), (True, True)):
+            if (drop_header and not header_figures) or (drop_column and not column_figures):
+                continue
+            keep_header, keep_column = header and not drop_header, label_column and not drop_column
+            if keep_header and drop_column and not are_labels_here(
+                    [cell(top, c) for c in range(first_column, width)]):
+                continue
+            if keep_column and drop_header and not are_labels_here(
+                    [cell(r, first_column) for r in body]):
+                continue
+            if is_table_shape(columns_left - (1 if keep_column else 0),
+                              len(body) - (1 if keep_header else 0)):
+                readings.append((keep_header, keep_column))
+        if len(readings) == 1:
+            header, label_column = readings[0]
     data_rows = body[1:] if header else body
-    data_columns = list(range(first_column + (1 if label_column else 0), width))
+    data_columns = list(range(first_column + (1 if label_column and not label_at_end else 0),
+                              width - (1 if label_at_end else 0)))
     if not any(is_table_shape(c, r) for c in (len(data_columns) - 1, len(data_columns))
                for r in (len(data_rows) - 1, len(data_rows))):
         raise Refused('shape')
@@ -480,11 +594,15 @@ def find_table(rows, comma_sheet):
         raise Refused('shape')
     if header and any(ascii_lower(cell(top, c)) in TOTALS_LABELS for c in data_columns):
         raise Refused('totals label')
-    if label_column and any(ascii_lower(cell(r, first_column)) in TOTALS_LABELS
+    if label_column and any(ascii_lower(cell(r, label_index)) in TOTALS_LABELS
                             for r in data_rows):
         raise Refused('totals label')
-    header_labels = [check_label(cell(top, c)) for c in data_columns] if header else None
-    row_labels = [check_label(cell(r, first_column)) for r in data_rows] if label_column else None
+    def label(text):
+        # Read as written, a year by its digits: 2,001.00 is 2001.
+        year = year_of(text) if as_written else None
+        return check_label(text if year is None else str(int(year)))
+    header_labels = [label(cell(top, c)) for c in data_columns] if header else None
+    row_labels = [label(cell(r, label_index)) for r in data_rows] if label_column else None
     grid = [[values[r, c] for c in data_columns] for r in data_rows]
     if len(data_columns) == STATES:
         table, year_labels, state_labels = grid, row_labels, header_labels
@@ -516,14 +634,27 @@ def read_sheet(data):
     if any(len(cell.encode()) > 1000 for row in rows for cell in row):
         raise Refused('cell too long')
     rows = [[cell.strip(' \t') for cell in row] for row in rows]
-    return find_table(rows, delimiter == ',')
+    try:
+        return find_table(rows, delimiter == ',')
+    except Refused as refusal:
+        # A grid of no table's shape: read it again with years as people
+        # write them, which stands where it gives a table.
+        if str(refusal) != 'shape':
+            raise
+        try:
+            return find_table(rows, delimiter == ',', as_written=True)
+        except Refused:
+            raise refusal from None
 
 
 def expected(data):
-    kind = kind_of(data)
+    utf8 = utf16_as_utf8(data)
+    kind = kind_of(data if utf8 is None else utf8)
     if kind == 'refused':
         raise Refused('grouped')
-    return read_words(data) if kind == 'words' else read_sheet(data)
+    if kind == 'words':
+        return read_words(data if utf8 is None else utf8)
+    return read_sheet(data)
 
 
 # Random sheets.
@@ -546,14 +677,27 @@ def random_label(rng):
     return text if text.strip(' \t') else 'x' + text[1:]
 
 
-def group(digits, separator):
+def group(digits, separator, indian=False):
+    if indian and len(digits) > 3:
+        # The last three digits, then groups of two: 21,51,300.
+        head = digits[:-3]
+        twos = [head[max(0, i - 2):i] for i in range(len(head), 0, -2)][::-1]
+        return separator.join(twos + [digits[-3:]])
     head = len(digits) % 3 or 3
     parts = [digits[:head]] + [digits[i:i + 3] for i in range(head, len(digits), 3)]
     return separator.join(parts)
 
 
-PERSIAN = str.maketrans('0123456789', ''.join(chr(0x6f0 + i) for i in range(10)))
-ARABIC_INDIC = str.maketrans('0123456789', ''.join(chr(0x660 + i) for i in range(10)))
+def digits_from(zero):
+    return str.maketrans('0123456789', ''.join(chr(zero + i) for i in range(10)))
+
+
+PERSIAN = digits_from(0x6f0)
+ARABIC_INDIC = digits_from(0x660)
+# Devanagari, Bengali, Thai, Tibetan, Myanmar, fullwidth, mathematical
+# monospace, Kawi and Nag Mundari (both of Unicode 15.0).
+OTHER_DIGITS = [digits_from(zero) for zero in (0x966, 0x9e6, 0xe50, 0xf20, 0x1040, 0xff10,
+                                               0x1d7f6, 0x11f50, 0x1e4f0)]
 SEPARATORS = [' ', '\u00a0', '\u202f', "'", '\u2019']
 
 
@@ -567,11 +711,14 @@ def random_style(rng, delimiter):
         separator = ',' if mark == '.' else '.'
         if rng.random() < 0.4:
             separator = rng.choice(SEPARATORS)
-    digits = rng.choice([None] * 8 + [PERSIAN, ARABIC_INDIC])
-    if digits and rng.random() < 0.7:
+    digits = rng.choice([None] * 8 + [PERSIAN, ARABIC_INDIC, rng.choice(OTHER_DIGITS)])
+    if digits in (PERSIAN, ARABIC_INDIC) and rng.random() < 0.7:
         mark, separator = '\u066b', ('\u066c' if separator else None)
     minus = rng.choice(['-'] * 6 + ['\u2212', '()'])
-    return {'mark': mark, 'separator': separator, 'exponents': rng.random() < 0.3,
+    # Commas grouped as India groups them, perhaps by threes now and then.
+    indian = separator == ',' and rng.random() < 0.3
+    return {'mark': mark, 'separator': separator, 'indian': indian,
+            'exponents': rng.random() < 0.3,
             'three_decimals': rng.random() < 0.05, 'digits': digits, 'minus': minus}
 
 
@@ -588,10 +735,13 @@ def random_figure(rng, style):
     decimals = rng.choice(['', '', str(rng.randint(0, 9)), '%02d' % rng.randint(0, 99),
                            '%03d' % rng.randint(0, 999)])
     if style['separator'] and rng.random() < 0.7:
-        integer = group(integer, style['separator'])
+        integer = group(integer, style['separator'], style['indian'] and rng.random() < 0.9)
     text = integer + (mark + decimals if decimals else '')
     if style['digits']:
         text = text.translate(style['digits'])
+        if rng.random() < 0.0003:
+            # One digit of another script.
+            text = text.translate(rng.choice(OTHER_DIGITS + [PERSIAN]))[:1] + text[1:]
     if rng.random() < 0.2:
         text = '(' + text + ')' if style['minus'] == '()' else style['minus'] + text
     if rng.random() < 0.1:
@@ -620,8 +770,22 @@ def random_sheet(rng):
     year_labels = rng.random() < 0.3
     down, across = (YEARS, STATES) if years_down else (STATES, YEARS)
 
+    # Years as people write them: by one, every second year, with a gap,
+    # falling; as whole numbers, with a decimal, or as the figures are.
+    step = rng.choice([1, 1, 1, 2, -1])
+    gap = rng.choice([0, 0, 1, 3])
+    year_form = rng.choice(['%d'] * 4 + ['%d.0', 'figure'])
+
+    def year_text(i):
+        year = 2001 + step * i + (gap if i >= 5 else 0) * (1 if step > 0 else -1)
+        if year_form != 'figure':
+            return year_form % year
+        text = group(str(year), style['separator']) if style['separator'] in (',', '.') \
+            else str(year)
+        return text + (style['mark'] + '00' if style['mark'] in '.,' else '')
+
     def label(i, is_year):
-        return str(2001 + i) if is_year and year_labels else random_label(rng)
+        return year_text(i) if is_year and year_labels else random_label(rng)
     rows = []
     if header:
         rows.append(([random_label(rng)] if label_column else []) +
@@ -643,10 +807,27 @@ def random_sheet(rng):
         totals = [total_text([r[c] for r in body], style) or '0'
                   for c in range(first, len(rows[-1]))]
         rows.append((['Total'] if label_column else []) + totals)
+    if years_down and label_column and year_labels and rng.random() < 0.15:
+        # A column of 1, 2, 3 ... headed `No.` before the years.
+        rows = [([('No.' if header and i == 0 else str(i + (0 if header else 1)))] + r)
+                for i, r in enumerate(rows)]
+        first += 1
+    elif label_column and year_labels and rng.random() < 0.1:
+        # The years in the last column.
+        for row in rows:
+            row.append(row.pop(0))
     if header and rng.random() < 0.1:
         # pandas' index column.
         rows = [[''] + rows[0]] + [[str(i + rng.choice([0, 0, 1]) * 0)] + r
                                    for i, r in enumerate(rows[1:])]
+    if not header and rng.random() < 0.08:
+        # A first row (or column) of figures that rise by one, as labels do.
+        start = rng.choice([0, 1, 2001])
+        if label_column or rng.random() < 0.5:
+            for i, row in enumerate(rows):
+                row[0] = str(start + i)
+        else:
+            rows[0] = [str(start + i) for i in range(len(rows[0]))]
     if rng.random() < 0.25:
         mutate(rng, rows)
     width = len(rows[0])
@@ -659,6 +840,16 @@ def random_sheet(rng):
         rows = [title] + [[''] * width] * rng.choice([0, 1, 2]) + rows
     if rng.random() < 0.15:
         rows.append(['Source: ' + random_label(rng)] + [''] * rng.choice([0, width - 1]))
+    if rng.random() < 0.1:
+        # The table elsewhere on the sheet: empty fields before every row,
+        # or before the rows of the table only, and empty rows above.
+        shift = rng.choice([1, 1, 2, 5])
+        every = rng.random() < 0.7
+        rows = [([''] * shift if every or len(r) > 1 and any(r[1:]) else []) + r for r in rows]
+        # (Between tabs, a first row of empty fields before rows ended by
+        # a lone CR leaves the first line no row of figures: words.)
+        if delimiter != '\t':
+            rows = [[''] * (shift + width)] * rng.choice([0, 1, 2]) + rows
     for _ in range(rng.choice([0, 0, 1, 3])):
         rows.append([] if rng.random() < 0.5 else [''] * len(rows[0]))
     out = io.StringIO()

@@ -70,6 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
         export_case{"libreoffice_ch.csv", ""}, export_case{"libreoffice_fa.csv", ""},
         export_case{"libreoffice_states_down_tab.csv", ""},
         export_case{"libreoffice_title_note.csv", ""},
+        // Years formatted as the figures are, 2,001.00.
+        export_case{"libreoffice_years_formatted.csv", ""},
+        // The table elsewhere on the sheet.
+        export_case{"libreoffice_at_b2.csv", ""}, export_case{"libreoffice_title_b1.csv", ""},
+        export_case{"pandas_empty_first_column.csv", ""}, export_case{"openpyxl_title_b1.xlsx", ""},
+        export_case{"pandas_startrow_startcol.xlsx", ""},
         export_case{"libreoffice_total_column.csv",
                     ": column AE ('Total') holds the totals; left out"},
         export_case{"libreoffice_total_row.csv", ": row 16 holds the totals; left out"},
@@ -211,6 +217,40 @@ TEST(sheet_export, reads_whole_numbers_grouped_by_full_stops_with_the_decimal_co
         EXPECT_EQ(run.status, 0) << file << ": " << run.err;
         EXPECT_EQ(csv_figures(run.out), rounded_example()) << file;
     }
+}
+
+TEST(sheet_export, reads_figures_grouped_in_lakhs_as_india_writes_them)
+{
+    // LibreOffice's en-IN figures, the example's in kilograms: 21,51,300.00
+    // beside 85,900.00, which groups by three alike.
+    const program_run run =
+        run_program_on_file("/dev/null", nullptr, {"--format=csv", exports + "libreoffice_in.csv"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::istringstream words(read_file(EXAMPLE_DIR "/wheat.txt"));
+    std::vector<double> kilograms;
+    for (double figure = 0.0; words >> figure;) {
+        kilograms.push_back(std::round(figure * 1000.0));
+    }
+    EXPECT_EQ(csv_figures(run.out), kilograms);
+}
+
+TEST(sheet_export, labels_every_second_year_beside_a_numbered_column)
+{
+    const program_run run = run_program_on_file(
+        "/dev/null", nullptr, {"--format=csv", exports + "libreoffice_every_second_year.csv"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::istringstream words(read_file(EXAMPLE_DIR "/wheat.txt"));
+    std::vector<double> figures;
+    for (double figure = 0.0; words >> figure;) {
+        figures.push_back(figure);
+    }
+    EXPECT_EQ(csv_figures(run.out), figures);
+    EXPECT_NE(run.out.find("\nfigure,1987,State 1,2151.3\r\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nfigure,2015,State 30,"), std::string::npos);
 }
 
 }  // namespace

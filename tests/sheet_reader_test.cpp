@@ -242,6 +242,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "\u06f3\u066c\u06f1\u06f9\u06f7\u066b\u06f8\u06f6", "", 3197.86},
         figure_case{"arabic_indic_digits", ';', "\u0663\u0661\u0669\u0667\u066b\u0665", "", 3197.5},
         figure_case{"arabic_decimal_mark_with_ascii_digits", ',', "3197\u066b86", "", 3197.86},
+        // Digits of other scripts, from U+0966 to the Unicode 15 ones.
+        figure_case{"devanagari_digits", ',', "\u0969\u0967\u096f\u096d.\u096e\u096c", "", 3197.86},
+        figure_case{"bengali_digits_grouped", ',', "\"\u09e8,\u09e7\u09eb\u09e7.\u09e9\"", "",
+                    2151.3},
+        figure_case{"thai_digits", ';', "\u0e51\u0e52,\u0e55", "", 12.5},
+        figure_case{"fullwidth_digits", '\t', "\uff19\uff10\uff18", "", 908},
+        figure_case{"mathematical_monospace_digits", ',', "-\U0001d7f7\U0001d7fe.\U0001d7fb", "",
+                    -18.5},
+        figure_case{"kawi_digits", ',', "\U00011f57\U00011f50", "", 70},
+        figure_case{"nag_mundari_digits", ',', "\U0001e4f9.\U0001e4f1", "", 9.1},
+        figure_case{"indian_grouping", ',', "\"21,51,300.00\"", "", 2151300},
+        figure_case{"indian_grouping_of_a_crore", '\t', "-1,00,00,000", "", -1e7},
+        figure_case{"comma_between_thousands_by_indian_grouping", '\t', "1,234", "12,34,567", 1234},
         figure_case{"minus_sign", ',', "\u221212.5", "", -12.5},
         figure_case{"negative_in_parentheses", ',', "(12.50)", "", -12.5},
         figure_case{"grouped_negative_in_parentheses", ';', "(1.234,5)", "", -1234.5}),
@@ -652,6 +665,162 @@ TEST(sheet_table, leaves_out_totals_to_the_decimals_the_sheet_shows)
               "by 30 states, or 30 states by 15 years\n");
 }
 
+struct figure_run_case {
+    const char* name;
+    bool years_down;
+    bool along_the_first_row;  // else down the first column
+    int first;                 // the first figure of the run, rising by one
+    int extra_rows;            // rows beyond the table's own, which leave no table
+};
+
+void PrintTo(const figure_run_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class sheet_figure_run : public testing::TestWithParam<figure_run_case> {};
+
+TEST_P(sheet_figure_run, is_data_where_only_that_reading_gives_a_table)
+{
+    // A table of figures alone whose first row (or column) happens to rise
+    // by one, as labels do: with no room for labels, it is data.
+    const figure_run_case& c = GetParam();
+    const int down = (c.years_down ? year_count : state_count) + c.extra_rows;
+    const int across = c.years_down ? state_count : year_count;
+    const auto value = [&](int row, int field) {
+        if (c.along_the_first_row ? row == 0 : field == 0) {
+            return c.first + (c.along_the_first_row ? field : row);
+        }
+        return 5000 +
+               static_cast<int>(c.years_down ? grid_figure(row, field) : grid_figure(field, row));
+    };
+    const std::string text = make_sheet(
+        down, across, '\t', [&](int row, int field) { return std::to_string(value(row, field)); });
+    const sheet_reading got = read_sheet_text(text);
+    if (c.extra_rows != 0) {
+        EXPECT_FALSE(got.read);
+        EXPECT_NE(
+            got.errors.find(c.along_the_first_row ? "after a header row" : "after a label column"),
+            std::string::npos)
+            << got.errors;
+        return;
+    }
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.errors, "");
+    EXPECT_FALSE(got.labels.years_given);
+    EXPECT_FALSE(got.labels.states_given);
+    for (int year = 0; year < year_count; ++year) {
+        for (int state = 0; state < state_count; ++state) {
+            ASSERT_EQ(got.table[year][state],
+                      c.years_down ? value(year, state) : value(state, year))
+                << year << " " << state;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    shapes, sheet_figure_run,
+    testing::Values(figure_run_case{"first_row_from_0", true, true, 0, 0},
+                    figure_run_case{"first_row_from_1", true, true, 1, 0},
+                    figure_run_case{"first_row_of_years", true, true, 2001, 0},
+                    figure_run_case{"first_row_states_down", false, true, 0, 0},
+                    figure_run_case{"first_column_from_1", true, false, 1, 0},
+                    figure_run_case{"first_column_of_years_states_down", false, false, 1990, 0},
+                    figure_run_case{"first_row_over_too_few_rows", true, true, 0, -1},
+                    figure_run_case{"first_column_beside_too_many_rows", true, false, 1, 2}),
+    [](const testing::TestParamInfo<figure_run_case>& info) { return info.param.name; });
+
+struct year_column_case {
+    const char* name;
+    char delimiter;
+    std::function<std::string(int)> year;  // the year cell of data row i, from 0
+    bool numbered;                         // a column `No.` of 1 to 15 before the years
+    std::string first_year;                // the label of the first year, or empty: refused
+    bool at_end = false;                   // the years in the last column
+};
+
+void PrintTo(const year_column_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class sheet_year_column : public testing::TestWithParam<year_column_case> {};
+
+TEST_P(sheet_year_column, labels_the_years_as_people_write_them)
+{
+    // A header of states over 15 rows of a year and 30 figures: the one
+    // reading of a table takes the years as labels.
+    const year_column_case& c = GetParam();
+    const int first = c.numbered ? 2 : 1;
+    const std::string text =
+        make_sheet(year_count + 1, state_count + first, c.delimiter, [&](int row, int at) {
+            const int field = c.at_end ? (at + 1) % (state_count + first) : at;
+            if (row == 0) {
+                return field < first ? std::string(field == 0 && c.numbered ? "No." : "Year")
+                                     : "s" + std::to_string(field - first + 1);
+            }
+            if (field == 0 && c.numbered) {
+                return std::to_string(row);
+            }
+            return field == first - 1 ? c.year(row - 1) : grid_text(row - 1, field - first);
+        });
+    const sheet_reading got = read_sheet_text(text);
+    if (c.first_year.empty()) {
+        EXPECT_FALSE(got.read);
+        EXPECT_EQ(got.errors, "production-report: standard input: 16 rows of 31 fields (15 of 31 "
+                              "figures, after a header row); a table is 15 years by 30 states, "
+                              "or 30 states by 15 years\n");
+        return;
+    }
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.errors, "");
+    EXPECT_TRUE(got.labels.years_given);
+    EXPECT_EQ(got.labels.years[0].text(), c.first_year);
+    EXPECT_EQ(got.labels.states[29].text(), "s30");
+    EXPECT_EQ(got.table[0][0], grid_figure(0, 0));
+    EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    years, sheet_year_column,
+    testing::Values(
+        year_column_case{"every_second_year", ',',
+                         [](int i) { return std::to_string(2001 + 2 * i); }, false, "2001"},
+        year_column_case{"a_gap", ',',
+                         [](int i) { return std::to_string(2001 + i + (i >= 5 ? 1 : 0)); }, false,
+                         "2001"},
+        year_column_case{"falling_with_a_gap", '\t',
+                         [](int i) { return std::to_string(2020 - i - (i >= 3 ? 2 : 0)); }, false,
+                         "2020"},
+        year_column_case{"with_a_decimal", ',',
+                         [](int i) { return std::to_string(2001 + i) + ".0"; }, false, "2001"},
+        year_column_case{
+            "grouped_as_the_figures", ',',
+            [](int i) { return "\"2," + std::to_string(1 + i + 1000).substr(1) + ".00\""; }, false,
+            "2001"},
+        year_column_case{
+            "grouped_by_full_stops", ';',
+            [](int i) { return "2." + std::to_string(1 + i + 1000).substr(1) + ",00"; }, false,
+            "2001"},
+        year_column_case{"beside_a_numbered_column", ',',
+                         [](int i) { return std::to_string(2001 + i); }, true, "2001"},
+        year_column_case{"in_the_last_column", ',', [](int i) { return std::to_string(2001 + i); },
+                         false, "2001", true},
+        year_column_case{"every_second_year_in_the_last_column", '\t',
+                         [](int i) { return std::to_string(2001 + 2 * i); }, false, "2001", true},
+        year_column_case{"every_second_year_beside_a_numbered_column", ';',
+                         [](int i) { return std::to_string(1990 + 2 * i); }, true, "1990"},
+        // No reading of labels: a year twice, years that turn back, not years.
+        year_column_case{"a_year_twice", ',',
+                         [](int i) { return std::to_string(2001 + i - (i == 4 ? 1 : 0)); }, false,
+                         ""},
+        year_column_case{"turning_back", ',',
+                         [](int i) { return std::to_string(i == 7 ? 2003 : 2001 + 2 * i); }, false,
+                         ""},
+        year_column_case{"beyond_years", ',', [](int i) { return std::to_string(3001 + 2 * i); },
+                         false, ""}),
+    [](const testing::TestParamInfo<year_column_case>& info) { return info.param.name; });
+
 TEST(sheet_table, drops_an_index_column_counted_from_0_or_1)
 {
     for (const int first : {0, 1}) {
@@ -770,6 +939,34 @@ std::string grid_of(int rows, int fields, char delimiter = ',')
     return make_sheet(rows, fields, delimiter, grid_text);
 }
 
+// A comma sheet moved to B2, as a spreadsheet exports a table there: an
+// empty first row and an empty first field on every row.
+std::string at_b2(const std::string& text)
+{
+    std::string moved = ",,\n,";
+    for (const char c : text) {
+        moved += c;
+        moved += c == '\n' ? "," : "";
+    }
+    moved.pop_back();
+    return moved;
+}
+
+TEST(sheet_table, starts_at_the_first_column_that_is_not_empty)
+{
+    // A title in A1 and a note in A19 beside a table from B3 on.
+    const std::string text = "Wheat (thousand tonnes)\n\n" +
+                             at_b2(grid_of(year_count, state_count)).substr(3) +
+                             "\nSource: the ministry\n";
+    const sheet_reading got = read_sheet_text(text);
+    ASSERT_TRUE(got.read) << got.errors;
+    EXPECT_EQ(got.errors, "");
+    EXPECT_EQ(got.table[0][0], grid_figure(0, 0));
+    EXPECT_EQ(got.table[14][29], grid_figure(14, 29));
+    EXPECT_EQ(read_sheet_text(at_b2(grid_with(2, 0, "x"))).errors,
+              "production-report: line 4: cell B4: 'x' is not a number\n");
+}
+
 // The figures of grid_text() as whole numbers grouped by full stops, as
 // German spreadsheets write them: 1.087.
 std::string grouped_whole_text(int year, int state)
@@ -808,8 +1005,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.csv:3: cell AD3: '12kg' is not a number"},
         sheet_fault{"word_on_standard_input", grid_with(2, 29, "12kg"), "",
                     "line 3: cell AD3: '12kg' is not a number"},
-        sheet_fault{"wrong_groups", grid_with(1, 0, "\"1,23,456\""), "",
-                    "line 2: cell A2: '1,23,456' is not a number (digits are grouped in threes "
+        sheet_fault{"wrong_groups", grid_with(1, 0, "\"12,3,456\""), "",
+                    "line 2: cell A2: '12,3,456' is not a number (digits are grouped in threes "
+                    "between separators)"},
+        sheet_fault{"groups_of_two_by_full_stops", grid_with(1, 0, "1.23.456", ';'), "",
+                    "line 2: cell A2: '1.23.456' is not a number (digits are grouped in threes "
+                    "between separators)"},
+        sheet_fault{"groups_of_two_last", grid_with(1, 0, "\"1,234,56\""), "",
+                    "line 2: cell A2: '1,234,56' is not a number (digits are grouped in threes "
                     "between separators)"},
         sheet_fault{"percent", grid_with(1, 1, "12%"), "",
                     "line 2: cell B2: '12%' is not a number (a percentage; give the figure "
@@ -817,6 +1020,12 @@ INSTANTIATE_TEST_SUITE_P(
         sheet_fault{"two_kinds_of_group_separator", grid_with(1, 1, "\"1 234,567.5\""), "",
                     "line 2: cell B2: '1 234,567.5' is not a number (digits are grouped in "
                     "threes between separators)"},
+        sheet_fault{"digits_of_two_scripts", grid_with(1, 1, "12\u0969.5"), "",
+                    "line 2: cell B2: '12\u0969.5' is not a number (its digits are of two "
+                    "scripts, ASCII and Devanagari)"},
+        sheet_fault{"persian_and_arabic_indic_digits", grid_with(1, 1, "\u06f1\u0662"), "",
+                    "line 2: cell B2: '\u06f1\u0662' is not a number (its digits are of two "
+                    "scripts, Persian and Arabic-Indic)"},
         sheet_fault{"sign_inside_parentheses", grid_with(1, 1, "(-12.5)"), "",
                     "line 2: cell B2: '(-12.5)' is not a number"},
         sheet_fault{"out_of_range", grid_with(1, 1, "1e400"), "",
@@ -885,6 +1094,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "standard input: 40 rows of 16 fields" + table_shapes},
         sheet_fault{"fields_too_many", grid_of(15, 40), "",
                     "standard input: 15 rows of 40 fields" + table_shapes},
+        // A table at B2: cells named as the sheet names them, fields counted
+        // from the table's first column.
+        sheet_fault{"empty_cell_of_a_table_at_b2", at_b2(grid_with(6, 3, "")), "t.csv",
+                    "t.csv:8: cell E8: the cell is empty, where a figure is needed"},
+        sheet_fault{"row_with_a_field_less_at_b2",
+                    [] {
+                        std::string text = grid_of(15, 30);
+                        text.erase(text.find("600,"), 4);
+                        return at_b2(text);
+                    }(),
+                    "", "line 8: cell AE8: row 8 ends after 29 fields, but row 2 has 30"},
+        sheet_fault{"row_with_a_field_more_at_b2",
+                    [] {
+                        std::string text = grid_of(15, 30);
+                        text.insert(text.find("487\n") + 3, ",x");
+                        return at_b2(text);
+                    }(),
+                    "", "line 6: cell AF6: row 6 has more than the 30 fields of row 2 ('x')"},
+        sheet_fault{"fields_too_many_at_b2", at_b2(grid_of(15, 31)), "",
+                    "standard input: 15 rows of 31 fields" + table_shapes},
         sheet_fault{"label_empty",
                     [] {
                         std::string header;

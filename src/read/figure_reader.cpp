@@ -1,5 +1,6 @@
 #include "read/figure_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -232,18 +233,114 @@ struct reduced_text {  // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::size_t length = 0;
     bool in_parentheses = false;
     bool percent = false;
+    // The digit blocks of two digits from different scripts, or -1.
+    int first_script = -1;
+    int second_script = -1;
 };
 
-// The ASCII character that a character beyond ASCII stands for in a figure,
-// or 0 for one that has no place in a figure.
+// The decimal digits of Unicode 15.0, general category Nd, as its
+// UnicodeData.txt lists them: each script's digits are a run of ten, 0 to 9,
+// from the zero given here, and no two runs meet. Named by the script (the
+// Unicode name of its zero, less "DIGIT ZERO"); the Extended Arabic-Indic
+// digits as the Persian that writes them.
+struct digit_block {
+    char32_t zero;
+    const char* script;
+};
+
+constexpr std::array<digit_block, 68> digit_blocks{{
+    {0x30, "ASCII"},
+    {0x660, "Arabic-Indic"},
+    {0x6f0, "Persian"},
+    {0x7c0, "NKo"},
+    {0x966, "Devanagari"},
+    {0x9e6, "Bengali"},
+    {0xa66, "Gurmukhi"},
+    {0xae6, "Gujarati"},
+    {0xb66, "Oriya"},
+    {0xbe6, "Tamil"},
+    {0xc66, "Telugu"},
+    {0xce6, "Kannada"},
+    {0xd66, "Malayalam"},
+    {0xde6, "Sinhala Lith"},
+    {0xe50, "Thai"},
+    {0xed0, "Lao"},
+    {0xf20, "Tibetan"},
+    {0x1040, "Myanmar"},
+    {0x1090, "Myanmar Shan"},
+    {0x17e0, "Khmer"},
+    {0x1810, "Mongolian"},
+    {0x1946, "Limbu"},
+    {0x19d0, "New Tai Lue"},
+    {0x1a80, "Tai Tham Hora"},
+    {0x1a90, "Tai Tham Tham"},
+    {0x1b50, "Balinese"},
+    {0x1bb0, "Sundanese"},
+    {0x1c40, "Lepcha"},
+    {0x1c50, "Ol Chiki"},
+    {0xa620, "Vai"},
+    {0xa8d0, "Saurashtra"},
+    {0xa900, "Kayah Li"},
+    {0xa9d0, "Javanese"},
+    {0xa9f0, "Myanmar Tai Laing"},
+    {0xaa50, "Cham"},
+    {0xabf0, "Meetei Mayek"},
+    {0xff10, "Fullwidth"},
+    {0x104a0, "Osmanya"},
+    {0x10d30, "Hanifi Rohingya"},
+    {0x11066, "Brahmi"},
+    {0x110f0, "Sora Sompeng"},
+    {0x11136, "Chakma"},
+    {0x111d0, "Sharada"},
+    {0x112f0, "Khudawadi"},
+    {0x11450, "Newa"},
+    {0x114d0, "Tirhuta"},
+    {0x11650, "Modi"},
+    {0x116c0, "Takri"},
+    {0x11730, "Ahom"},
+    {0x118e0, "Warang Citi"},
+    {0x11950, "Dives Akuru"},
+    {0x11c50, "Bhaiksuki"},
+    {0x11d50, "Masaram Gondi"},
+    {0x11da0, "Gunjala Gondi"},
+    {0x11f50, "Kawi"},
+    {0x16a60, "Mro"},
+    {0x16ac0, "Tangsa"},
+    {0x16b50, "Pahawh Hmong"},
+    {0x1d7ce, "Mathematical Bold"},
+    {0x1d7d8, "Mathematical Double-Struck"},
+    {0x1d7e2, "Mathematical Sans-Serif"},
+    {0x1d7ec, "Mathematical Sans-Serif Bold"},
+    {0x1d7f6, "Mathematical Monospace"},
+    {0x1e140, "Nyiakeng Puachue Hmong"},
+    {0x1e2f0, "Wancho"},
+    {0x1e4f0, "Nag Mundari"},
+    {0x1e950, "Adlam"},
+    {0x1fbf0, "Segmented"},
+}};
+
+// The block of a decimal digit beyond ASCII, or -1 for a character that is
+// none; its value in `digit`.
+int digit_block_of(char32_t c, int& digit)
+{
+    const auto* after = std::upper_bound(
+        digit_blocks.begin(), digit_blocks.end(), c,
+        [](char32_t code_point, const digit_block& block) { return code_point < block.zero; });
+    if (after == digit_blocks.begin()) {
+        return -1;
+    }
+    const digit_block& block = *(after - 1);
+    if (c - block.zero >= 10) {
+        return -1;
+    }
+    digit = static_cast<int>(c - block.zero);
+    return static_cast<int>(after - 1 - digit_blocks.begin());
+}
+
+// The ASCII character that a character beyond ASCII, other than a digit,
+// stands for in a figure, or 0 for one that has no place in a figure.
 char reduced_character(char32_t c)
 {
-    if (c >= 0x660 && c <= 0x669) {
-        return static_cast<char>('0' + (c - 0x660));
-    }
-    if (c >= 0x6f0 && c <= 0x6f9) {
-        return static_cast<char>('0' + (c - 0x6f0));
-    }
     switch (c) {
     case 0x66b:
         return 'd';
@@ -278,12 +375,16 @@ bool reduce(std::string_view text, reduced_text& reduced)
         return true;
     }
     reduced.text = reduced.chars.data();
+    // The block of the figure's digits so far.
+    int script = -1;
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
         char c = 0;
+        int block = -1;
         if (byte < 0x80) {
             c = text[i];
             ++i;
+            block = is_ascii_digit(c) ? 0 : -1;
             if (c == ' ' || c == '\'') {
                 c = 'g';
             } else if (c == '%') {
@@ -296,12 +397,22 @@ bool reduce(std::string_view text, reduced_text& reduced)
         } else {
             char32_t code_point = 0;
             const std::size_t length = utf8_character(text.substr(i), code_point);
-            c = length == 0 ? '\0' : reduced_character(code_point);
+            int digit = 0;
+            block = length == 0 ? -1 : digit_block_of(code_point, digit);
+            c = block >= 0    ? static_cast<char>('0' + digit)
+                : length == 0 ? '\0'
+                              : reduced_character(code_point);
             if (c == 0) {
                 return false;
             }
             i += length;
         }
+        if (block >= 0 && script >= 0 && block != script) {
+            reduced.first_script = script;
+            reduced.second_script = block;
+            return false;
+        }
+        script = block >= 0 ? block : script;
         if (reduced.length == reduced.chars.size()) {
             return false;
         }
@@ -329,8 +440,9 @@ bool reduce(std::string_view text, reduced_text& reduced)
 // Rewrites `text` with `mark` as the decimal mark in the plain form that
 // read_figure() reads: 1 to 3 digits (not starting with 0) before the first
 // separator, 3 between and after them, one kind of separator, none in the
-// fraction or the exponent. Reads it, and stores the digits after the mark
-// in `decimals`.
+// fraction or the exponent; or, where commas separate them, 1 or 2 digits
+// before the first, 2 between them and 3 after the last. Reads it, and stores the digits after the
+// mark in `decimals`.
 figure_reading read_with_mark(const reduced_text& text, char mark, double& value, int& decimals)
 {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
@@ -351,6 +463,12 @@ figure_reading read_with_mark(const reduced_text& text, char mark, double& value
     const std::size_t integer_start = i;
     std::size_t group = 0;
     char separator = 0;
+    std::size_t first_group = 0;
+    std::size_t separators = 0;
+    // Whether every group between the first and the last has three digits,
+    // or two.
+    bool inner_threes = true;
+    bool inner_twos = true;
     for (; i < size; ++i) {
         const char c = chars[i];
         if (is_ascii_digit(c)) {
@@ -366,12 +484,22 @@ figure_reading read_with_mark(const reduced_text& text, char mark, double& value
                 return figure_reading::not_a_number;
             }
             separator = c;
-        } else if (c != separator || group != 3) {
+            first_group = group;
+        } else if (c != separator) {
             return figure_reading::not_a_number;
+        } else {
+            inner_threes = inner_threes && group == 3;
+            inner_twos = inner_twos && group == 2;
         }
+        ++separators;
         group = 0;
     }
-    if (separator != 0 && group != 3) {
+    // Groups of three, or as India groups them with commas: the last group
+    // of three, the ones before it of two (21,51,300).
+    const bool by_threes = inner_threes && group == 3;
+    const bool indian =
+        separator == ',' && separators >= 2 && first_group <= 2 && inner_twos && group == 3;
+    if (separator != 0 && !by_threes && !indian) {
         return figure_reading::not_a_number;
     }
     decimals = 0;
@@ -566,6 +694,12 @@ cell_figure read_cell_figure_in_full(std::string_view text)
     reduced_text reduced;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     if (!reduce(text, reduced)) {
         figure.percent = reduced.percent;
+        if (reduced.second_script >= 0) {
+            figure.mixed_scripts[0] =
+                digit_blocks[static_cast<std::size_t>(reduced.first_script)].script;
+            figure.mixed_scripts[1] =
+                digit_blocks[static_cast<std::size_t>(reduced.second_script)].script;
+        }
         return figure;
     }
     figure.point = read_with_mark(reduced, '.', figure.with_point, figure.point_decimals);

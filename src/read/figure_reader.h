@@ -1,6 +1,7 @@
 #ifndef FIGURE_READER_H
 #define FIGURE_READER_H
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -32,12 +33,16 @@ constexpr std::size_t longest_figure_text = 1000;
 
 // A cell of a sheet read as a figure both ways that sheets write figures:
 // with a decimal point (and, between groups of three digits, commas) and
-// with a decimal comma (and full stops). Either way a group may also be
+// with a decimal comma (and full stops). Commas may also group as India's
+// lakh and crore do: the last group of three, the ones before it of two
+// (21,51,300.00). Either way a group may also be
 // set off by a space, a no-break space (U+00A0, U+202F), an apostrophe
 // (U+0027, U+2019) or the Arabic thousands separator U+066C, one kind in
 // one figure; the Arabic decimal separator U+066B is a decimal mark in
-// both readings. Digits may be ASCII, Persian (U+06F0 to U+06F9) or
-// Arabic-Indic (U+0660 to U+0669); the minus may be U+2212, and a figure
+// both readings. Digits may be those of any script, every decimal digit of
+// Unicode (general category Nd: ASCII, Arabic-Indic, Persian, Devanagari,
+// Bengali, Thai, fullwidth and the rest), all of a figure's digits from the
+// one script; the minus may be U+2212, and a figure
 // in parentheses, `(12.50)`, is negative. The exponent, if any, is read as
 // read_figure() reads it.
 struct cell_figure {
@@ -54,6 +59,9 @@ struct cell_figure {
     int digits = 0;
     // A percent sign made it no figure.
     bool percent = false;
+    // Digits of two scripts made it no figure: the names of the two, as
+    // "ASCII" and "Devanagari"; else null.
+    std::array<const char*, 2> mixed_scripts{};
 
     bool point_reads() const { return point == figure_reading::figure; }
     bool comma_reads() const { return comma == figure_reading::figure; }

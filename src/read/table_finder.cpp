@@ -23,6 +23,20 @@ bool is_table_shape(int columns, int rows)
            (columns == year_count && rows == state_count);
 }
 
+// Whether data of `columns` by `rows` figures is a table, or one with a
+// column or a row of totals, or both.
+bool could_be_a_table(int columns, int rows)
+{
+    for (int c = columns - 1; c <= columns; ++c) {
+        for (int r = rows - 1; r <= rows; ++r) {
+            if (is_table_shape(c, r)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::uint64_t bits_of(double value)
 {
     std::uint64_t bits = 0;
@@ -138,9 +152,10 @@ struct noted_cell {
 class table_finder {
 public:
     table_finder(const cell_grid& grid, sheet_delimiter delimiter, const sheet_choices& choices,
-                 const reading_place& input, table_workspace& work, std::ostream& errors)
+                 const reading_place& input, table_workspace& work, std::ostream& errors,
+                 bool years_as_written)
         : grid_(grid), delimiter_(delimiter), input_(input), work_(work), errors_(errors),
-          code_page_(choices.code_page),
+          years_as_written_(years_as_written), code_page_(choices.code_page),
           mark_(choices.decimal_mark == given_decimal_mark::point   ? decimal_mark::point
                 : choices.decimal_mark == given_decimal_mark::comma ? decimal_mark::comma
                                                                     : decimal_mark::unknown),
@@ -161,15 +176,18 @@ public:
         }
         find_index_column();
         find_labels();
+        read_figure_labels_as_data();
         for (int i = header_ ? 1 : 0; i < body_rows_; ++i) {
             data_rows_[static_cast<std::size_t>(data_row_count_++)] =
                 body_[static_cast<std::size_t>(i)];
         }
-        for (int column = first_column_ + (label_column_ ? 1 : 0); column < width_; ++column) {
+        const int data_end = width_ - (label_column_ && label_at_end_ ? 1 : 0);
+        for (int column = first_column_ + (label_column_ && !label_at_end_ ? 1 : 0);
+             column < data_end; ++column) {
             data_columns_[static_cast<std::size_t>(data_column_count_++)] = column;
         }
-        if (!could_be_a_table()) {
-            write_shape_message();
+        if (!could_be_a_table(data_column_count_, data_row_count_)) {
+            shape_refused_ = true;
             return false;
         }
         if (!read_figures() || !settle_decimal_mark()) {
@@ -179,7 +197,7 @@ public:
             return false;
         }
         if (!is_table_shape(data_column_count_, data_row_count_)) {
-            write_shape_message();
+            shape_refused_ = true;
             return false;
         }
         if (!place(table, labels)) {
@@ -187,6 +205,35 @@ public:
         }
         write_totals_notes();
         return true;
+    }
+
+    // Whether find() refused the grid for its shape, the message not yet
+    // written: write_shape_message() writes it.
+    bool shape_refused() const { return shape_refused_; }
+
+    void write_shape_message()
+    {
+        const int fields = width_ - left_;
+        whole_sheet_message() << body_rows_ << " row" << (body_rows_ == 1 ? "" : "s") << " of "
+                              << fields << " field" << (fields == 1 ? "" : "s");
+        if (header_ || label_column_ || first_column_ > left_) {
+            errors_ << " (" << data_row_count_ << " of " << data_column_count_
+                    << " figures, after ";
+            const char* separator = "";
+            if (first_column_ > left_) {
+                errors_ << "an index column";
+                separator = " and ";
+            }
+            if (header_) {
+                errors_ << separator << "a header row";
+                separator = " and ";
+            }
+            if (label_column_) {
+                errors_ << separator << "a label column";
+            }
+            errors_ << ")";
+        }
+        write_table_shapes();
     }
 
 private:
@@ -304,26 +351,114 @@ private:
             }
             previous = value;
         }
-        return (words > 0 && 2 * words >= count) || (run && figures >= 2);
+        return (words > 0 && 2 * words >= count) || (run && figures >= 2) ||
+               (years_as_written_ && words == 0 && are_years(along_row, fixed, first, end));
     }
 
-    // The rows from the first to the last that hold more than a word in
-    // their first cell, less blank ones; each no wider than the first.
-    bool find_body()
+    // The year that a cell shows, as people write years: a whole number
+    // from 1000 to 2999 by the one reading that gives one, `2001`, `2001.0`,
+    // `2,001.00` or `2.001,00` alike.
+    bool year_of(int row, int column, double& year) const
     {
-        int first = -1;
-        int last = -1;
+        const cell_figure figure = reading_of(row, column);
+        const auto is_year = [](figure_reading reading, double value) {
+            return reading == figure_reading::figure && value >= 1000.0 && value <= 2999.0 &&
+                   value == std::floor(value);
+        };
+        const bool by_point = is_year(figure.point, figure.with_point);
+        const bool by_comma = is_year(figure.comma, figure.with_comma);
+        if ((!by_point && !by_comma) ||
+            (by_point && by_comma && figure.with_point != figure.with_comma)) {
+            return false;
+        }
+        year = by_point ? figure.with_point : figure.with_comma;
+        return true;
+    }
+
+    // Whether the cells of a row or column (as for are_labels()) are years
+    // as people write them, at least two: every one rising from the one
+    // before it, or every one falling, by any steps.
+    bool are_years(bool along_row, int fixed, int first, int end) const
+    {
+        int count = 0;
+        int direction = 0;
+        double previous = 0.0;
+        for (int i = first; i < end; ++i) {
+            const int row = along_row ? fixed : body_[static_cast<std::size_t>(i)];
+            const int column = along_row ? i : fixed;
+            if (is_empty(row, column)) {
+                continue;
+            }
+            double year = 0.0;
+            if (!year_of(row, column, year)) {
+                return false;
+            }
+            if (count > 0) {
+                const int step = year > previous ? 1 : (year < previous ? -1 : 0);
+                if (step == 0 || (direction != 0 && step != direction)) {
+                    return false;
+                }
+                direction = step;
+            }
+            previous = year;
+            ++count;
+        }
+        return count >= 2;
+    }
+
+    // The first column with a cell that is not empty in the rows from
+    // `first` to before `end`; 0 where there is none.
+    int leftmost_column(int first, int end) const
+    {
+        int leftmost = grid_.columns;
+        for (int row = first; row < end; ++row) {
+            for (int column = 0; column < leftmost; ++column) {
+                if (!is_empty(row, column)) {
+                    leftmost = column;
+                }
+            }
+        }
+        return leftmost == grid_.columns ? 0 : leftmost;
+    }
+
+    // The first and the last row that hold more than a word in their first
+    // cell from left_ on.
+    void find_table_rows(int& first, int& last) const
+    {
+        first = -1;
+        last = -1;
         for (int row = 0; row < grid_.rows; ++row) {
             bool other = false;
-            for (int column = 1; column < grid_.columns && !other; ++column) {
+            for (int column = left_ + 1; column < grid_.columns && !other; ++column) {
                 other = !is_empty(row, column);
             }
-            other = other || (!is_empty(row, 0) && !is_word(row, 0));
+            other = other || (!is_empty(row, left_) && !is_word(row, left_));
             if (other) {
                 first = first < 0 ? row : first;
                 last = row;
             }
         }
+    }
+
+    // The rows from the first to the last that hold more than a word in
+    // their first cell, less blank ones; each no wider than the first. The
+    // table's first column, left_, is the first that is not empty in them:
+    // empty columns before it are no part of the table, nor are titles in
+    // a column before it.
+    bool find_body()
+    {
+        int first = -1;
+        int last = -1;
+        left_ = leftmost_column(0, grid_.rows);
+        find_table_rows(first, last);
+        if (first >= 0) {
+            const int left = leftmost_column(first, last + 1);
+            if (left != left_) {
+                left_ = left;
+                find_table_rows(first, last);
+            }
+        }
+        first_column_ = left_;
         for (int row = first; row >= 0 && row <= last; ++row) {
             int row_width = 0;
             for (int column = 0; column < grid_.columns; ++column) {
@@ -336,7 +471,7 @@ private:
                 const auto top = static_cast<std::size_t>(body_[0]);
                 message(row, first_fields_)
                     << "row " << grid_.origin.row_numbers[static_cast<std::size_t>(row)]
-                    << " has more than the " << first_fields_ << " fields of row "
+                    << " has more than the " << first_fields_ - left_ << " fields of row "
                     << grid_.origin.row_numbers[top] << " (";
                 write_quoted(errors_, text_of(row, first_fields_), false);
                 errors_ << ")" << std::endl;
@@ -356,16 +491,21 @@ private:
     // pandas writes its row numbers as a first column under an empty cell.
     void find_index_column()
     {
-        if (body_rows_ < 3 || width_ <= year_count || !is_empty(body_[0], 0)) {
+        // Read as written, the column may be headed by a word, as `No.`,
+        // before a column of years.
+        const bool headed = years_as_written_ && is_word(body_[0], left_) && left_ + 1 < width_ &&
+                            are_years(false, left_ + 1, 1, body_rows_);
+        if (body_rows_ < 3 || width_ - left_ <= year_count ||
+            (!is_empty(body_[0], left_) && !headed)) {
             return;
         }
         double expected = 0.0;
         for (int i = 1; i < body_rows_; ++i) {
             const int row = body_[static_cast<std::size_t>(i)];
-            if (is_empty(row, 0)) {
+            if (is_empty(row, left_)) {
                 return;
             }
-            const cell_figure figure = reading_of(row, 0);
+            const cell_figure figure = reading_of(row, left_);
             if (!figure.whole) {
                 return;
             }
@@ -379,7 +519,7 @@ private:
             }
             expected += 1.0;
         }
-        first_column_ = 1;
+        first_column_ = left_ + 1;
     }
 
     void find_labels()
@@ -396,18 +536,75 @@ private:
         if (body_rows_ == 1) {
             header_ = false;
         }
+        // Read as written, the years may stand in the last column.
+        if (years_as_written_ && !label_column_ && body_rows_ > 1 && width_ - first_column_ > 1 &&
+            has_no_words(false, width_ - 1, header_ ? 1 : 0, body_rows_) &&
+            are_labels(false, width_ - 1, header_ ? 1 : 0, body_rows_)) {
+            label_column_ = true;
+            label_at_end_ = true;
+        }
+        label_index_ = label_at_end_ ? width_ - 1 : first_column_;
     }
 
-    bool could_be_a_table() const
+    // Whether the cells of a row (`along_row`) or column from `first` to
+    // before `end` hold no word: labels only by being figures in a run.
+    bool has_no_words(bool along_row, int fixed, int first, int end) const
     {
-        for (int columns = data_column_count_ - 1; columns <= data_column_count_; ++columns) {
-            for (int rows = data_row_count_ - 1; rows <= data_row_count_; ++rows) {
-                if (is_table_shape(columns, rows)) {
-                    return true;
+        for (int i = first; i < end; ++i) {
+            const int row = along_row ? fixed : body_[static_cast<std::size_t>(i)];
+            const int column = along_row ? i : fixed;
+            if (is_word(row, column)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A header row or label column of figures alone (0 to 29, 1 to 15,
+    // years) where there is no room for it: when the labels leave too few
+    // figures for a table, and reading those figures as data instead gives
+    // one, as the one reading that does, they are data.
+    void read_figure_labels_as_data()
+    {
+        const int columns = width_ - first_column_;
+        if ((!header_ && !label_column_) || label_at_end_) {
+            return;
+        }
+        if (could_be_a_table(columns - (label_column_ ? 1 : 0), body_rows_ - (header_ ? 1 : 0))) {
+            return;
+        }
+        const int top = body_[0];
+        const bool header_figures =
+            header_ && has_no_words(true, top, first_column_ + (label_column_ ? 1 : 0), width_);
+        const bool column_figures =
+            label_column_ && has_no_words(false, first_column_, header_ ? 1 : 0, body_rows_);
+        int readings = 0;
+        bool keep_header = header_;
+        bool keep_column = label_column_;
+        for (const bool drop_header : {false, true}) {
+            for (const bool drop_column : {false, true}) {
+                if ((!drop_header && !drop_column) || (drop_header && !header_figures) ||
+                    (drop_column && !column_figures)) {
+                    continue;
+                }
+                const bool header = header_ && !drop_header;
+                const bool column = label_column_ && !drop_column;
+                // The label that stays takes in the corner cell.
+                if ((header && drop_column && !are_labels(true, top, first_column_, width_)) ||
+                    (column && drop_header && !are_labels(false, first_column_, 0, body_rows_))) {
+                    continue;
+                }
+                if (is_table_shape(columns - (column ? 1 : 0), body_rows_ - (header ? 1 : 0))) {
+                    ++readings;
+                    keep_header = header;
+                    keep_column = column;
                 }
             }
         }
-        return false;
+        if (readings == 1) {
+            header_ = keep_header;
+            label_column_ = keep_column;
+        }
     }
 
     std::ostream& message(int row, int column)
@@ -435,30 +632,6 @@ private:
                 << state_count << " states by " << year_count << " years" << std::endl;
     }
 
-    void write_shape_message()
-    {
-        whole_sheet_message() << body_rows_ << " row" << (body_rows_ == 1 ? "" : "s") << " of "
-                              << width_ << " field" << (width_ == 1 ? "" : "s");
-        if (header_ || label_column_ || first_column_ == 1) {
-            errors_ << " (" << data_row_count_ << " of " << data_column_count_
-                    << " figures, after ";
-            const char* separator = "";
-            if (first_column_ == 1) {
-                errors_ << "an index column";
-                separator = " and ";
-            }
-            if (header_) {
-                errors_ << separator << "a header row";
-                separator = " and ";
-            }
-            if (label_column_) {
-                errors_ << separator << "a label column";
-            }
-            errors_ << ")";
-        }
-        write_table_shapes();
-    }
-
     figure_value& value_of(int row, int column)
     {
         return work_.values[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
@@ -469,11 +642,13 @@ private:
     {
         const auto r = static_cast<std::size_t>(row);
         if (static_cast<std::uint32_t>(column) >= grid_.origin.fields[r]) {
-            const std::uint32_t fields = grid_.origin.fields[r];
+            // Counted from the table's first column.
+            const auto written = static_cast<int>(grid_.origin.fields[r]);
+            const int fields = written > left_ ? written - left_ : 0;
             message(row, column) << "row " << grid_.origin.row_numbers[r] << " ends after "
                                  << fields << " field" << (fields == 1 ? "" : "s") << ", but row "
                                  << grid_.origin.row_numbers[static_cast<std::size_t>(body_[0])]
-                                 << " has " << width_ << std::endl;
+                                 << " has " << width_ - left_ << std::endl;
         } else {
             message(row, column) << "the cell is empty, where a figure is needed" << std::endl;
         }
@@ -496,6 +671,9 @@ private:
             write_minus_after(before_minus);
         } else if (figure.percent) {
             errors_ << " (a percentage; give the figure itself)";
+        } else if (figure.mixed_scripts[1] != nullptr) {
+            errors_ << " (its digits are of two scripts, " << figure.mixed_scripts[0] << " and "
+                    << figure.mixed_scripts[1] << ")";
         } else if (has_separator_between_digits(text)) {
             errors_ << " (digits are grouped in threes between separators)";
         }
@@ -759,7 +937,7 @@ private:
             return true;
         }
         if (!columns && label_column_) {
-            text = text_of(data_rows_[static_cast<std::size_t>(line)], first_column_);
+            text = text_of(data_rows_[static_cast<std::size_t>(line)], label_index_);
             return true;
         }
         return false;
@@ -869,7 +1047,14 @@ private:
         const std::string_view text = text_of(row, column);
         std::array<char, 32> number{};
         std::string_view shown = text;
-        if (shown.empty() && cell(row, column).kind == cell_kind::number) {
+        double year = 0.0;
+        if (years_as_written_ && cell(row, column).kind == cell_kind::text &&
+            year_of(row, column, year)) {
+            // A year as the figures are written, `2,001.00`, by its digits.
+            const std::to_chars_result written =
+                std::to_chars(number.data(), number.data() + number.size(), static_cast<int>(year));
+            shown = {number.data(), static_cast<std::size_t>(written.ptr - number.data())};
+        } else if (shown.empty() && cell(row, column).kind == cell_kind::number) {
             const std::to_chars_result written = std::to_chars(
                 number.data(), number.data() + number.size(), cell(row, column).number);
             shown = {number.data(), static_cast<std::size_t>(written.ptr - number.data())};
@@ -933,7 +1118,7 @@ private:
         if (label_column_) {
             for (int i = 0; i < data_row_count_; ++i) {
                 const auto at = static_cast<std::size_t>(i);
-                if (!take_label(data_rows_[at], first_column_,
+                if (!take_label(data_rows_[at], label_index_,
                                 years_down ? labels.years[at] : labels.states[at])) {
                     return false;
                 }
@@ -960,6 +1145,10 @@ private:
     const reading_place& input_;
     table_workspace& work_;
     std::ostream& errors_;
+    // Whether years are labels as people write them, by any steps, as
+    // figures are written, or beside a numbered column headed by a word.
+    bool years_as_written_;
+    bool shape_refused_ = false;
     std::string_view code_page_;
     // The script of the labels so far, where they were in a code page.
     script_reading labels_script_;
@@ -969,9 +1158,15 @@ private:
     int width_ = 0;
     // The fields of the table's first row, as written.
     int first_fields_ = 0;
+    // The table's first column, and the first of its labels or figures
+    // (after an index column).
+    int left_ = 0;
     int first_column_ = 0;
     bool header_ = false;
     bool label_column_ = false;
+    // Whether the label column is the last, and its column.
+    bool label_at_end_ = false;
+    int label_index_ = 0;
     std::array<int, grid_column_limit> data_rows_{};
     int data_row_count_ = 0;
     std::array<int, grid_column_limit> data_columns_{};
@@ -1010,6 +1205,22 @@ bool find_table(const cell_grid& grid, sheet_delimiter delimiter, const sheet_ch
                 const reading_place& input, table_workspace& work, std::ostream& errors,
                 production_table& table, table_labels& labels)
 {
-    table_finder finder(grid, delimiter, choices, input, work, errors);
-    return finder.find(table, labels);
+    table_finder finder(grid, delimiter, choices, input, work, errors, false);
+    if (finder.find(table, labels)) {
+        return true;
+    }
+    if (!finder.shape_refused()) {
+        return false;
+    }
+    // Where the grid gives no table, years as people write them may be the
+    // labels that leave one: read so when that reading gives a table,
+    // first without a word to `errors`.
+    std::ostream silent(nullptr);
+    table_finder trial(grid, delimiter, choices, input, work, silent, true);
+    if (trial.find(table, labels)) {
+        table_finder again(grid, delimiter, choices, input, work, errors, true);
+        return again.find(table, labels);
+    }
+    finder.write_shape_message();
+    return false;
 }

@@ -33,16 +33,31 @@ enum class sheet_delimiter { comma, other, none };
 // Finds the table of 15 years by 30 states in `grid` and reads it into
 // `table` and `labels`.
 //
-// Rows with text in their first cell only (titles, notes) and blank rows
-// before and after the table are no part of it, nor is a first column with
+// The table starts at the first column with a cell that is not empty:
+// empty columns before it are no part of it, and its cells are named as the
+// sheet names them while its fields are counted from that column. Rows with
+// text in their first cell only (titles, notes) and blank rows before and
+// after the table are no part of it, nor is a first column with
 // an empty top cell over 0, 1, 2, ... or 1, 2, 3, ... (an index column).
 // The first row of the rest is a header row of labels, and its first column
 // a column of labels, when they hold words, dates or years (whole numbers
-// that rise or fall by one); figures are data. A row or column of the data
-// whose every value is the sum of the others in its column or row, to the
-// decimals the sheet shows, holds the totals: it is left out, with a note on
-// `errors`. The data's shape gives the layout: 30 columns of 15 rows hold
-// the years down, 15 columns of 30 rows the states.
+// that rise or fall by one); figures are data. A first row or column of
+// figures alone that rise by one is data after all where, read as labels,
+// it leaves too few figures for a table and only reading it as data gives
+// one (15 rows of 30 figures, the first 0 to 29). A row or column of the
+// data whose every value is the sum of the others in its column or row, to
+// the decimals the sheet shows, holds the totals: it is left out, with a
+// note on `errors`. The data's shape gives the layout: 30 columns of 15
+// rows hold the years down, 15 columns of 30 rows the states.
+//
+// Where the grid so read is of no table's shape, it is read again with
+// years as people write them: a row or column whose every cell is a year
+// from 1000 to 2999, as `2003`, `2003.0`, `2,003.00` or `2.003,00`, rising
+// or falling by any steps, holds labels (each the year's digits), also as
+// the last column where the first holds none; and a first column of 1, 2,
+// 3 ... under a word (`No.`) before such years is no part of the table.
+// That reading stands when it gives a table; else the first reading's
+// message is written.
 //
 // A figure's decimal mark follows from the sheet's figures (see
 // cell_figure): the figures that read only one way settle it for all; a

@@ -698,6 +698,25 @@ def broken_difat_cases():
     ]
 
 
+def looping_workbook_stream():
+    """A compound file whose Workbook stream's chain of sectors comes back to
+    its first, and whose directory gives the stream nearly 2 GB, more than
+    the file holds: refused. freexl read such a stream's sectors again
+    until that length; in the 13 KB file the fuzzer found
+    (fuzz/workbook_corpus/found_xls_workbook_stream_looping) each sheet
+    record read again added a sheet, which every substream's start then
+    looked for among all of them, for minutes."""
+    stream = workbook_stream(XLS_TEXT[:1])
+    data = bytearray(compound_file(stream))
+    size = 512
+    sectors = (len(stream) + size - 1) // size
+    # One FAT sector (sector 0), then the stream's, then the directory.
+    struct.pack_into('<I', data, size + 4 * sectors, 1)
+    directory = 1 + sectors
+    struct.pack_into('<I', data, size * (directory + 1) + 128 + 120, 0x7ffff000)
+    return bytes(data)
+
+
 def xls_cases():
     """The .xls cases of workbooks made here: label, workbook, message."""
     accented = [text.replace('x', '\xe9') for text in XLS_TEXT]
@@ -724,6 +743,8 @@ def xls_cases():
         ('xls overlong name in a 4096-byte sector',
          compound_file(workbook_stream(XLS_TEXT[:1]), 12, name_length=66),
          "the compound file's directory entry 6 gives its name a length of 66 bytes"),
+        ('xls Workbook stream looping, 2 GB declared', looping_workbook_stream(),
+         'the workbook is damaged or cut short'),
     ] + broken_difat_cases()
 
 

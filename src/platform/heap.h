@@ -15,7 +15,8 @@ public:
     heap_kept();
     heap_kept(const heap_kept&) = delete;
     heap_kept& operator=(const heap_kept&) = delete;
-    ~heap_kept();
+    // Not trivial where the heap is glibc's, whatever it is elsewhere.
+    ~heap_kept();  // NOLINT(performance-trivially-destructible)
 };
 
 #endif

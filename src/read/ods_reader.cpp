@@ -69,8 +69,10 @@ bool is(std::string_view name, std::string_view space, std::string_view local)
 
 const char* ns_attribute(const char** attributes, std::string_view space, std::string_view local)
 {
+    // The first letter is compared first: most names differ in it, and are
+    // then not measured.
     for (const char** at = attributes; *at != nullptr; at += 2) {
-        if (is(*at, space, local)) {
+        if (**at == space.front() && is(*at, space, local)) {
             return at[1];
         }
     }
@@ -496,18 +498,47 @@ private:
         paragraphs_ = 0;
         in_paragraph_ = 0;
         shown_.clear();
-        column_repeat_ =
-            repeat_count(ns_attribute(attributes, ns.table, "number-columns-repeated"), far_beyond);
-        const char* type = ns_attribute(attributes, ns.office, "value-type");
-        const char* extended = ns_attribute(attributes, ns.calcext, "value-type");
-        type_ = type != nullptr ? type : "";
+        // The attributes are gone through once, each by its namespace and
+        // then its name; a part has no attribute twice.
+        const char* repeated = nullptr;
+        const char* extended = nullptr;
+        type_.clear();
+        value_.clear();
+        date_.clear();
+        boolean_.clear();
+        string_.clear();
+        style_.clear();
+        for (const char** at = attributes; *at != nullptr; at += 2) {
+            const std::string_view name = *at;
+            if (in_space(name, ns.office)) {
+                const std::string_view local = name.substr(ns.office.size());
+                std::string* kept = local == "value-type"      ? &type_
+                                    : local == "value"         ? &value_
+                                    : local == "date-value"    ? &date_
+                                    : local == "boolean-value" ? &boolean_
+                                    : local == "string-value"  ? &string_
+                                                               : nullptr;
+                if (kept != nullptr) {
+                    *kept = at[1];
+                }
+            } else if (in_space(name, ns.table)) {
+                const std::string_view local = name.substr(ns.table.size());
+                if (local == "number-columns-repeated") {
+                    repeated = at[1];
+                } else if (local == "style-name") {
+                    style_ = at[1];
+                }
+            } else if (is(name, ns.calcext, "value-type")) {
+                extended = at[1];
+            }
+        }
+        column_repeat_ = repeat_count(repeated, far_beyond);
         error_ = extended != nullptr && std::string_view(extended) == "error";
-        const auto kept = [](const char* value) { return value != nullptr ? value : ""; };
-        value_ = kept(ns_attribute(attributes, ns.office, "value"));
-        date_ = kept(ns_attribute(attributes, ns.office, "date-value"));
-        boolean_ = kept(ns_attribute(attributes, ns.office, "boolean-value"));
-        string_ = kept(ns_attribute(attributes, ns.office, "string-value"));
-        style_ = kept(ns_attribute(attributes, ns.table, "style-name"));
+    }
+
+    static bool in_space(std::string_view name, std::string_view space)
+    {
+        return name.size() > space.size() && name.substr(0, space.size()) == space;
     }
 
     std::ostream& cell_message()
@@ -732,13 +763,16 @@ private:
             const std::string_view prefix = name.substr(6);
             if (prefix.empty() || prefix.find(':') != std::string_view::npos || uri.empty() ||
                 prefix == "xml" || prefix == "xmlns" || uri == xml_uri || uri == xmlns_uri ||
-                count_ == prefixes_.size() ||
+                count_ == prefixes_.size() || prefix.size() > room_.size() - room_used_ ||
                 std::find(uris.begin(), uris.begin() + static_cast<std::ptrdiff_t>(count_), uri) !=
                     uris.begin() + static_cast<std::ptrdiff_t>(count_)) {
                 return false;
             }
             uris[count_] = uri;
-            prefixes_[count_++] = prefix;
+            std::copy(prefix.begin(), prefix.end(),
+                      room_.begin() + static_cast<std::ptrdiff_t>(room_used_));
+            prefixes_[count_++] = {room_.data() + room_used_, prefix.size()};
+            room_used_ += prefix.size();
             for (const known_space& known : known_spaces) {
                 if (known.uri == uri) {
                     part_.ns.*known.qualifier = std::string(prefix) + ":";
@@ -763,9 +797,13 @@ private:
         if (prefix == last_) {
             return true;
         }
+        // A prefix found moves a place forward, so that the few that most
+        // names have are soon found first.
         for (std::size_t at = 0; at < count_; ++at) {
             if (prefixes_[at] == prefix) {
-                last_ = prefixes_[at];
+                const std::size_t found = at > 0 ? at - 1 : 0;
+                std::swap(prefixes_[at], prefixes_[found]);
+                last_ = prefixes_[found];
                 return true;
             }
         }
@@ -788,7 +826,10 @@ private:
 
     static constexpr std::size_t most_prefixes = 128;
     ods_part& part_;
-    std::array<std::string, most_prefixes> prefixes_;
+    // The prefixes bound, kept in room_.
+    std::array<std::string_view, most_prefixes> prefixes_{};
+    std::array<char, 4096> room_{};
+    std::size_t room_used_ = 0;
     std::size_t count_ = 0;
     std::string_view last_;
     bool rooted_ = false;

@@ -9,11 +9,14 @@
 # attached; instruction counts from callgrind, which stay the same on a
 # noisy machine, for the text report, the same table kept as a sheet
 # (examples/wheat.csv) and as a workbook (examples/wheat.xlsx), each other
-# format and --version; for a workbook read and an xlsx write, a row each of
-# the Release build, the installed program, the floor (the static C floor
-# reading the workbook, or writing the Release build's workbook, prebuilt)
-# and a peer (unzip and mawk taking the figures out of the sheet for
-# bench/report.awk; bench/report_workbook.py, Python's xlsxwriter); tables
+# format and --version; for a workbook read, an .ods read and an xlsx write,
+# a row each of the Release build, the installed program, the floor (the
+# static C floor reading the workbook; a static C program that parses the
+# .ods's content.xml with libzip and expat, without namespaces, and writes
+# the report prebuilt; the static C floor writing the Release build's
+# workbook, prebuilt) and a peer (unzip and mawk taking the figures out of
+# the sheet for bench/report.awk; gnumeric's ssconvert writing the .ods as
+# CSV for mawk; bench/report_workbook.py, Python's xlsxwriter); tables
 # a second through `xargs -P` at 1, 2, 4 and all cores; then the targets.
 # Usage: bench/run.sh [--markdown] [RUNS [TABLES]]
 #   --markdown  the same figures as Markdown tables, headed by the machine
@@ -21,7 +24,9 @@
 #   RUNS        hyperfine runs of each command (500)
 #   TABLES      tables run through xargs at each width (10000)
 # Needs hyperfine, valgrind, mawk, unzip, Debian's python3-xlsxwriter, a C
-# compiler with a static libc (the bench group of tools/install-deps), and
+# compiler with a static libc, LibreOffice (which makes the .ods of
+# examples/wheat.xlsx), gnumeric's ssconvert and the static libexpat and
+# zlib (the bench group of tools/install-deps), and
 # dpkg-deb with the ci group for the package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,6 +54,10 @@ installed=$work/package/usr/bin/production-report
 table=examples/wheat.txt
 sheet=examples/wheat.csv
 workbook=examples/wheat.xlsx
+# The same workbook as LibreOffice saves it as .ods.
+soffice --headless "-env:UserInstallation=file://$work/office" --convert-to ods \
+  --outdir "$work" "$workbook" >"$work/soffice.log" 2>&1 || { cat "$work/soffice.log" >&2; exit 1; }
+ods=$work/wheat.ods
 expected=examples/wheat.expected
 formats=(csv json html xlsx)
 
@@ -77,10 +86,71 @@ floor=$work/floor
 sed "s|$PWD/$expected|$work/release.xlsx|" "$work/floor.c" >"$work/floor_xlsx.c"
 cc -O2 -static -o "$work/floor_xlsx" "$work/floor_xlsx.c"
 floor_xlsx=$work/floor_xlsx
+# The floor of an .ods read: content.xml unpacked and parsed by the same
+# libzip (the Release build's) and expat, with no namespaces and nothing
+# done with its elements, and the report written prebuilt.
+cat >"$work/floor_ods.c" <<EOF
+#include <expat.h>
+#include <unistd.h>
+#include <zip.h>
+__asm__(".section .rodata\n"
+        "report: .incbin \"$PWD/$expected\"\n"
+        "report_end:\n"
+        ".previous");
+extern const char report[], report_end[];
+static void on_start(void* data, const XML_Char* name, const XML_Char** attributes)
+{
+    (void)name;
+    (void)attributes;
+    ++*(long*)data;
+}
+int main(void)
+{
+    static char input[1 << 20];
+    size_t size = 0;
+    ssize_t got;
+    while ((got = read(0, input + size, sizeof input - size)) > 0) {
+        size += (size_t)got;
+    }
+    zip_error_t error;
+    zip_source_t* source = zip_source_buffer_create(input, size, 0, &error);
+    zip_t* archive = source != NULL ? zip_open_from_source(source, ZIP_RDONLY, &error) : NULL;
+    zip_file_t* content = archive != NULL ? zip_fopen(archive, "content.xml", 0) : NULL;
+    if (content == NULL) {
+        return 1;
+    }
+    XML_Parser parser = XML_ParserCreate(NULL);
+    long elements = 0;
+    XML_SetUserData(parser, &elements);
+    XML_SetStartElementHandler(parser, on_start);
+    for (;;) {
+        void* buffer = XML_GetBuffer(parser, 65536);
+        const zip_int64_t read_bytes = zip_fread(content, buffer, 65536);
+        if (read_bytes < 0 ||
+            XML_ParseBuffer(parser, (int)read_bytes, read_bytes == 0) != XML_STATUS_OK) {
+            return 1;
+        }
+        if (read_bytes == 0) {
+            break;
+        }
+    }
+    XML_ParserFree(parser);
+    zip_fclose(content);
+    zip_discard(archive);
+    const long length = report_end - report;
+    return elements > 0 && write(1, report, length) == length ? 0 : 1;
+}
+EOF
+static_libs=build/release/static-libs
+cc -O2 -static -I"$static_libs/include" -o "$work/floor_ods" "$work/floor_ods.c" \
+  "$static_libs/lib/libzip.a" -lexpat -lz
+floor_ods=$work/floor_ods
 # The peers: the sheet's figures by unzip and mawk for report.awk, and the
 # workbook by Python's xlsxwriter.
 peer_workbook="unzip -p $workbook xl/worksheets/sheet1.xml | mawk -f bench/workbook_figures.awk | mawk -f bench/report.awk"
 peer_xlsx="bench/report_workbook.py < $table"
+ods_figures='NR > 1 { for (i = 2; i <= NF; i++) print $i }'
+peer_ods="ssconvert -T Gnumeric_stf:stf_csv $ods fd://1 2>/dev/null | mawk -F, '$ods_figures' | mawk -f bench/report.awk"
 
 # All must write the very same report.
 for program in "$release" "$installed" "$floor"; do
@@ -90,6 +160,10 @@ setsid -w "$release" <"$sheet" | cmp - "$expected"
 setsid -w "$release" <"$workbook" | cmp - "$expected"
 setsid -w "$installed" <"$workbook" | cmp - "$expected"
 setsid -w "$floor" <"$workbook" | cmp - "$expected"
+for program in "$release" "$installed" "$floor_ods"; do
+  setsid -w "$program" <"$ods" | cmp - "$expected"
+done
+bash -o pipefail -c "$peer_ods" | cmp - "$expected"
 mawk -f bench/report.awk "$table" | cmp - "$expected"
 bash -o pipefail -c "$peer_workbook" | cmp - "$expected"
 setsid -w "$floor_xlsx" <"$table" | cmp - "$work/release.xlsx"
@@ -106,6 +180,8 @@ for format in "${formats[@]}"; do
 done
 commands+=(-n installed_workbook "$installed < $workbook" -n floor_workbook "$floor < $workbook"
            -n peer_workbook "$peer_workbook"
+           -n ods "$release < $ods" -n installed_ods "$installed < $ods" -n floor_ods "$floor_ods < $ods"
+           -n peer_ods "$peer_ods"
            -n installed_xlsx "$installed --format=xlsx < $table" -n floor_xlsx "$floor_xlsx < $table"
            -n peer_xlsx "$peer_xlsx")
 setsid -w hyperfine --style basic --warmup 50 --runs "$runs" --output=pipe \
@@ -136,6 +212,15 @@ instructions() {
   echo "peer_workbook $(($(instructions unzip -p "$workbook" xl/worksheets/sheet1.xml </dev/null) +
                          $(instructions mawk -f bench/workbook_figures.awk "$work/sheet1.xml" </dev/null) +
                          $(instructions mawk -f bench/report.awk "$work/figures.txt" </dev/null)))"
+  echo "ods $(instructions "$release" <"$ods")"
+  echo "installed_ods $(instructions "$installed" <"$ods")"
+  echo "floor_ods $(instructions "$floor_ods" <"$ods")"
+  # The peer's three processes, as for the workbook.
+  ssconvert -T Gnumeric_stf:stf_csv "$ods" "$work/ods.csv" 2>/dev/null
+  mawk -F, "$ods_figures" "$work/ods.csv" >"$work/ods_figures.txt"
+  echo "peer_ods $(($(instructions ssconvert -T Gnumeric_stf:stf_csv "$ods" fd://1 </dev/null) +
+                    $(instructions mawk -F, "$ods_figures" "$work/ods.csv" </dev/null) +
+                    $(instructions mawk -f bench/report.awk "$work/ods_figures.txt" </dev/null)))"
   echo "installed_xlsx $(instructions "$installed" --format=xlsx <"$table")"
   echo "floor_xlsx $(instructions "$floor_xlsx" <"$table")"
   echo "peer_xlsx $(instructions bench/report_workbook.py <"$table")"
@@ -190,11 +275,14 @@ awk -v runs="$runs" -v tables="$tables" -v formats="${formats[*]}" -v markdown="
     target["json"] = 800000; target["html"] = 1600000
     # A workbook at most 5 x its sheet; --format=xlsx at most 11.5 million.
     target["workbook"] = 5 * ir["sheet"]; target["xlsx"] = 11500000
+    # The .ods that LibreOffice makes of the example at most 9 million.
+    target["ods"] = 9000000
     target["installed"] = ir["text"] + 300000
     # The workbook jobs, each as the Release build, the installed program,
     # the floor and the peer run it; the installed program within 0.5
     # million instructions of the Release build.
-    job_count = split("workbook xlsx", jobs, " ")
+    job_count = split("workbook ods xlsx", jobs, " ")
+    job_label["ods"] = ".ods read (text report)"
     job_label["workbook"] = "workbook read (text report)"; job_label["xlsx"] = "`--format=xlsx`"
     split("release installed floor peer", kinds, " ")
     for (j = 1; j <= job_count; ++j) {
@@ -253,6 +341,8 @@ awk -v runs="$runs" -v tables="$tables" -v formats="${formats[*]}" -v markdown="
                mark(ir[k] <= target[k])
         separator = ";"
       }
+      printf "; %s at most %s: %s", job_label["ods"], group(target["ods"]),
+             mark(ir["ods"] <= target["ods"])
       for (j = 1; j <= job_count; ++j) {
         k = "installed_" jobs[j]
         printf "; %s at most %s: %s", label[k], group(target[k]), mark(ir[k] <= target[k])
@@ -300,6 +390,7 @@ awk -v runs="$runs" -v tables="$tables" -v formats="${formats[*]}" -v markdown="
       if (target[k] < 0) { continue }
       printf "  %-26s at most %8d: %s\n", label[k], target[k], mark(ir[k] <= target[k])
     }
+    printf "  %-26s at most %8d: %s\n", job_label["ods"], target["ods"], mark(ir["ods"] <= target["ods"])
     for (j = 1; j <= job_count; ++j) {
       k = "installed_" jobs[j]
       printf "  %-26s at most %8d: %s\n", label[k], target[k], mark(ir[k] <= target[k])

@@ -323,6 +323,15 @@ ODS_START = ('<?xml version="1.0" encoding="UTF-8"?><office:document-content '
              'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">'
              '<office:body><office:spreadsheet><table:table table:name="Data">')
 ODS_END = '</table:table></office:spreadsheet></office:body></office:document-content>'
+# A number cell whose style's data style is not among content.xml's own, so
+# that styles.xml is read for it.
+ODS_NEEDING_STYLES = [
+    ODS_START.replace(' xmlns:office=', ' xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"'
+                      ' xmlns:office=').replace(
+        '<office:body>', '<office:automatic-styles><style:style style:name="ce1" '
+        'style:family="table-cell" style:data-style-name="N3"/></office:automatic-styles><office:body>'),
+    '<table:table-row><table:table-cell table:style-name="ce1" office:value-type="float" '
+    'office:value="1"/></table:table-row>', ODS_END]
 
 
 def ods_rows_bomb():
@@ -937,8 +946,11 @@ def hostile_cases(fixtures):
          "sheet 'Data': cell A1: the cell holds more than 32,767 characters"),
         ('ods deep content', ods(ods_deep(ODS_START)),
          "the workbook's part content.xml nests its elements more than 64 deep"),
-        ('ods deep styles', ods([ODS_START, ODS_END], ods_deep(ODS_STYLES_START)),
+        ('ods deep styles', ods(ODS_NEEDING_STYLES, ods_deep(ODS_STYLES_START)),
          "the workbook's part styles.xml nests its elements more than 64 deep"),
+        # styles.xml is read only for a data style that content.xml lacks.
+        ('ods deep styles unread', ods([ODS_START, ODS_END], ods_deep(ODS_STYLES_START)),
+         "sheet 'Data': no rows"),
         ('wide xls', open(os.path.join(fixtures, 'wide.xls'), 'rb').read(),
          'span 12000000 cells, more than the 1048576'),
         ('overlong directory name', overlong_directory_name(fixtures),

@@ -16,15 +16,50 @@
 
 namespace {
 
-constexpr std::string_view table_ns = "urn:oasis:names:tc:opendocument:xmlns:table:1.0|";
-constexpr std::string_view office_ns = "urn:oasis:names:tc:opendocument:xmlns:office:1.0|";
-constexpr std::string_view text_ns = "urn:oasis:names:tc:opendocument:xmlns:text:1.0|";
-constexpr std::string_view style_ns = "urn:oasis:names:tc:opendocument:xmlns:style:1.0|";
-constexpr std::string_view number_ns = "urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0|";
-constexpr std::string_view config_ns = "urn:oasis:names:tc:opendocument:xmlns:config:1.0|";
-constexpr std::string_view calcext_ns =
-    "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0|";
-constexpr std::string_view manifest_ns = "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0|";
+// The qualifiers of the names that the reader compares, by namespace:
+// "URI|" where the parser binds a part's prefixes, "prefix:" where the
+// names are read as they are written.
+struct xml_spaces {
+    std::string table;
+    std::string office;
+    std::string text;
+    std::string style;
+    std::string number;
+    std::string config;
+    std::string calcext;
+    std::string manifest;
+};
+
+struct known_space {
+    std::string_view uri;
+    std::string xml_spaces::*qualifier;
+};
+
+const std::array<known_space, 8> known_spaces{{
+    {"urn:oasis:names:tc:opendocument:xmlns:table:1.0", &xml_spaces::table},
+    {"urn:oasis:names:tc:opendocument:xmlns:office:1.0", &xml_spaces::office},
+    {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", &xml_spaces::text},
+    {"urn:oasis:names:tc:opendocument:xmlns:style:1.0", &xml_spaces::style},
+    {"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0", &xml_spaces::number},
+    {"urn:oasis:names:tc:opendocument:xmlns:config:1.0", &xml_spaces::config},
+    {"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0", &xml_spaces::calcext},
+    {"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0", &xml_spaces::manifest},
+}};
+
+xml_spaces expanded_spaces()
+{
+    xml_spaces spaces;
+    for (const known_space& known : known_spaces) {
+        spaces.*known.qualifier = std::string(known.uri) + "|";
+    }
+    return spaces;
+}
+
+// A part's reader, which knows the names it compares by `ns`.
+class ods_part : public xml_events {
+public:
+    xml_spaces ns;
+};
 
 bool is(std::string_view name, std::string_view space, std::string_view local)
 {
@@ -34,8 +69,10 @@ bool is(std::string_view name, std::string_view space, std::string_view local)
 
 const char* ns_attribute(const char** attributes, std::string_view space, std::string_view local)
 {
+    // The first letter is compared first: most names differ in it, and are
+    // then not measured.
     for (const char** at = attributes; *at != nullptr; at += 2) {
-        if (is(*at, space, local)) {
+        if (**at == space.front() && is(*at, space, local)) {
             return at[1];
         }
     }
@@ -113,11 +150,11 @@ private:
     int depth_ = 0;
 };
 
-class manifest_part : public xml_events {
+class manifest_part : public ods_part {
 public:
     void start(std::string_view name, const char** /*attributes*/) override
     {
-        encrypted = encrypted || is(name, manifest_ns, "encryption-data");
+        encrypted = encrypted || is(name, ns.manifest, "encryption-data");
     }
     void end(std::string_view /*name*/) override {}
     void text(std::string_view /*text*/) override {}
@@ -127,18 +164,18 @@ public:
 };
 
 // settings.xml: the name of the sheet that the workbook opens on.
-class settings_part : public xml_events {
+class settings_part : public ods_part {
 public:
     void start(std::string_view name, const char** attributes) override
     {
-        if (is(name, config_ns, "config-item")) {
-            const char* item = ns_attribute(attributes, config_ns, "name");
+        if (is(name, ns.config, "config-item")) {
+            const char* item = ns_attribute(attributes, ns.config, "name");
             in_active_ = item != nullptr && std::string_view(item) == "ActiveTable";
         }
     }
     void end(std::string_view name) override
     {
-        if (is(name, config_ns, "config-item") && in_active_) {
+        if (is(name, ns.config, "config-item") && in_active_) {
             in_active_ = false;
             found_ = true;
         }
@@ -158,64 +195,89 @@ private:
     bool found_ = false;
 };
 
-// The data styles that show a number otherwise than as it is stored, by
-// name: as a percentage, or divided (number:display-factor, as LibreOffice
-// saves a format such as #,##0, that shows thousands); styles.xml's, where
-// LibreOffice and gnumeric write them, and content.xml's automatic ones.
-class shown_styles : public xml_events {
+// The data styles of a part by name, and what each divides its number by
+// before showing it: 1 where it shows the number as it is, 0 where it shows
+// a percentage, and a number:display-factor (as LibreOffice saves a format
+// such as #,##0, that shows thousands) otherwise. styles.xml holds those
+// that LibreOffice and gnumeric write as common ones, content.xml its
+// automatic ones.
+class shown_styles : public ods_part {
 public:
     void start(std::string_view name, const char** attributes) override
     {
-        if (is(name, number_ns, "number-style") || is(name, number_ns, "currency-style") ||
-            is(name, number_ns, "percentage-style")) {
-            const char* style = ns_attribute(attributes, style_ns, "name");
-            current_ = style != nullptr ? style : "";
-            if (is(name, number_ns, "percentage-style")) {
-                add(0);
-            }
-        } else if (is(name, number_ns, "number") && !current_.empty()) {
-            const char* factor = ns_attribute(attributes, number_ns, "display-factor");
-            double divisor = 1;
-            if (factor != nullptr) {
-                std::from_chars(factor, factor + std::char_traits<char>::length(factor), divisor);
-            }
-            if (divisor != 1 && divisor > 0) {
-                add(divisor);
-            }
-        }
+        note(name, attributes, ns);
     }
     void end(std::string_view /*name*/) override {}
     void text(std::string_view /*text*/) override {}
     bool done() const override { return false; }
 
-    // What the data style `style` divides its number by before showing it:
-    // 1 where it shows it as it is, 0 where it shows a percentage.
-    double divisor(std::string_view style) const
+    // Notes the data style that the element `name` starts, if it does.
+    void note(std::string_view name, const char** attributes, const xml_spaces& spaces)
+    {
+        const bool percentage = is(name, spaces.number, "percentage-style");
+        if (percentage || is(name, spaces.number, "number-style") ||
+            is(name, spaces.number, "currency-style")) {
+            const char* style = ns_attribute(attributes, spaces.style, "name");
+            current_ = style != nullptr ? style : "";
+            current_at_ = count_;
+            if ((percentage || !current_.empty()) && count_ < styles_.size()) {
+                styles_[count_++] = {current_, percentage ? 0 : 1};
+            }
+        } else if (is(name, spaces.number, "number") && !current_.empty() && current_at_ < count_ &&
+                   styles_[current_at_].second == 1) {
+            const char* factor = ns_attribute(attributes, spaces.number, "display-factor");
+            double divisor = 1;
+            if (factor != nullptr) {
+                std::from_chars(factor, factor + std::char_traits<char>::length(factor), divisor);
+            }
+            if (divisor != 1 && divisor > 0) {
+                styles_[current_at_].second = divisor;
+            }
+        }
+    }
+
+    // Whether the part has the data style `style`, and if it has, what it
+    // divides its number by.
+    bool find(std::string_view style, double& divisor) const
     {
         for (std::size_t at = 0; at < count_; ++at) {
             if (styles_[at].first == style) {
-                return styles_[at].second;
+                divisor = styles_[at].second;
+                return true;
             }
         }
-        return 1;
+        return false;
     }
 
 private:
-    void add(double divisor)
-    {
-        if (count_ < styles_.size()) {
-            styles_[count_++] = {current_, divisor};
-        }
-    }
-
     std::array<std::pair<std::string, double>, 256> styles_;
     std::size_t count_ = 0;
     std::string current_;
+    std::size_t current_at_ = 0;
+};
+
+// styles.xml's data styles, read the first time a cell needs one that
+// content.xml does not have.
+class common_styles {
+public:
+    common_styles(workbook_archive& archive, sheet_cells& cells) : archive_(archive), cells_(cells)
+    {
+    }
+
+    // What the data style `style` divides its number by (1 where styles.xml
+    // lacks it); false after a message where styles.xml cannot be read.
+    bool divisor(std::string_view style, double& divisor);
+
+private:
+    workbook_archive& archive_;
+    sheet_cells& cells_;
+    std::unique_ptr<shown_styles> styles_;
+    bool tried_ = false;
 };
 
 // content.xml, once for the sheets' names and once for the chosen sheet's
 // cells.
-class content_part : public xml_events {
+class content_part : public ods_part {
 public:
     // Which table is read: the one of index `chosen` (from 0), or else the
     // first one named `wanted`, if either is given; with `first_visible`,
@@ -229,14 +291,14 @@ public:
     };
 
     content_part(sheet_cells* cells, const choice& choice, std::string_view file_name,
-                 shown_styles& shown)
-        : cells_(cells), choice_(choice), file_name_(file_name), shown_styles_(shown)
+                 common_styles& common)
+        : cells_(cells), choice_(choice), file_name_(file_name), common_styles_(common)
     {
     }
 
     void start(std::string_view name, const char** attributes) override
     {
-        if (in_annotation_ > 0 || is(name, office_ns, "annotation")) {
+        if (in_annotation_ > 0 || is(name, ns.office, "annotation")) {
             ++in_annotation_;
             return;
         }
@@ -244,7 +306,7 @@ public:
             note_table_style(name, attributes);
             note_cell_style(name, attributes);
         }
-        if (is(name, table_ns, "table")) {
+        if (is(name, ns.table, "table")) {
             ++depth_;
             if (depth_ == 1) {
                 start_table(attributes);
@@ -254,23 +316,23 @@ public:
         if (!reading_ || depth_ != 1) {
             return;
         }
-        if (is(name, table_ns, "table-row")) {
-            row_repeat_ = repeat_count(ns_attribute(attributes, table_ns, "number-rows-repeated"),
+        if (is(name, ns.table, "table-row")) {
+            row_repeat_ = repeat_count(ns_attribute(attributes, ns.table, "number-rows-repeated"),
                                        far_beyond);
             column_ = 0;
             row_has_cells_ = false;
-        } else if (is(name, table_ns, "table-cell") || is(name, table_ns, "covered-table-cell")) {
+        } else if (is(name, ns.table, "table-cell") || is(name, ns.table, "covered-table-cell")) {
             start_cell(attributes);
-        } else if (in_cell_ && is(name, text_ns, "p")) {
+        } else if (in_cell_ && is(name, ns.text, "p")) {
             ++in_paragraph_;
             if (paragraphs_++ > 0) {
                 append("\n");
             }
-        } else if (in_cell_ && is(name, text_ns, "s")) {
-            append_spaces(ns_attribute(attributes, text_ns, "c"));
-        } else if (in_cell_ && is(name, text_ns, "tab")) {
+        } else if (in_cell_ && is(name, ns.text, "s")) {
+            append_spaces(ns_attribute(attributes, ns.text, "c"));
+        } else if (in_cell_ && is(name, ns.text, "tab")) {
             append("\t");
-        } else if (in_cell_ && is(name, text_ns, "line-break")) {
+        } else if (in_cell_ && is(name, ns.text, "line-break")) {
             append("\n");
         }
     }
@@ -281,7 +343,7 @@ public:
             --in_annotation_;
             return;
         }
-        if (is(name, table_ns, "table")) {
+        if (is(name, ns.table, "table")) {
             if (depth_ == 1 && reading_) {
                 read = true;
                 reading_ = false;
@@ -292,11 +354,11 @@ public:
         if (!reading_ || depth_ != 1) {
             return;
         }
-        if (is(name, table_ns, "table-cell") || is(name, table_ns, "covered-table-cell")) {
+        if (is(name, ns.table, "table-cell") || is(name, ns.table, "covered-table-cell")) {
             end_cell();
-        } else if (is(name, table_ns, "table-row")) {
+        } else if (is(name, ns.table, "table-row")) {
             end_row();
-        } else if (in_paragraph_ > 0 && is(name, text_ns, "p")) {
+        } else if (in_paragraph_ > 0 && is(name, ns.text, "p")) {
             --in_paragraph_;
         }
     }
@@ -355,13 +417,13 @@ private:
     // which come before the tables.
     void note_table_style(std::string_view name, const char** attributes)
     {
-        if (is(name, style_ns, "style")) {
-            const char* family = ns_attribute(attributes, style_ns, "family");
-            const char* style = ns_attribute(attributes, style_ns, "name");
+        if (is(name, ns.style, "style")) {
+            const char* family = ns_attribute(attributes, ns.style, "family");
+            const char* style = ns_attribute(attributes, ns.style, "name");
             in_table_style_ = family != nullptr && std::string_view(family) == "table";
             style_name_ = style != nullptr ? style : "";
-        } else if (in_table_style_ && is(name, style_ns, "table-properties")) {
-            const char* display = ns_attribute(attributes, table_ns, "display");
+        } else if (in_table_style_ && is(name, ns.style, "table-properties")) {
+            const char* display = ns_attribute(attributes, ns.table, "display");
             if (display != nullptr && std::string_view(display) == "false" &&
                 hidden_count_ < hidden_styles_.size()) {
                 hidden_styles_[hidden_count_++] = style_name_;
@@ -373,10 +435,10 @@ private:
     // automatic data styles, which come before the tables.
     void note_cell_style(std::string_view name, const char** attributes)
     {
-        shown_styles_.start(name, attributes);
-        const char* style = ns_attribute(attributes, style_ns, "name");
-        if (style != nullptr && is(name, style_ns, "style")) {
-            const char* data = ns_attribute(attributes, style_ns, "data-style-name");
+        automatic_.note(name, attributes, ns);
+        const char* style = ns_attribute(attributes, ns.style, "name");
+        if (style != nullptr && is(name, ns.style, "style")) {
+            const char* data = ns_attribute(attributes, ns.style, "data-style-name");
             if (data != nullptr && cell_style_count_ < cell_styles_.size()) {
                 cell_styles_[cell_style_count_++] = {style, data};
             }
@@ -384,15 +446,19 @@ private:
     }
 
     // What the cell style `cell_style` divides its numbers by before it
-    // shows them, as shown_styles::divisor() says.
-    double divisor(std::string_view cell_style) const
+    // shows them, by its data style: content.xml's automatic one of that
+    // name, or else styles.xml's. False after a message.
+    bool divisor(std::string_view cell_style, double& divided_by)
     {
+        divided_by = 1;
         for (std::size_t at = 0; at < cell_style_count_; ++at) {
             if (cell_styles_[at].first == cell_style) {
-                return shown_styles_.divisor(cell_styles_[at].second);
+                const std::string& data = cell_styles_[at].second;
+                return automatic_.find(data, divided_by) ||
+                       common_styles_.divisor(data, divided_by);
             }
         }
-        return 1;
+        return true;
     }
 
     bool is_hidden_style(std::string_view style) const
@@ -405,9 +471,9 @@ private:
 
     void start_table(const char** attributes)
     {
-        const char* found = ns_attribute(attributes, table_ns, "name");
+        const char* found = ns_attribute(attributes, ns.table, "name");
         const std::string_view table_name = found != nullptr ? found : "";
-        const char* style = ns_attribute(attributes, table_ns, "style-name");
+        const char* style = ns_attribute(attributes, ns.table, "style-name");
         const bool hidden = style != nullptr && is_hidden_style(style);
         names.add(table_name, hidden);
         ++table_;
@@ -432,18 +498,47 @@ private:
         paragraphs_ = 0;
         in_paragraph_ = 0;
         shown_.clear();
-        column_repeat_ =
-            repeat_count(ns_attribute(attributes, table_ns, "number-columns-repeated"), far_beyond);
-        const char* type = ns_attribute(attributes, office_ns, "value-type");
-        const char* extended = ns_attribute(attributes, calcext_ns, "value-type");
-        type_ = type != nullptr ? type : "";
+        // The attributes are gone through once, each by its namespace and
+        // then its name; a part has no attribute twice.
+        const char* repeated = nullptr;
+        const char* extended = nullptr;
+        type_.clear();
+        value_.clear();
+        date_.clear();
+        boolean_.clear();
+        string_.clear();
+        style_.clear();
+        for (const char** at = attributes; *at != nullptr; at += 2) {
+            const std::string_view name = *at;
+            if (in_space(name, ns.office)) {
+                const std::string_view local = name.substr(ns.office.size());
+                std::string* kept = local == "value-type"      ? &type_
+                                    : local == "value"         ? &value_
+                                    : local == "date-value"    ? &date_
+                                    : local == "boolean-value" ? &boolean_
+                                    : local == "string-value"  ? &string_
+                                                               : nullptr;
+                if (kept != nullptr) {
+                    *kept = at[1];
+                }
+            } else if (in_space(name, ns.table)) {
+                const std::string_view local = name.substr(ns.table.size());
+                if (local == "number-columns-repeated") {
+                    repeated = at[1];
+                } else if (local == "style-name") {
+                    style_ = at[1];
+                }
+            } else if (is(name, ns.calcext, "value-type")) {
+                extended = at[1];
+            }
+        }
+        column_repeat_ = repeat_count(repeated, far_beyond);
         error_ = extended != nullptr && std::string_view(extended) == "error";
-        const auto kept = [](const char* value) { return value != nullptr ? value : ""; };
-        value_ = kept(ns_attribute(attributes, office_ns, "value"));
-        date_ = kept(ns_attribute(attributes, office_ns, "date-value"));
-        boolean_ = kept(ns_attribute(attributes, office_ns, "boolean-value"));
-        string_ = kept(ns_attribute(attributes, office_ns, "string-value"));
-        style_ = kept(ns_attribute(attributes, table_ns, "style-name"));
+    }
+
+    static bool in_space(std::string_view name, std::string_view space)
+    {
+        return name.size() > space.size() && name.substr(0, space.size()) == space;
     }
 
     std::ostream& cell_message()
@@ -474,7 +569,11 @@ private:
             // A number shown as a percentage (by the cell's own text where
             // it has one), or divided, is read as the text that shows it,
             // which no figure reads.
-            const double divided_by = type_ == "percentage" ? 0 : divisor(style_);
+            double divided_by = 0;
+            if (type_ != "percentage" && !divisor(style_, divided_by)) {
+                failed = true;
+                return;
+            }
             if (divided_by == 0) {
                 kind = cell_kind::text;
                 text = text.empty() ? percentage_text(number, shown) : text;
@@ -565,7 +664,8 @@ private:
     std::string string_;
     std::string style_;
     cell_text shown_;
-    shown_styles& shown_styles_;
+    shown_styles automatic_;
+    common_styles& common_styles_;
     std::array<std::pair<std::string, std::string>, 1024> cell_styles_;
     std::size_t cell_style_count_ = 0;
 };
@@ -583,13 +683,167 @@ bool is_ods(workbook_archive& archive)
 
 namespace {
 
-// Reads the part `name` through `part`; false after a message when it
-// cannot be read whole. The parser is freed before the message is made.
-bool read_part(workbook_archive& archive, std::string_view name, xml_events& part,
-               sheet_cells& cells)
+// A part read with its names as they are written, its prefixes bound once
+// by the declarations of its root element. The names that its reader
+// compares are then "prefix:local", which mean what the parser's
+// "URI|local" would, as long as no element below the root declares a
+// namespace, no namespace has two prefixes, none that the reader knows is
+// the default one, and every prefix used is bound. A part otherwise is to
+// be read again with the parser binding its names (`expand`), and its
+// reader is told nothing of the element that shows it: a hostile part
+// cannot make one element mean another.
+class written_names : public xml_events {
+public:
+    explicit written_names(ods_part& part) : part_(part)
+    {
+        for (const known_space& known : known_spaces) {
+            // No name holds a '<': a namespace left unbound matches none.
+            part_.ns.*known.qualifier = "<:";
+        }
+    }
+
+    void start(std::string_view name, const char** attributes) override
+    {
+        if (expand) {
+            return;
+        }
+        if (!rooted_) {
+            rooted_ = true;
+            expand = !bind(attributes);
+        }
+        expand = expand || !bound(name) || !attributes_bound(attributes);
+        if (!expand) {
+            part_.start(name, attributes);
+        }
+    }
+    void end(std::string_view name) override
+    {
+        if (!expand) {
+            part_.end(name);
+        }
+    }
+    void text(std::string_view text) override
+    {
+        if (!expand) {
+            part_.text(text);
+        }
+    }
+    bool done() const override { return expand || part_.done(); }
+
+    bool expand = false;
+
+private:
+    static bool is_declaration(std::string_view name)
+    {
+        return name.substr(0, 5) == "xmlns" && (name.size() == 5 || name[5] == ':');
+    }
+
+    // Binds the prefixes that the root element declares; false where the
+    // part is to be read with the parser binding them.
+    bool bind(const char** attributes)
+    {
+        constexpr std::string_view xml_uri = "http://www.w3.org/XML/1998/namespace";
+        constexpr std::string_view xmlns_uri = "http://www.w3.org/2000/xmlns/";
+        std::array<std::string_view, most_prefixes> uris{};
+        for (const char** at = attributes; *at != nullptr; at += 2) {
+            const std::string_view name = *at;
+            const std::string_view uri = at[1];
+            if (!is_declaration(name)) {
+                continue;
+            }
+            if (name.size() == 5) {
+                const bool known =
+                    std::any_of(known_spaces.begin(), known_spaces.end(),
+                                [&](const known_space& space) { return space.uri == uri; });
+                if (known) {
+                    return false;
+                }
+                continue;
+            }
+            const std::string_view prefix = name.substr(6);
+            if (prefix.empty() || prefix.find(':') != std::string_view::npos || uri.empty() ||
+                prefix == "xml" || prefix == "xmlns" || uri == xml_uri || uri == xmlns_uri ||
+                count_ == prefixes_.size() || prefix.size() > room_.size() - room_used_ ||
+                std::find(uris.begin(), uris.begin() + static_cast<std::ptrdiff_t>(count_), uri) !=
+                    uris.begin() + static_cast<std::ptrdiff_t>(count_)) {
+                return false;
+            }
+            uris[count_] = uri;
+            std::copy(prefix.begin(), prefix.end(),
+                      room_.begin() + static_cast<std::ptrdiff_t>(room_used_));
+            prefixes_[count_++] = {room_.data() + room_used_, prefix.size()};
+            room_used_ += prefix.size();
+            for (const known_space& known : known_spaces) {
+                if (known.uri == uri) {
+                    part_.ns.*known.qualifier = std::string(prefix) + ":";
+                }
+            }
+        }
+        return true;
+    }
+
+    // Whether the name has no prefix or one bound, and no more than one.
+    bool bound(std::string_view name)
+    {
+        const std::size_t colon = name.find(':');
+        if (colon == std::string_view::npos) {
+            return true;
+        }
+        if (colon == 0 || colon + 1 == name.size() ||
+            name.find(':', colon + 1) != std::string_view::npos) {
+            return false;
+        }
+        const std::string_view prefix = name.substr(0, colon);
+        if (prefix == last_) {
+            return true;
+        }
+        // A prefix found moves a place forward, so that the few that most
+        // names have are soon found first.
+        for (std::size_t at = 0; at < count_; ++at) {
+            if (prefixes_[at] == prefix) {
+                const std::size_t found = at > 0 ? at - 1 : 0;
+                std::swap(prefixes_[at], prefixes_[found]);
+                last_ = prefixes_[found];
+                return true;
+            }
+        }
+        return prefix == "xml";
+    }
+
+    // Whether the attributes' names are bound, declaring nothing below the
+    // root.
+    bool attributes_bound(const char** attributes)
+    {
+        for (const char** at = attributes; *at != nullptr; at += 2) {
+            const std::string_view name = *at;
+            if (is_declaration(name) ? depth_ > 0 : !bound(name)) {
+                return false;
+            }
+        }
+        ++depth_;
+        return true;
+    }
+
+    static constexpr std::size_t most_prefixes = 128;
+    ods_part& part_;
+    // The prefixes bound, kept in room_.
+    std::array<std::string_view, most_prefixes> prefixes_{};
+    std::array<char, 4096> room_{};
+    std::size_t room_used_ = 0;
+    std::size_t count_ = 0;
+    std::string_view last_;
+    bool rooted_ = false;
+    int depth_ = 0;
+};
+
+// Reads the part `name` through `part`, with its names expanded or as they
+// are written; false after a message when it cannot be read whole. The
+// parser is freed before the message is made.
+bool read_bounded(workbook_archive& archive, std::string_view name, xml_events& part,
+                  sheet_cells& cells, bool expanded)
 {
     bounded_part bounded(part);
-    if (!archive.read(name, bounded)) {
+    if (!(expanded ? archive.read(name, bounded) : archive.read_as_written(name, bounded))) {
         return report_archive_fault(archive, cells);
     }
     if (bounded.too_deep) {
@@ -605,33 +859,85 @@ bool read_part(workbook_archive& archive, std::string_view name, xml_events& par
     return true;
 }
 
+// Reads the part `name` into the part that `make` makes, its names as they
+// are written where written_names can bind them; otherwise the part is made
+// again, and the grid put back as it was, for the parser to bind them.
+// Returns the part, or nullptr after a message. The parts are large
+// objects: they live on the heap, not the stack.
+template <typename Part, typename Make>
+std::unique_ptr<Part> read_part(workbook_archive& archive, std::string_view name,
+                                sheet_cells& cells, const Make& make)
+{
+    cell_grid& grid = cells.grid();
+    const int rows = grid.rows;
+    const int columns = grid.columns;
+    const std::size_t text_used = grid.text_used;
+    std::unique_ptr<Part> part = make();
+    written_names written(*part);
+    if (!read_bounded(archive, name, written, cells, false)) {
+        return nullptr;
+    }
+    if (!written.expand) {
+        return part;
+    }
+    grid.rows = rows;
+    grid.columns = columns;
+    grid.text_used = text_used;
+    part = make();
+    part->ns = expanded_spaces();
+    if (!read_bounded(archive, name, *part, cells, true)) {
+        return nullptr;
+    }
+    return part;
+}
+
+bool common_styles::divisor(std::string_view style, double& divisor)
+{
+    if (!tried_) {
+        tried_ = true;
+        if (archive_.has("styles.xml")) {
+            styles_ = read_part<shown_styles>(archive_, "styles.xml", cells_,
+                                              [] { return std::make_unique<shown_styles>(); });
+            if (styles_ == nullptr) {
+                return false;
+            }
+        }
+    }
+    if (styles_ != nullptr && !styles_->find(style, divisor)) {
+        divisor = 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_cells& cells)
 {
     if (archive.has("META-INF/manifest.xml")) {
-        manifest_part manifest;
-        if (!read_part(archive, "META-INF/manifest.xml", manifest, cells)) {
+        const auto manifest = read_part<manifest_part>(archive, "META-INF/manifest.xml", cells, [] {
+            return std::make_unique<manifest_part>();
+        });
+        if (manifest == nullptr) {
             return false;
         }
-        if (manifest.encrypted) {
+        if (manifest->encrypted) {
             cells.message() << describe_fault(archive_fault::encrypted) << std::endl;
             return false;
         }
     }
     std::string active;
     if (request.sheet.empty() && archive.has("settings.xml")) {
-        settings_part settings;
-        if (!read_part(archive, "settings.xml", settings, cells)) {
+        const auto settings = read_part<settings_part>(
+            archive, "settings.xml", cells, [] { return std::make_unique<settings_part>(); });
+        if (settings == nullptr) {
             return false;
         }
-        active = settings.active;
+        active = settings->active;
     }
     // The sheet asked for is read as it comes, by its name or its number
     // (a number is a sheet's place unless a sheet before it has that name),
     // or the one the workbook opens on, or else the first; the part is read
-    // again only where none of them is found. The parts are large objects:
-    // they live on the heap, not the stack.
+    // again only where none of them is found.
     int number = 0;
     const char* end = request.sheet.data() + request.sheet.size();
     const auto numbered = std::from_chars(request.sheet.data(), end, number);
@@ -644,12 +950,11 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
     choice.wanted = wanted;
     choice.first_visible = wanted.empty();
     choice.opened_on = request.sheet.empty();
-    const auto shown = std::make_unique<shown_styles>();
-    if (archive.has("styles.xml") && !read_part(archive, "styles.xml", *shown, cells)) {
-        return false;
-    }
-    auto content = std::make_unique<content_part>(&cells, choice, request.file_name, *shown);
-    if (!read_part(archive, "content.xml", *content, cells)) {
+    common_styles common(archive, cells);
+    auto content = read_part<content_part>(archive, "content.xml", cells, [&] {
+        return std::make_unique<content_part>(&cells, choice, request.file_name, common);
+    });
+    if (content == nullptr) {
         return false;
     }
     if (content->failed || content->read) {
@@ -661,9 +966,8 @@ bool read_ods(workbook_archive& archive, const workbook_request& request, sheet_
     }
     content_part::choice again;
     again.chosen = chosen;
-    content = std::make_unique<content_part>(&cells, again, request.file_name, *shown);
-    if (!read_part(archive, "content.xml", *content, cells)) {
-        return false;
-    }
-    return !content->failed;
+    content = read_part<content_part>(archive, "content.xml", cells, [&] {
+        return std::make_unique<content_part>(&cells, again, request.file_name, common);
+    });
+    return content != nullptr && !content->failed;
 }

@@ -242,6 +242,16 @@ std::size_t workbook_archive::read_start(std::string_view name, char* buffer, st
 
 bool workbook_archive::read(std::string_view name, xml_events& events, int deepest)
 {
+    return parse(name, events, deepest, true);
+}
+
+bool workbook_archive::read_as_written(std::string_view name, xml_events& events)
+{
+    return parse(name, events, 0, false);
+}
+
+bool workbook_archive::parse(std::string_view name, xml_events& events, int deepest, bool expanded)
+{
     const std::string terminated(name);
     const open_entry entry(zip_fopen(as_zip(archive_), terminated.c_str(), 0));
     if (entry.file == nullptr) {
@@ -254,7 +264,7 @@ bool workbook_archive::read(std::string_view name, xml_events& events, int deepe
         }
         return fail(archive_fault::damaged, zip_strerror(as_zip(archive_)));
     }
-    parser_owner owner(XML_ParserCreateNS(nullptr, '|'));
+    parser_owner owner(expanded ? XML_ParserCreateNS(nullptr, '|') : XML_ParserCreate(nullptr));
     if (owner.parser == nullptr) {
         return fail(archive_fault::no_memory);
     }

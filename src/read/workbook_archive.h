@@ -83,6 +83,12 @@ public:
     // packed unpack to millions of them.
     bool read(std::string_view name, xml_events& events, int deepest = 0);
 
+    // Reads the part `name` as read() does, with its names as they are
+    // written ("prefix:local") and its namespace declarations ("xmlns:...")
+    // among the attributes: the reader then binds the prefixes itself, which
+    // costs far less than the parser's binding of every name.
+    bool read_as_written(std::string_view name, xml_events& events);
+
     // Reads the first bytes of a part that is not XML, such as an .ods
     // workbook's mimetype, into `buffer`; returns how many, or 0.
     std::size_t read_start(std::string_view name, char* buffer, std::size_t size);
@@ -94,6 +100,7 @@ public:
     unsigned long xml_line() const { return xml_line_; }
 
 private:
+    bool parse(std::string_view name, xml_events& events, int deepest, bool expanded);
     bool fail(archive_fault fault, std::string_view detail = {});
     void add_detail(std::string_view more);
 

@@ -122,6 +122,15 @@ INSTANTIATE_TEST_SUITE_P(
         kind_case{"a_row_of_30_figures_between_tabs_and_trailing_tabs",
                   figures(30, "\t") + "\t\t\r\n", input_kind::sheet},
         kind_case{"a_row_of_29_figures_between_tabs", figures(29, "\t") + "\n", input_kind::words},
+        // A row of empty fields before the figures, as a sheet whose first
+        // row is empty exports it: a blank line, whose tabs are no fields
+        // of the next, with either line end.
+        kind_case{"a_row_of_15_figures_after_a_line_of_tabs", "\t\t\t\n" + figures(15, "\t") + "\n",
+                  input_kind::sheet},
+        kind_case{"a_row_of_15_figures_after_a_line_of_tabs_ended_by_a_lone_cr",
+                  "\t\t\t\r" + figures(15, "\t") + "\r", input_kind::sheet},
+        kind_case{"a_row_of_15_figures_after_a_blank_line", "  \n" + figures(15, "\t") + "\n",
+                  input_kind::sheet},
         // A label column beside 15 years or 30 states.
         kind_case{"a_row_of_16_figures_between_tabs", figures(16, "\t") + "\n", input_kind::sheet},
         kind_case{"a_row_of_31_figures_between_tabs", figures(31, "\t") + "\n", input_kind::sheet},

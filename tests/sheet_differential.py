@@ -252,6 +252,10 @@ def kind_of(data):
     except UnicodeDecodeError:
         return 'refused'
     text = line.decode('latin-1')
+    # Blank lines before the first line that is not blank, tabs and all, are
+    # no part of it.
+    start = len(text) - len(text.lstrip(' \t\n\v\f\r'))
+    text = text[max(text.rfind('\n', 0, start), text.rfind('\r', 0, start)) + 1:]
     words = text.split()
     forms = [word_form(w) for w in words]
     if all(f == 'figure' for f in forms):
@@ -846,8 +850,9 @@ def random_sheet(rng):
         shift = rng.choice([1, 1, 2, 5])
         every = rng.random() < 0.7
         rows = [([''] * shift if every or len(r) > 1 and any(r[1:]) else []) + r for r in rows]
-        # (Between tabs, a first row of empty fields before rows ended by
-        # a lone CR leaves the first line no row of figures: words.)
+        # (Not between tabs: there, where the first row is of figures, the
+        # empty fields before them make it no row of a table's width, and
+        # the program reads words, which the model does not follow.)
         if delimiter != '\t':
             rows = [[''] * (shift + width)] * rng.choice([0, 1, 2]) + rows
     for _ in range(rng.choice([0, 0, 1, 3])):

@@ -629,7 +629,14 @@ input_finding classify_input(std::string_view first_line)
         finding.kind = input_kind::not_a_table;
         return finding;
     }
-    std::string_view line = first_line.substr(opening.mark_length);
+    // The first line that is not blank, whole: a blank line before it, of
+    // tabs too, is no part of it, nor are its tabs fields of the line.
+    std::size_t line_begin = text_start;
+    while (line_begin > opening.mark_length && first_line[line_begin - 1] != '\n' &&
+           first_line[line_begin - 1] != '\r') {
+        --line_begin;
+    }
+    std::string_view line = first_line.substr(line_begin);
     bool has_tab = false;
     bool has_semicolon = false;
     bool has_comma = false;

@@ -131,6 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "\t\t\t\r" + figures(15, "\t") + "\r", input_kind::sheet},
         kind_case{"a_row_of_15_figures_after_a_blank_line", "  \n" + figures(15, "\t") + "\n",
                   input_kind::sheet},
+        // A table further right: the empty fields before it are no fields
+        // of its row.
+        kind_case{"a_row_of_15_figures_after_two_empty_fields", "\t\t" + figures(15, "\t") + "\r",
+                  input_kind::sheet},
+        kind_case{"a_row_of_14_figures_after_an_empty_field", "\t" + figures(14, "\t") + "\n",
+                  input_kind::words},
         // A label column beside 15 years or 30 states.
         kind_case{"a_row_of_16_figures_between_tabs", figures(16, "\t") + "\n", input_kind::sheet},
         kind_case{"a_row_of_31_figures_between_tabs", figures(31, "\t") + "\n", input_kind::sheet},

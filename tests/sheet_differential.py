@@ -260,7 +260,7 @@ def kind_of(data):
     forms = [word_form(w) for w in words]
     if all(f == 'figure' for f in forms):
         # As many figures between tabs as a row of a table: a sheet.
-        tab_fields = len(up_to_a_lone_cr(text).rstrip(' \t\n\v\f\r').split('\t'))
+        tab_fields = len(up_to_a_lone_cr(text).strip(' \t\n\v\f\r').split('\t'))
         if '\t' in text and tab_fields in (15, 16, 30, 31):
             return 'sheet'
         return 'words'
@@ -850,11 +850,7 @@ def random_sheet(rng):
         shift = rng.choice([1, 1, 2, 5])
         every = rng.random() < 0.7
         rows = [([''] * shift if every or len(r) > 1 and any(r[1:]) else []) + r for r in rows]
-        # (Not between tabs: there, where the first row is of figures, the
-        # empty fields before them make it no row of a table's width, and
-        # the program reads words, which the model does not follow.)
-        if delimiter != '\t':
-            rows = [[''] * (shift + width)] * rng.choice([0, 1, 2]) + rows
+        rows = [[''] * (shift + width)] * rng.choice([0, 1, 2]) + rows
     for _ in range(rng.choice([0, 0, 1, 3])):
         rows.append([] if rng.random() < 0.5 else [''] * len(rows[0]))
     out = io.StringIO()

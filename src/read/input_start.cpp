@@ -304,15 +304,19 @@ bool find_no_text(std::string_view line, bool cut, bool ascii, bool control, inp
     return true;
 }
 
-// The fields of a line between tabs, up to its last that is not blank.
+// The fields of a line between tabs, from its first that is not blank up
+// to its last: empty fields before a table that starts further right are
+// none of its row's.
 std::size_t tab_fields(std::string_view line)
 {
     std::size_t fields = 1;
     std::size_t tabs = 0;
+    bool started = false;
     for (const char c : line) {
         if (c == '\t') {
-            ++tabs;
+            tabs += started ? 1 : 0;
         } else if (!is_white_space(c)) {
+            started = true;
             fields = tabs + 1;
         }
     }

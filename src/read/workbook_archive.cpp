@@ -9,8 +9,6 @@
 #include <expat.h>
 #include <zip.h>
 
-#include "platform/workbook_libraries.h"
-
 namespace {
 
 zip_t* as_zip(void* archive)
@@ -178,10 +176,6 @@ void workbook_archive::add_detail(std::string_view more)
 
 bool workbook_archive::open(const char* data, std::size_t size)
 {
-    std::string_view problem;
-    if (!load_workbook_library(workbook_library::zip_and_xml, problem)) {
-        return fail(archive_fault::no_library, problem);
-    }
     // The directory is checked before the library reads it, so that an
     // archive of countless entries is refused before they take memory.
     const long long entries = declared_entries(data, size);
@@ -354,8 +348,6 @@ const char* describe_fault(archive_fault fault)
         return "the workbook lacks a part that it names";
     case archive_fault::no_memory:
         return "there is not enough memory to read the workbook";
-    case archive_fault::no_library:
-        return "the libraries that read workbooks cannot be loaded";
     }
     return "the workbook cannot be read";
 }

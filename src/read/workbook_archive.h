@@ -39,8 +39,6 @@ enum class archive_fault {
     missing_part,
     // The memory for the archive or the parser could not be had.
     no_memory,
-    // The libraries that read the archive cannot be loaded.
-    no_library,
 };
 
 // What a part's reader is told as the parser goes. Element names come with

@@ -474,8 +474,7 @@ bool report_archive_fault(const workbook_archive& archive, sheet_cells& cells)
     cells.message() << describe_fault(archive.fault());
     if (archive.fault() == archive_fault::damaged || archive.fault() == archive_fault::bad_xml ||
         archive.fault() == archive_fault::too_deep ||
-        archive.fault() == archive_fault::missing_part ||
-        archive.fault() == archive_fault::no_library) {
+        archive.fault() == archive_fault::missing_part) {
         cells.errors() << " (" << archive.detail();
         if (archive.fault() == archive_fault::bad_xml ||
             archive.fault() == archive_fault::too_deep) {

@@ -16,7 +16,6 @@
 #include "platform/heap.h"
 #include "platform/scratch_file.h"
 #include "platform/signals.h"
-#include "platform/workbook_libraries.h"
 #include "write/chart_scale.h"
 
 namespace {
@@ -636,11 +635,6 @@ bool write_sheets(lxw_workbook* book, const report_results& results)
 
 bool write_xlsx(const report_results& results, output_sink& out, std::ostream& errors)
 {
-    std::string_view problem;
-    if (!load_workbook_library(workbook_library::xlsx_writer, problem)) {
-        errors << "production-report: no workbook can be written: " << problem << std::endl;
-        return false;
-    }
     // The library writes only to a file by name; the file is then copied.
     scratch_file file;
     if (!file.create()) {
